@@ -1,0 +1,7 @@
+# Our own targets build with warnings as errors; third-party headers come in as system includes.
+function(z102_warnings target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Werror
+    -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
+    -Wnull-dereference -Wimplicit-fallthrough -Wswitch-enum -Wformat=2)
+endfunction()

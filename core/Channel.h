@@ -1,0 +1,18 @@
+#pragma once
+// Channel record start state and derived frame positions.
+
+#include "core/Z2Dat.h"
+
+namespace z102::core {
+
+void ComInit(T_ComVar& ch);
+void ComAlleInit();
+void ComLks(T_ComVar& ch);
+// Baud rate of a baud index (program text 657 + index); falls back to the default index when
+// the text is not a positive number.
+int BaudAusIndex(int i);
+void ComBaud(T_ComVar& ch);
+
+inline constexpr int kDefaultBaudIndex = 8;
+
+}  // namespace z102::core

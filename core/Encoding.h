@@ -1,0 +1,47 @@
+#pragma once
+// Character encodings at the program's file boundaries.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace z102::core {
+
+// Windows-1252 bytes to UTF-8 (the five undefined codes map to U+0081 etc.).
+std::string Cp1252ToUtf8(std::string_view bytes);
+// UTF-8 to Windows-1252; characters without a code become '?'. Invalid UTF-8 bytes are taken as 1252.
+std::string Utf8ToCp1252(std::string_view utf8);
+// True when the bytes are well-formed UTF-8.
+bool IsValidUtf8(std::string_view bytes);
+// Number of characters (code points) of a UTF-8 string.
+std::size_t Utf8Length(std::string_view utf8);
+// The first n characters of a UTF-8 string.
+std::string Utf8Left(std::string_view utf8, std::size_t n);
+// Characters [from, from+n) of a UTF-8 string (0-based).
+std::string Utf8Mid(std::string_view utf8, std::size_t from, std::size_t n);
+// Code of the first character of a UTF-8 string, 0 when empty.
+char32_t Utf8First(std::string_view utf8);
+// One code point as UTF-8.
+std::string Utf8FromCode(char32_t c);
+// The code points of a UTF-8 string.
+std::u32string Utf8ToU32(std::string_view utf8);
+std::string U32ToUtf8(std::u32string_view s);
+
+// Decodes a text file's bytes: UTF-8 or UTF-16 with a byte-order mark, else UTF-8 when valid,
+// else Windows-1252. Lines end at CR LF, LF or CR; the result holds the lines without their ends.
+std::vector<std::string> DecodeTextLines(std::string_view bytes);
+
+// Reads a whole file; nullopt when it cannot be opened or read.
+std::optional<std::string> ReadFileBytes(const std::filesystem::path& file);
+
+// Writes a whole file atomically: a temporary file beside it, fsync, rename over the target.
+// Returns false (and leaves the target as it was) on any failure.
+bool WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes);
+
+// Joins lines with CR LF after each, as UTF-8 (the form of the program's own text files).
+std::string JoinLinesCrLf(const std::vector<std::string>& lines);
+
+}  // namespace z102::core

@@ -1,0 +1,7 @@
+#pragma once
+#include "core/Z2Dat.h"
+
+namespace z102::core {
+// Rebuilds the condition rows for the current address structures and derives the summary flags.
+void FltInit(T_FltDef& f);
+}  // namespace z102::core

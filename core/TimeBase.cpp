@@ -1,0 +1,147 @@
+#include "core/TimeBase.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "platform/Services.h"
+
+namespace z102::core {
+
+namespace {
+
+constexpr std::uint64_t kMsPerDay = 86400000;
+constexpr double kMsPerDayF = 86400000.0;
+// Tick length before the first measurement; stands in for a zero tick length.
+constexpr std::uint32_t kStartMsPerTick = 60;
+// TimeBaseSyncTick gives up on a clock that does not step within this time (or this many reads).
+constexpr std::uint64_t kSyncTickLimitMs = 2000;
+constexpr int kSyncTickLimitReads = 1000000;
+
+// Days from 1970-01-01 of a proleptic Gregorian date.
+constexpr std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
+    y -= m <= 2 ? 1 : 0;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t mp = (m + 9) % 12;
+    const std::int64_t doy = (153 * mp + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(std::int64_t z, int& year, int& month, int& day) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+// Day 0 of TDateTime is 1899-12-30.
+constexpr std::int64_t kDateDelta = DaysFromCivil(1899, 12, 30);
+
+std::uint64_t MsOfDay(const SysTime& t) {
+    const std::int64_t ms = static_cast<std::int64_t>(t.hour) * 3600000 + t.minute * 60000 + t.second * 1000 + t.ms;
+    const std::int64_t day = static_cast<std::int64_t>(kMsPerDay);
+    return static_cast<std::uint64_t>(((ms % day) + day) % day);
+}
+
+}  // namespace
+
+std::uint64_t ZeitOffs = 0;
+
+std::uint64_t MsTick() { return platform::Get().clock->SteadyMs(); }
+
+// The counter is 64 bits wide: unlike a 32-bit counter (2^32 is no whole number of days) it never
+// wraps, so the time of day does not jump after 49.7 days of uptime.
+void TimeBaseSync() {
+    const std::uint64_t tod = MsOfDay(NowLocal());
+    ZeitOffs = (tod + kMsPerDay - MsTick() % kMsPerDay) % kMsPerDay;
+}
+
+void TimeBaseSyncTick() {
+    auto& clock = *platform::Get().clock;
+    const SysTime first = clock.Now();
+    const std::uint64_t t0 = MsTick();
+    for (int reads = 0; reads < kSyncTickLimitReads; ++reads) {
+        const SysTime t = clock.Now();
+        if (MsOfDay(t) != MsOfDay(first) || t.day != first.day) break;
+        if (MsTick() - t0 >= kSyncTickLimitMs) break;
+    }
+    TimeBaseSync();
+}
+
+TDateTime TimeOfDayMs() {
+    return static_cast<double>((MsTick() % kMsPerDay + ZeitOffs) % kMsPerDay) / kMsPerDayF;
+}
+
+void WaitMs(std::uint32_t n) {
+    auto& clock = *platform::Get().clock;
+    const std::uint64_t t0 = MsTick();
+    for (;;) {
+        std::uint64_t e = MsTick() - t0;
+        if (e >= n) return;
+        if (n > e + 2) clock.ProcessEvents();
+        e = MsTick() - t0;
+        if (e >= n) return;
+        if (n > e + 17) clock.SleepMs(10);
+    }
+}
+
+std::uint32_t SekTicks(float s) {
+    const std::uint32_t msPerTick = AllgVar.msjetick != 0 ? AllgVar.msjetick : kStartMsPerTick;
+    const double ticks = std::trunc(997.0 * static_cast<double>(s) / msPerTick);
+    // A negative, huge or not-a-number time gives the nearest count the tick counter can hold.
+    if (!(ticks >= 0)) return 1;
+    constexpr double kMax = static_cast<double>(std::numeric_limits<std::uint32_t>::max() - 1);
+    if (ticks >= kMax) return std::numeric_limits<std::uint32_t>::max();
+    return static_cast<std::uint32_t>(ticks) + 1;
+}
+
+std::string ZeitMsStr(TDateTime t) {
+    const SysTime d = DecodeDateTime(t);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d,%03d", d.hour, d.minute, d.second, d.ms);
+    return buf;
+}
+
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int ms) {
+    const double date = static_cast<double>(DaysFromCivil(year, month, day) - kDateDelta);
+    const double time = (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + ms) / kMsPerDayF;
+    // Before day 0 the fraction still counts forwards from midnight: -1.25 is 29 Dec 1899, 06:00.
+    return date < 0 ? date - time : date + time;
+}
+
+SysTime DecodeDateTime(TDateTime t) {
+    SysTime r;
+    if (!std::isfinite(t) || std::fabs(t) > 1e9) return r;
+    // Rounded to whole milliseconds first, so 23:59:59.9996 becomes midnight of the next day
+    // instead of 23:59:59 and 1000 ms.
+    const std::int64_t total = static_cast<std::int64_t>(std::nearbyint(t * kMsPerDayF));
+    const std::int64_t day = static_cast<std::int64_t>(kMsPerDay);
+    const std::int64_t days = total / day;  // towards zero: the date part of a negative value
+    std::int64_t msOfDay = (total < 0 ? -total : total) % day;
+    CivilFromDays(days + kDateDelta, r.year, r.month, r.day);
+    const std::int64_t dow = (days + kDateDelta + 4) % 7;  // 1970-01-01 was a Thursday
+    r.dayOfWeek = static_cast<int>(dow < 0 ? dow + 7 : dow);
+    r.hour = static_cast<int>(msOfDay / 3600000);
+    msOfDay %= 3600000;
+    r.minute = static_cast<int>(msOfDay / 60000);
+    msOfDay %= 60000;
+    r.second = static_cast<int>(msOfDay / 1000);
+    r.ms = static_cast<int>(msOfDay % 1000);
+    return r;
+}
+
+SysTime NowLocal() { return platform::Get().clock->Now(); }
+
+TDateTime NowDateTime() {
+    const SysTime n = NowLocal();
+    return EncodeDateTime(n.year, n.month, n.day, n.hour, n.minute, n.second, n.ms);
+}
+
+}  // namespace z102::core

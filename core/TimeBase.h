@@ -1,0 +1,33 @@
+#pragma once
+// Millisecond time base: time of day with milliseconds from a monotonic counter aligned once
+// with the clock; seconds to timer ticks; waits.
+
+#include <cstdint>
+#include <string>
+
+#include "core/Z2Dat.h"
+
+namespace z102::core {
+
+// Milliseconds since an arbitrary start, 64-bit and monotonic (never wraps).
+std::uint64_t MsTick();
+// Offset that aligns MsTick with the time of day, in milliseconds modulo 86400000.
+extern std::uint64_t ZeitOffs;
+void TimeBaseSync();
+void TimeBaseSyncTick();
+// Time of day as a day fraction with millisecond resolution.
+TDateTime TimeOfDayMs();
+// Waits n ms; runs the platform's pending events while waiting (no nested loops in the link engine).
+void WaitMs(std::uint32_t n);
+std::uint32_t SekTicks(float s);
+// Local time of day in the system's long time format, a comma and three digits of milliseconds.
+std::string ZeitMsStr(TDateTime t);
+
+// Date and time conversions of the day count.
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int ms);
+SysTime DecodeDateTime(TDateTime t);
+// Local date and time now, from one reading of the clock.
+SysTime NowLocal();
+TDateTime NowDateTime();
+
+}  // namespace z102::core

@@ -1,0 +1,31 @@
+#pragma once
+// Clock and event pump.
+
+#include <cstdint>
+
+namespace z102::platform {
+
+// Local date and time from one reading of the clock.
+struct LocalTime {
+    int year = 0;
+    int month = 0;
+    int dayOfWeek = 0;  // 0 Sunday
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int ms = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Milliseconds of a monotonic 64-bit counter.
+    virtual std::uint64_t SteadyMs() = 0;
+    virtual LocalTime Now() = 0;
+    // Lets pending window events run (timer ticks, port events, user input).
+    virtual void ProcessEvents() = 0;
+    virtual void SleepMs(unsigned ms) = 0;
+};
+
+}  // namespace z102::platform

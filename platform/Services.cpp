@@ -1,0 +1,79 @@
+#include "platform/Services.h"
+
+#include <chrono>
+#include <ctime>
+#include <iostream>
+#include <thread>
+
+namespace z102::platform {
+namespace {
+
+class HeadlessPrompt final : public Prompt {
+public:
+    Answer Show(const std::string& message, DialogType, Buttons buttons) override {
+        std::cerr << message << '\n';
+        return buttons == Buttons::Ok ? Answer::Ok : Answer::No;
+    }
+    void ShowCentred(const std::string& message, DialogType) override { std::cerr << message << '\n'; }
+};
+
+class SystemClock final : public Clock {
+public:
+    std::uint64_t SteadyMs() override {
+        using namespace std::chrono;
+        return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    }
+    LocalTime Now() override {
+        using namespace std::chrono;
+        const auto now = system_clock::now();
+        const std::time_t secs = system_clock::to_time_t(now);
+        const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+        std::tm tm{};
+        localtime_r(&secs, &tm);
+        LocalTime t;
+        t.year = tm.tm_year + 1900;
+        t.month = tm.tm_mon + 1;
+        t.dayOfWeek = tm.tm_wday;
+        t.day = tm.tm_mday;
+        t.hour = tm.tm_hour;
+        t.minute = tm.tm_min;
+        t.second = tm.tm_sec;
+        t.ms = static_cast<int>(ms < 0 ? ms + 1000 : ms);
+        return t;
+    }
+    void ProcessEvents() override {}
+    void SleepMs(unsigned ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+class NoCursor final : public Cursor {
+public:
+    void Wait() override {}
+    void Normal() override {}
+};
+
+class NoPost final : public MainWindowPost {
+public:
+    bool Post(int, std::intptr_t, std::intptr_t) override { return false; }
+};
+
+HeadlessPrompt gPrompt;
+SystemClock gClock;
+NoCursor gCursor;
+NoPost gPost;
+Services gDefaults{&gPrompt, &gClock, &gCursor, &gPost};
+Services gCurrent = gDefaults;
+
+}  // namespace
+
+Services& Get() { return gCurrent; }
+
+Services Install(const Services& s) {
+    Services old = gCurrent;
+    gCurrent.prompt = s.prompt ? s.prompt : gDefaults.prompt;
+    gCurrent.clock = s.clock ? s.clock : gDefaults.clock;
+    gCurrent.cursor = s.cursor ? s.cursor : gDefaults.cursor;
+    gCurrent.post = s.post ? s.post : gDefaults.post;
+    return old;
+}
+
+}  // namespace z102::platform

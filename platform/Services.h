@@ -1,0 +1,24 @@
+#pragma once
+// The platform objects the core reaches. The program wires Qt implementations at start;
+// tests install fakes. Unset entries fall back to headless defaults.
+
+#include "platform/Clock.h"
+#include "platform/Cursor.h"
+#include "platform/MainWindowPost.h"
+#include "platform/Prompt.h"
+
+namespace z102::platform {
+
+struct Services {
+    Prompt* prompt = nullptr;
+    Clock* clock = nullptr;
+    Cursor* cursor = nullptr;
+    MainWindowPost* post = nullptr;
+};
+
+// The current services; never null members (headless defaults where unset).
+Services& Get();
+// Installs services; members left null keep the headless defaults. Returns the previous set.
+Services Install(const Services& s);
+
+}  // namespace z102::platform

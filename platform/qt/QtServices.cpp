@@ -1,0 +1,138 @@
+#include "platform/qt/QtServices.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QScreen>
+#include <QThread>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace z102::platform {
+namespace {
+
+QMessageBox::Icon IconOf(DialogType t) {
+    switch (t) {
+        case DialogType::Warning:
+            return QMessageBox::Warning;
+        case DialogType::Error:
+            return QMessageBox::Critical;
+        case DialogType::Information:
+            return QMessageBox::Information;
+        case DialogType::Question:
+            return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons ButtonsOf(Buttons b) {
+    switch (b) {
+        case Buttons::Ok:
+            return QMessageBox::Ok;
+        case Buttons::YesNo:
+            return QMessageBox::Yes | QMessageBox::No;
+        case Buttons::YesNoCancel:
+            return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        case Buttons::OkCancel:
+            return QMessageBox::Ok | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+Answer AnswerOf(int button) {
+    switch (button) {
+        case QMessageBox::Yes:
+            return Answer::Yes;
+        case QMessageBox::No:
+            return Answer::No;
+        case QMessageBox::Cancel:
+            return Answer::Cancel;
+        default:
+            return Answer::Ok;
+    }
+}
+
+// Without a screen nobody can answer a dialog: the message goes to stderr and the default
+// button (OK, or No for a question) is taken.
+bool Unattended() {
+    const QString p = QGuiApplication::platformName();
+    return p == QLatin1String("offscreen") || p == QLatin1String("minimal");
+}
+
+}  // namespace
+
+void QtPrompt::SetMainWindow(QWidget* w, std::function<int()> statusGridBottom) {
+    main_ = w;
+    gridBottom_ = std::move(statusGridBottom);
+}
+
+Answer QtPrompt::Show(const std::string& message, DialogType type, Buttons buttons) {
+    if (Unattended()) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        return buttons == Buttons::Ok || buttons == Buttons::OkCancel ? Answer::Ok : Answer::No;
+    }
+    QMessageBox box(IconOf(type), QApplication::applicationName(), QString::fromStdString(message), ButtonsOf(buttons), main_);
+    if (main_) {
+        if (!main_->isActiveWindow()) {
+            if (main_->isMinimized()) main_->showNormal();
+            main_->activateWindow();
+        }
+        const QRect g = main_->frameGeometry();
+        const int bottom = gridBottom_ ? main_->mapToGlobal(QPoint(0, gridBottom_())).y() : g.bottom();
+        box.move(g.left() + g.width() / 5, bottom + 30);
+    }
+    return AnswerOf(box.exec());
+}
+
+void QtPrompt::ShowCentred(const std::string& message, DialogType type) {
+    if (Unattended()) return;  // the caller has written it to stderr already
+    QMessageBox box(IconOf(type), QApplication::applicationName(), QString::fromStdString(message), QMessageBox::Ok);
+    box.exec();
+}
+
+std::uint64_t QtClock::SteadyMs() {
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+LocalTime QtClock::Now() {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t secs = system_clock::to_time_t(now);
+    const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm tm{};
+    localtime_r(&secs, &tm);
+    return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_wday, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms)};
+}
+
+void QtClock::ProcessEvents() { QCoreApplication::processEvents(); }
+
+void QtClock::SleepMs(unsigned ms) { QThread::msleep(ms); }
+
+void QtCursor::Wait() {
+    if (depth_++ == 0 && qApp) QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void QtCursor::Normal() {
+    if (depth_ > 0 && --depth_ == 0 && qApp) QApplication::restoreOverrideCursor();
+}
+
+void QtPost::SetReceiver(QObject* receiver, Handler handler) {
+    receiver_ = receiver;
+    handler_ = std::move(handler);
+}
+
+bool QtPost::Post(int message, std::intptr_t wparam, std::intptr_t lparam) {
+    if (!receiver_ || !handler_) return false;
+    Handler h = handler_;
+    return QMetaObject::invokeMethod(
+        receiver_, [h, message, wparam, lparam] { h(message, wparam, lparam); }, Qt::QueuedConnection);
+}
+
+QtServices::QtServices() : old_(Install({&prompt, &clock, &cursor, &post})) {}
+
+QtServices::~QtServices() { Install(old_); }
+
+}  // namespace z102::platform

@@ -1,0 +1,70 @@
+#pragma once
+// Qt implementations of the platform services.
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "platform/Services.h"
+
+namespace z102::platform {
+
+class QtPrompt final : public Prompt {
+public:
+    // The main window beside which dialogs are placed, and the bottom (in the window's own
+    // coordinates) of its status grid; dialogs go 30 pixels below it.
+    void SetMainWindow(QWidget* w, std::function<int()> statusGridBottom);
+    Answer Show(const std::string& message, DialogType type, Buttons buttons) override;
+    void ShowCentred(const std::string& message, DialogType type) override;
+
+private:
+    QPointer<QWidget> main_;
+    std::function<int()> gridBottom_;
+};
+
+class QtClock final : public Clock {
+public:
+    std::uint64_t SteadyMs() override;
+    LocalTime Now() override;
+    void ProcessEvents() override;
+    void SleepMs(unsigned ms) override;
+};
+
+class QtCursor final : public Cursor {
+public:
+    void Wait() override;
+    void Normal() override;
+
+private:
+    int depth_ = 0;
+};
+
+// Queued calls to a handler on the UI thread, with the program's message codes.
+class QtPost final : public MainWindowPost {
+public:
+    using Handler = std::function<void(int, std::intptr_t, std::intptr_t)>;
+    void SetReceiver(QObject* receiver, Handler handler);
+    bool Post(int message, std::intptr_t wparam, std::intptr_t lparam) override;
+
+private:
+    QPointer<QObject> receiver_;
+    Handler handler_;
+};
+
+// All Qt services, installed for the lifetime of the object.
+class QtServices {
+public:
+    QtPrompt prompt;
+    QtClock clock;
+    QtCursor cursor;
+    QtPost post;
+    QtServices();
+    ~QtServices();
+    QtServices(const QtServices&) = delete;
+    QtServices& operator=(const QtServices&) = delete;
+
+private:
+    Services old_;
+};
+
+}  // namespace z102::platform

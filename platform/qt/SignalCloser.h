@@ -1,0 +1,25 @@
+#pragma once
+// Turns SIGTERM, SIGINT and SIGHUP into a queued call on the UI thread, so the program can
+// close in order (ports, log, settings) without questions.
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <functional>
+#include <memory>
+
+namespace z102::platform {
+
+class SignalCloser final : public QObject {
+    Q_OBJECT
+public:
+    explicit SignalCloser(std::function<void()> onSignal, QObject* parent = nullptr);
+    ~SignalCloser() override;
+    // The last signal received, 0 when none.
+    static int LastSignal();
+
+private:
+    std::function<void()> onSignal_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+}  // namespace z102::platform

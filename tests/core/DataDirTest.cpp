@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "core/DataDir.h"
+#include "core/Encoding.h"
+#include "core/ProgStart.h"
+#include "core/Texts.h"
+#include "core/Z2Dat.h"
+#include "tests/fakes/Fakes.h"
+
+namespace z102::core {
+namespace {
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+std::uint32_t Dword(const std::string& b, std::size_t off) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[off + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+// Isolated home, config, data and program folders; the data file names come from a few texts.
+class DataDirFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Z2DatInit();
+        root_ = fs::temp_directory_path() / ("z102dd-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        for (const char* d : {"home", "config", "data", "prog", "run"}) fs::create_directories(root_ / d);
+        Env("HOME", root_ / "home");
+        Env("XDG_CONFIG_HOME", root_ / "config");
+        Env("XDG_DATA_HOME", root_ / "data");
+        Env("XDG_RUNTIME_DIR", root_ / "run");
+        Env("LC_ALL", "de_DE.UTF-8");
+        AllgVar.ProgDir = (root_ / "prog").string() + "/";
+        AllgVar.TxtList.assign(1400, "");
+        AllgVar.TxtList[1131] = "Z102Setup";
+        AllgVar.TxtList[1132] = ".set";
+        AllgVar.TxtList[1199] = "Z102Log";
+        AllgVar.TxtList[1200] = ".z2l";
+        AllgVar.TxtList[1222] = "Z102Par";
+        AllgVar.TxtList[1223] = ".z2p";
+        AllgVar.TxtList[1371] = "Names.txt";
+    }
+    void TearDown() override {
+        for (const auto& [name, old] : saved_) {
+            if (old) {
+                setenv(name.c_str(), old->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+        fs::remove_all(root_);
+    }
+    void Env(const std::string& name, const fs::path& value) {
+        const char* old = std::getenv(name.c_str());
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    std::string ValidSettings(const std::string& storedPath = "") {
+        T_Setup s = DefaultSetup();
+        s.displayFormat = 6;
+        s.oldDataPath.set(storedPath);
+        return std::string(reinterpret_cast<const char*>(&s), sizeof s);
+    }
+    std::string AppFolder() const { return (root_ / "data" / "Morvel" / "DemoZedra102").string() + "/"; }
+
+    fakes::FakeServices services_;
+    fs::path root_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(DataDirFixture, FileNamesCarryTheSlotAndTheDay) {
+    AllgVar.DataDir = "/d/";
+    AllgVar.pnr = 1;
+    EXPECT_EQ(DateiName(kTxtSetupFile), "/d/Z102Setup.set");
+    AllgVar.pnr = 2;
+    EXPECT_EQ(DateiName(kTxtSetupFile), "/d/Z102Setup2.set");
+    EXPECT_EQ(DateiName(kTxtParamFile), "/d/Z102Par2.z2p");
+    core::Setup.options[kOptDailyLog] = 1;
+    EXPECT_EQ(DateiName(kTxtLogFile), "/d/Z102Log200.z2l");  // time not read yet
+    AllgVar.syszt.day = 7;
+    EXPECT_EQ(DateiName(kTxtLogFile), "/d/Z102Log207.z2l");
+    EXPECT_EQ(DatPfad(kTxtLogFile), "/d/Z102Log");
+}
+
+TEST_F(DataDirFixture, OnlyAnExactSettingsImageIsAccepted) {
+    struct Case {
+        const char* what;
+        std::size_t size;
+        std::size_t patchOffset;
+        std::uint32_t patchValue;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"valid", 4360, 0x0C, 0, true},
+        {"one byte short", 4359, 0x0C, 0, false},
+        {"one byte long", 4361, 0x0C, 0, false},
+        {"version 15", 4360, 8, 15, false},
+        {"foreign magic", 4360, 0, 0x5A000202, false},
+        {"wrong size field", 4360, 4, 4361, false},
+    };
+    for (const auto& c : cases) {
+        std::string img = ValidSettings();
+        std::memcpy(img.data() + c.patchOffset, &c.patchValue, 4);
+        img.resize(c.size, '\0');
+        const fs::path f = root_ / "s.set";
+        WriteAll(f, img);
+        T_Setup buf = DefaultSetup();
+        EXPECT_EQ(SetupLaden(f.string(), buf), c.ok) << c.what;
+        if (c.ok) {
+            EXPECT_EQ(buf.displayFormat, 6);
+        }
+    }
+    T_Setup untouched = DefaultSetup();
+    EXPECT_FALSE(SetupLaden((root_ / "missing").string(), untouched));
+    EXPECT_EQ(untouched.magic, kSetupMagic);
+}
+
+TEST_F(DataDirFixture, FreshStartMovesIntoTheUsersFolderAndCopiesOnlyMissingFiles) {
+    WriteAll(root_ / "prog" / "Z102Log.z2l", "old log");
+    WriteAll(root_ / "prog" / "Z102Par.z2p", "old par");
+    fs::create_directories(AppFolder());
+    WriteAll(AppFolder() + "Z102Par.z2p", "kept");
+    DatenVerzInit();
+    EXPECT_EQ(AllgVar.DataDir, AppFolder());
+    EXPECT_EQ(AllgVar.dtLog, AppFolder() + "Z102Log.z2l");
+    EXPECT_EQ(ReadAll(AllgVar.dtLog), "old log");
+    EXPECT_EQ(ReadAll(AllgVar.dtSeTeLi), "kept");
+    EXPECT_EQ(AllgVar.dtOaTxt, AllgVar.ProgDir + "Names.txt");
+    EXPECT_EQ(core::Setup.language, 0);  // German system
+}
+
+TEST_F(DataDirFixture, NonGermanSystemDefaultsToEnglish) {
+    setenv("LC_ALL", "en_GB.UTF-8", 1);
+    DatenVerzInit();
+    EXPECT_EQ(core::Setup.language, 1);
+}
+
+TEST_F(DataDirFixture, RememberedFolderWinsAndLoadsItsSettings) {
+    const fs::path chosen = root_ / "chosen";
+    fs::create_directories(chosen);
+    WriteAll(chosen / "Z102Setup.set", ValidSettings());
+    ASSERT_TRUE(RegDatenVerzSchreiben(chosen.string() + "/"));
+    DatenVerzInit();
+    EXPECT_EQ(AllgVar.DataDir, chosen.string() + "/");
+    EXPECT_EQ(core::Setup.displayFormat, 6);
+}
+
+TEST_F(DataDirFixture, VanishedRememberedFolderFallsBackToTheSearch) {
+    ASSERT_TRUE(RegDatenVerzSchreiben((root_ / "gone").string() + "/"));
+    DatenVerzInit();
+    EXPECT_EQ(AllgVar.DataDir, AppFolder());
+}
+
+TEST_F(DataDirFixture, OldSettingsInTheProgramFolderPointToTheirFolder) {
+    const fs::path old = root_ / "olddata";
+    fs::create_directories(old);
+    WriteAll(root_ / "prog" / "Z102Setup.set", ValidSettings((old / "Z102Setup.set").string()));
+    DatenVerzInit();
+    EXPECT_EQ(AllgVar.DataDir, old.string() + "/");
+    EXPECT_EQ(core::Setup.displayFormat, 6);
+}
+
+TEST_F(DataDirFixture, StoredFolderUnderTheSystemFoldersIsNotUsed) {
+    WriteAll(root_ / "prog" / "Z102Setup.set", ValidSettings("/USR/share/x.set"));
+    DatenVerzInit();
+    EXPECT_EQ(AllgVar.DataDir, AppFolder());
+    EXPECT_EQ(core::Setup.displayFormat, 6);  // the settings loaded there stay
+}
+
+TEST_F(DataDirFixture, SavedSettingsAreAValidImageAndRememberTheFolder) {
+    AllgVar.DataDir = (root_ / "home").string() + "/";
+    AllgVar.dtSeTeLi = "/p/par.z2p";
+    AllgVar.pnr = 1;
+    core::Setup.version = 4360;
+    core::Setup.telFarb.ilo = 5;
+    core::Setup.oldDataPath.set("/somewhere/x.set");
+    ASSERT_TRUE(SetupSpeichern());
+    const std::string img = ReadAll(root_ / "home" / "Z102Setup.set");
+    ASSERT_EQ(img.size(), 4360u);
+    EXPECT_EQ(Dword(img, 0), 0x5A000201u);
+    EXPECT_EQ(Dword(img, 4), 4360u);
+    EXPECT_EQ(Dword(img, 8), 16u);
+    EXPECT_EQ(img[0x0D0], '\0');
+    EXPECT_EQ(Dword(img, 0x054), 1u);
+    EXPECT_EQ(img.substr(0x1D0, 11), std::string("\x0A/p/par.z2p"));
+    EXPECT_EQ(RegDatenVerzLesen(), AllgVar.DataDir);
+    EXPECT_FALSE(fs::exists(root_ / "home" / "Z102Setup.set.tmp~"));
+}
+
+TEST_F(DataDirFixture, RegistryFileKeepsItsOtherLines) {
+    fs::create_directories(root_ / "config" / "Morvel");
+    WriteAll(root_ / "config" / "Morvel" / "DemoZedra102.conf", "[Other]\nx=1\n[General]\nDataDirectory=/a/\ny=2\n");
+    ASSERT_TRUE(RegDatenVerzSchreiben("/b/"));
+    EXPECT_EQ(ReadAll(root_ / "config" / "Morvel" / "DemoZedra102.conf"), "[Other]\nx=1\n[General]\nDataDirectory=/b/\ny=2\n");
+    EXPECT_EQ(RegDatenVerzLesen(), "/b/");
+}
+
+TEST_F(DataDirFixture, FileCopyComparesFilesNotNames) {
+    const fs::path a = root_ / "a.bin";
+    WriteAll(a, "A");
+    // The same file under another spelling is not copied onto itself.
+    EXPECT_TRUE(FileCopy(a.string(), (root_ / "." / "a.bin").string()));
+    EXPECT_EQ(ReadAll(a), "A");
+    EXPECT_TRUE(FileCopy((root_ / "none").string(), (root_ / "b.bin").string()));
+    EXPECT_FALSE(fs::exists(root_ / "b.bin"));
+    EXPECT_TRUE(FileCopy(a.string(), (root_ / "b.bin").string()));
+    EXPECT_EQ(ReadAll(root_ / "b.bin"), "A");
+}
+
+TEST_F(DataDirFixture, InstanceSlotsAreTakenInOrderAndFreedWithTheirHolder) {
+    ASSERT_TRUE(GetInstanceSlot());
+    EXPECT_EQ(AllgVar.pnr, 1);
+    const int fd1pnr = AllgVar.pnr;
+    AllgVar.pnr = 0;
+    AllgVar.first = false;
+    // A second taker in this process stands for a second instance: flock locks are per open file.
+    ASSERT_TRUE(GetInstanceSlot());
+    EXPECT_EQ(AllgVar.pnr, 2);
+    AllgVar.pnr = 0;
+    AllgVar.first = false;
+    EXPECT_FALSE(GetInstanceSlot());
+    EXPECT_EQ(AllgVar.pnr, 0);
+    EXPECT_FALSE(AllgVar.first);
+    EXPECT_EQ(fd1pnr, 1);
+    ReleaseInstanceSlots();
+    ASSERT_TRUE(GetInstanceSlot());
+    EXPECT_EQ(AllgVar.pnr, 1);
+    ReleaseInstanceSlots();
+}
+
+TEST_F(DataDirFixture, UnusableLockFolderTakesNoSlot) {
+    setenv("XDG_RUNTIME_DIR", (root_ / "no" / "such").c_str(), 1);
+    EXPECT_FALSE(GetInstanceSlot());
+    EXPECT_EQ(AllgVar.pnr, 0);
+}
+
+
+// A German text file of 1300 numbered texts with the few texts the start reads.
+std::string StartTexts() {
+    std::vector<std::string> lines;
+    for (int n = 0; n < 1300; ++n) {
+        std::string t = "T" + std::to_string(n);
+        if (n == 665) t = "9600";
+        if (n == 1131) t = "Z102Setup";
+        if (n == 1132) t = ".set";
+        if (n == 1199) t = "Z102Log";
+        if (n == 1200) t = ".z2l";
+        if (n == 1222) t = "Z102Par";
+        if (n == 1223) t = ".z2p";
+        char num[8];
+        std::snprintf(num, sizeof num, "%4d", n);
+        lines.push_back(std::string(num) + "  " + t + ";");
+    }
+    return "\xEF\xBB\xBF" + JoinLinesCrLf(lines);
+}
+
+TEST_F(DataDirFixture, StartWithoutGermanTextsEndsWithCode99AndTakesNoSlot) {
+    EXPECT_EQ(ProgStartInit(AllgVar.ProgDir), kExitTextsMissing);
+    EXPECT_EQ(AllgVar.pnr, 0);
+    ProgStartFinal();
+    EXPECT_TRUE(fs::is_empty(root_ / "data"));
+}
+
+TEST_F(DataDirFixture, StartPreparesBothChannelsAndKeepsGermanWhenEnglishIsMissing) {
+    WriteAll(root_ / "prog" / "Z102Text.ger", StartTexts());
+    setenv("LC_ALL", "en_US.UTF-8", 1);
+    ASSERT_EQ(ProgStartInit(AllgVar.ProgDir), 0);
+    EXPECT_EQ(AllgVar.pnr, 1);
+    EXPECT_EQ(AllgVar.msjetick, 60u);
+    EXPECT_EQ(core::Setup.language, 1);
+    EXPECT_EQ(AllgVar.TxtList.size(), 1300u);  // German texts still in use
+    EXPECT_EQ(ComVar1.bp.baud, 9600);
+    EXPECT_EQ(ComVar1.em.enr, 1);
+    EXPECT_EQ(ComVar1.se.snr, 2);
+    EXPECT_EQ(ComVar2.em.enr, 3);
+    EXPECT_EQ(ComVar2.se.snr, 4);
+    EXPECT_EQ(ComVar2.bp.la.a[0], 2);
+    T_BetriebsPar expect = ComVar1.bp;
+    expect.la.a[0] = 2;
+    EXPECT_EQ(std::memcmp(&expect, &ComVar2.bp, sizeof expect), 0);
+    EXPECT_EQ(std::memcmp(&ComVar1.wm, &ComVar2.wm, sizeof(T_Modem)), 0);
+    ProgStartFinal();
+    const std::string img = ReadAll(AppFolder() + "Z102Setup.set");
+    ASSERT_EQ(img.size(), 4360u);
+    EXPECT_EQ(Dword(img, 0x018), 1u);
+    ReleaseInstanceSlots();
+}
+
+TEST_F(DataDirFixture, StartRepairsAForeignLanguageAndClearsOptionTen) {
+    WriteAll(root_ / "prog" / "Z102Text.ger", StartTexts());
+    fs::create_directories(AppFolder());
+    T_Setup s = DefaultSetup();
+    s.language = 7;
+    s.options[kOptClearedAtStart] = 1;
+    WriteAll(AppFolder() + "Z102Setup.set", std::string(reinterpret_cast<const char*>(&s), sizeof s));
+    ASSERT_TRUE(RegDatenVerzSchreiben(AppFolder()));
+    ASSERT_EQ(ProgStartInit(AllgVar.ProgDir), 0);
+    EXPECT_EQ(core::Setup.language, 0);  // German system
+    EXPECT_EQ(core::Setup.options[kOptClearedAtStart], 0);
+    ReleaseInstanceSlots();
+}
+
+}  // namespace
+}  // namespace z102::core

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "core/TimeBase.h"
+#include "core/Z2Dat.h"
+#include "tests/fakes/Fakes.h"
+
+namespace z102::core {
+namespace {
+
+class TimeBaseTest : public ::testing::Test {
+protected:
+    fakes::FakeServices services;
+    fakes::FakeClock& clock = services.clock;
+
+    void SetUp() override {
+        Z2DatInit();
+        ZeitOffs = 0;
+    }
+    void TearDown() override { Z2DatInit(); }
+
+    void SetTimeOfDay(int h, int m, int s, int ms) {
+        clock.now.hour = h;
+        clock.now.minute = m;
+        clock.now.second = s;
+        clock.now.ms = ms;
+    }
+    static std::int64_t Ms(TDateTime dayFraction) {
+        return static_cast<std::int64_t>(std::llround(dayFraction * 86400000.0));
+    }
+};
+
+TEST_F(TimeBaseTest, SecondsToTicks) {
+    AllgVar.msjetick = 55;
+    EXPECT_EQ(SekTicks(1.0f), 19u);  // 997 / 55 = 18.13, truncated, + 1
+    EXPECT_EQ(SekTicks(0.0f), 1u);
+    EXPECT_EQ(SekTicks(10.0f), 182u);  // 181.27
+    AllgVar.msjetick = 60;
+    EXPECT_EQ(SekTicks(0.5f), 9u);  // 8.31
+}
+
+TEST_F(TimeBaseTest, TimeOfDayFollowsTheCounterFromTheSync) {
+    clock.ms = 5'000'000;
+    SetTimeOfDay(10, 20, 30, 400);
+    TimeBaseSync();
+    EXPECT_EQ(Ms(TimeOfDayMs()), ((10 * 60 + 20) * 60 + 30) * 1000 + 400);
+    clock.ms += 1234;  // the clock reading is not consulted again
+    EXPECT_EQ(Ms(TimeOfDayMs()), ((10 * 60 + 20) * 60 + 31) * 1000 + 634);
+}
+
+TEST_F(TimeBaseTest, TimeOfDayPassesMidnightWithoutAJump) {
+    clock.ms = 777;
+    SetTimeOfDay(23, 59, 59, 998);
+    TimeBaseSync();
+    clock.ms += 1;
+    EXPECT_EQ(Ms(TimeOfDayMs()), 86'399'999);
+    EXPECT_LT(TimeOfDayMs(), 1.0);
+    clock.ms += 1;
+    EXPECT_EQ(TimeOfDayMs(), 0.0);
+    clock.ms += 5;
+    EXPECT_EQ(Ms(TimeOfDayMs()), 5);
+}
+
+// A 32-bit millisecond counter wraps after 49.7 days, and 2^32 ms is no whole number of days, so
+// the time of day would jump there by 2^32 mod 86400000 ms. The counter here is 64 bits wide.
+TEST_F(TimeBaseTest, NoJumpWhereA32BitCounterWouldWrap) {
+    clock.ms = 0xFFFFFFFFull - 500;
+    SetTimeOfDay(12, 0, 0, 0);
+    TimeBaseSync();
+    const std::int64_t before = Ms(TimeOfDayMs());
+    clock.ms += 1000;  // crosses 2^32
+    EXPECT_EQ(Ms(TimeOfDayMs()) - before, 1000);
+}
+
+TEST_F(TimeBaseTest, SyncTickWaitsForTheClockToStep) {
+    // A clock whose reading steps after a few reads; the offset is taken after the step.
+    class SteppingClock final : public platform::Clock {
+    public:
+        int reads = 0;
+        std::uint64_t ms = 100;
+        std::uint64_t SteadyMs() override { return ms; }
+        platform::LocalTime Now() override {
+            ++reads;
+            ms += 1;
+            platform::LocalTime t{2026, 1, 4, 15, 8, 0, 0, 0};
+            if (reads > 3) t.second = 1;
+            return t;
+        }
+        void ProcessEvents() override {}
+        void SleepMs(unsigned) override {}
+    } stepping;
+    const platform::Services old = platform::Install({nullptr, &stepping, nullptr, nullptr});
+    TimeBaseSyncTick();
+    platform::Install(old);
+    EXPECT_GE(stepping.reads, 5);  // read until the clock stepped, then once more by the sync
+    // The sync read 08:00:01 at counter 105 (each read advances the counter by 1).
+    EXPECT_EQ(ZeitOffs, (8u * 3600 + 1) * 1000 - 105);
+}
+
+TEST_F(TimeBaseTest, SyncTickEndsOnAStoppedClock) {
+    clock.autoAdvance = 1;  // the wall clock reading never changes
+    TimeBaseSyncTick();
+    SUCCEED();
+}
+
+TEST_F(TimeBaseTest, WaitZeroReturnsAtOnce) {
+    WaitMs(0);
+    EXPECT_EQ(clock.processEventsCalls, 0);
+    EXPECT_TRUE(clock.sleeps.empty());
+}
+
+TEST_F(TimeBaseTest, ShortWaitProcessesEventsWithoutSleeping) {
+    clock.autoAdvance = 1;
+    const std::uint64_t t0 = clock.ms;
+    WaitMs(5);
+    EXPECT_TRUE(clock.sleeps.empty());  // sleeping starts only while more than 17 ms remain
+    EXPECT_GT(clock.processEventsCalls, 0);
+    EXPECT_GE(clock.ms - t0, 5u);
+}
+
+TEST_F(TimeBaseTest, LongWaitSleepsTenMsAtATimeAndKeepsEventsRunning) {
+    clock.autoAdvance = 1;
+    const std::uint64_t t0 = clock.ms;
+    WaitMs(100);
+    EXPECT_GE(clock.ms - t0, 100u);
+    ASSERT_FALSE(clock.sleeps.empty());
+    for (unsigned s : clock.sleeps) EXPECT_EQ(s, 10u);
+    EXPECT_LE(clock.sleeps.size(), 9u);  // none in the last 17 ms
+    EXPECT_GE(clock.processEventsCalls, static_cast<int>(clock.sleeps.size()));
+}
+
+TEST_F(TimeBaseTest, DateTimeRoundTrip) {
+    struct Case {
+        int y, mo, d, h, mi, s, ms;
+        double serial;  // whole days since 1899-12-30
+    } const cases[] = {
+        {1899, 12, 30, 0, 0, 0, 0, 0},
+        {1900, 1, 1, 0, 0, 0, 0, 2},
+        {2000, 2, 29, 12, 0, 0, 0, 36585},
+        {2026, 12, 1, 14, 9, 30, 123, 46357},
+        {2099, 12, 31, 23, 59, 58, 765, 73050},
+    };
+    for (const auto& c : cases) {
+        const TDateTime t = EncodeDateTime(c.y, c.mo, c.d, c.h, c.mi, c.s, c.ms);
+        EXPECT_EQ(std::floor(t), c.serial) << c.y << '-' << c.mo << '-' << c.d;
+        const SysTime r = DecodeDateTime(t);
+        EXPECT_EQ(r.year, c.y);
+        EXPECT_EQ(r.month, c.mo);
+        EXPECT_EQ(r.day, c.d);
+        EXPECT_EQ(r.hour, c.h);
+        EXPECT_EQ(r.minute, c.mi);
+        EXPECT_EQ(r.second, c.s);
+        EXPECT_EQ(r.ms, c.ms) << c.y << '-' << c.mo << '-' << c.d;
+    }
+    EXPECT_EQ(DecodeDateTime(0).dayOfWeek, 6);      // 30 Dec 1899 was a Saturday
+    EXPECT_EQ(DecodeDateTime(46357).dayOfWeek, 2);  // 1 Dec 2026 is a Tuesday
+}
+
+TEST_F(TimeBaseTest, DecodeRoundsToWholeMillisecondsFirst) {
+    // Just below midnight by less than half a millisecond: the next day at 00:00:00.000,
+    // never 23:59:59 with 1000 ms.
+    const SysTime r = DecodeDateTime(46357.0 + (86400000.0 - 0.3) / 86400000.0);
+    EXPECT_EQ(r.day, 2);
+    EXPECT_EQ(r.hour, 0);
+    EXPECT_EQ(r.second, 0);
+    EXPECT_EQ(r.ms, 0);
+}
+
+TEST_F(TimeBaseTest, DaysBeforeTheEpochCountTheirTimeForward) {
+    const SysTime r = DecodeDateTime(-1.25);
+    EXPECT_EQ(r.year, 1899);
+    EXPECT_EQ(r.month, 12);
+    EXPECT_EQ(r.day, 29);
+    EXPECT_EQ(r.hour, 6);
+    EXPECT_EQ(EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), -1.25);
+}
+
+TEST_F(TimeBaseTest, TimeWithMilliseconds) {
+    EXPECT_EQ(ZeitMsStr(EncodeDateTime(2026, 12, 1, 9, 5, 7, 42)), "09:05:07,042");
+    EXPECT_EQ(ZeitMsStr(0.5), "12:00:00,000");
+}
+
+TEST_F(TimeBaseTest, NowFromOneReading) {
+    clock.now = {2026, 3, 0, 15, 23, 59, 59, 999};
+    const TDateTime t = NowDateTime();
+    EXPECT_EQ(t, EncodeDateTime(2026, 3, 15, 23, 59, 59, 999));
+    EXPECT_EQ(NowLocal().day, 15);
+}
+
+}  // namespace
+}  // namespace z102::core
