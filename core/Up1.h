@@ -34,10 +34,27 @@ std::string ZeichenStr(char32_t ch, int n);
 // ---- binary files with I/O result codes (0 = success; else an errno value)
 // Opening a file that is open closes it first. Files are unbuffered: a write reaches the file (or
 // fails) at once. Reading past the end is no error; done counts the whole records transferred.
+// Owns its stream: move-only, so a copy can never close the file twice.
 struct DatFile {
     std::FILE* f = nullptr;
     int recSize = 1;
     bool isOpen() const { return f != nullptr; }
+    DatFile() = default;
+    DatFile(const DatFile&) = delete;
+    DatFile& operator=(const DatFile&) = delete;
+    DatFile(DatFile&& o) noexcept : f(o.f), recSize(o.recSize) { o.f = nullptr; }
+    DatFile& operator=(DatFile&& o) noexcept {
+        if (this != &o) {
+            if (f) std::fclose(f);
+            f = o.f;
+            recSize = o.recSize;
+            o.f = nullptr;
+        }
+        return *this;
+    }
+    ~DatFile() {
+        if (f) std::fclose(f);
+    }
 };
 int DatReset(DatFile& file, const std::string& name, int recSize);
 int DatRewrite(DatFile& file, const std::string& name, int recSize);

@@ -1,5 +1,6 @@
 #include "core/Z2Dat.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace z102::core {
@@ -126,6 +127,18 @@ T_Modem DefaultModem() {
     m.brk.set("+++,,ATH0");
     m.connect.set("CONNECT");
     return m;
+}
+
+int SetupRecentCount() { return std::clamp(Setup.recentCount, 0, 6); }
+
+int SetupDisplayFormat() {
+    const int f = Setup.displayFormat;
+    return f >= 3 && f <= 7 ? f : 3;
+}
+
+TColor FarbTabAt(int index, int fallbackIndex) {
+    if (index >= 0 && index < static_cast<int>(FarbTab.size())) return FarbTab[static_cast<std::size_t>(index)];
+    return FarbTab[static_cast<std::size_t>(std::clamp(fallbackIndex, 0, static_cast<int>(FarbTab.size()) - 1))];
 }
 
 void Z2DatInit() {

@@ -603,6 +603,12 @@ T_ParAlg DefaultParAlg();
 T_BetriebsPar DefaultBetriebsPar();
 T_Modem DefaultModem();
 
+// Settings values that serve as indexes, checked where they are read: a damaged or foreign
+// settings file must not steer an index out of its table.
+int SetupRecentCount();                          // 0..6
+int SetupDisplayFormat();                        // 3..7; anything else gives 3
+TColor FarbTabAt(int index, int fallbackIndex);  // index outside the palette gives the fallback
+
 // Puts every global back to its initial contents (program start, tests).
 void Z2DatInit();
 // Releases what the globals hold (program end).

@@ -261,7 +261,7 @@ std::string StartTexts() {
         if (n == 1200) t = ".z2l";
         if (n == 1222) t = "Z102Par";
         if (n == 1223) t = ".z2p";
-        char num[8];
+        char num[16];
         std::snprintf(num, sizeof num, "%4d", n);
         lines.push_back(std::string(num) + "  " + t + ";");
     }

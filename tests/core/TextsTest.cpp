@@ -13,7 +13,7 @@ namespace {
 
 // A numbered text line as the loader reads it: number in columns 1-4, text from column 7.
 std::string Line(int n, const std::string& text) {
-    char num[8];
+    char num[16];
     std::snprintf(num, sizeof num, "%4d", n);
     return std::string(num) + "  " + text;
 }
@@ -243,6 +243,29 @@ TEST(FormatCheckedTest, FormatsLikePrintfAndNeverReadsAMissingArgument) {
         {"%q", {1}, "%q"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatChecked(c.fmt, c.args), c.out) << c.fmt;
+}
+
+}  // namespace
+}  // namespace z102::core
+
+namespace z102::core {
+namespace {
+
+TEST(SettingsIndexes, ValuesFromAForeignFileStayInsideTheirTables) {
+    Z2DatInit();
+    struct Case {
+        int recent, format, recentWant, formatWant;
+    };
+    const Case cases[] = {{0, 3, 0, 3}, {6, 7, 6, 7}, {7, 8, 6, 3}, {-1, 2, 0, 3}, {1000000, -5, 6, 3}};
+    for (const auto& c : cases) {
+        core::Setup.recentCount = c.recent;
+        core::Setup.displayFormat = c.format;
+        EXPECT_EQ(SetupRecentCount(), c.recentWant) << c.recent;
+        EXPECT_EQ(SetupDisplayFormat(), c.formatWant) << c.format;
+    }
+    EXPECT_EQ(FarbTabAt(3, 0), 0x000000FFu);
+    EXPECT_EQ(FarbTabAt(200, 1), 0x00000000u);
+    EXPECT_EQ(FarbTabAt(-1, 15), 0xFF000005u);
 }
 
 }  // namespace
