@@ -28,4 +28,8 @@ public:
     virtual void SleepMs(unsigned ms) = 0;
 };
 
+// The system's monotonic milliseconds and local time, shared by every clock implementation.
+std::uint64_t SystemSteadyMs();
+LocalTime SystemLocalTime();
+
 }  // namespace z102::platform

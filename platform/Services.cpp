@@ -19,28 +19,8 @@ public:
 
 class SystemClock final : public Clock {
 public:
-    std::uint64_t SteadyMs() override {
-        using namespace std::chrono;
-        return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-    }
-    LocalTime Now() override {
-        using namespace std::chrono;
-        const auto now = system_clock::now();
-        const std::time_t secs = system_clock::to_time_t(now);
-        const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-        std::tm tm{};
-        localtime_r(&secs, &tm);
-        LocalTime t;
-        t.year = tm.tm_year + 1900;
-        t.month = tm.tm_mon + 1;
-        t.dayOfWeek = tm.tm_wday;
-        t.day = tm.tm_mday;
-        t.hour = tm.tm_hour;
-        t.minute = tm.tm_min;
-        t.second = tm.tm_sec;
-        t.ms = static_cast<int>(ms < 0 ? ms + 1000 : ms);
-        return t;
-    }
+    std::uint64_t SteadyMs() override { return SystemSteadyMs(); }
+    LocalTime Now() override { return SystemLocalTime(); }
     void ProcessEvents() override {}
     void SleepMs(unsigned ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 };
@@ -64,6 +44,22 @@ Services gDefaults{&gPrompt, &gClock, &gCursor, &gPost};
 Services gCurrent = gDefaults;
 
 }  // namespace
+
+std::uint64_t SystemSteadyMs() {
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+LocalTime SystemLocalTime() {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t secs = system_clock::to_time_t(now);
+    auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    if (ms < 0) ms += 1000;
+    std::tm tm{};
+    localtime_r(&secs, &tm);
+    return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_wday, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms)};
+}
 
 Services& Get() { return gCurrent; }
 

@@ -6,9 +6,7 @@
 #include <QScreen>
 #include <QThread>
 
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 
 namespace z102::platform {
 namespace {
@@ -92,20 +90,9 @@ void QtPrompt::ShowCentred(const std::string& message, DialogType type) {
     box.exec();
 }
 
-std::uint64_t QtClock::SteadyMs() {
-    using namespace std::chrono;
-    return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
+std::uint64_t QtClock::SteadyMs() { return SystemSteadyMs(); }
 
-LocalTime QtClock::Now() {
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t secs = system_clock::to_time_t(now);
-    const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm tm{};
-    localtime_r(&secs, &tm);
-    return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_wday, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms)};
-}
+LocalTime QtClock::Now() { return SystemLocalTime(); }
 
 void QtClock::ProcessEvents() { QCoreApplication::processEvents(); }
 
