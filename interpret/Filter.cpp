@@ -1,0 +1,1 @@
+#include "interpret/Filter.h"

@@ -1,0 +1,1 @@
+#include "interpret/Z1TxtTb.h"
