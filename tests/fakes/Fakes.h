@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/OneShotTimer.h"
 #include "platform/Services.h"
 
 namespace z102::fakes {
@@ -79,6 +81,28 @@ public:
         posted.push_back({message, wparam, lparam});
         return accept;
     }
+};
+
+// A one-shot timer moved by hand: Fire() runs the pending expiry as the platform timer would.
+class FakeOneShotTimer final : public platform::OneShotTimer {
+public:
+    std::uint32_t lastMs = 0;
+    int starts = 0;
+    void Start(std::uint32_t ms, std::function<void()> expired) override {
+        lastMs = ms;
+        ++starts;
+        expired_ = std::move(expired);
+    }
+    void Cancel() override { expired_ = nullptr; }
+    bool Active() const override { return static_cast<bool>(expired_); }
+    void Fire() {
+        auto f = std::move(expired_);
+        expired_ = nullptr;
+        if (f) f();
+    }
+
+private:
+    std::function<void()> expired_;
 };
 
 // Installs a full set of fakes for the lifetime of the object and restores the previous set.

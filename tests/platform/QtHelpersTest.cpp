@@ -106,3 +106,53 @@ TEST(Lamps, StayLitTwoTicksAndDarkAtLeastOne) {
 
 }  // namespace
 }  // namespace z102::platform
+
+#include <QElapsedTimer>
+
+#include "platform/qt/QtOneShotTimer.h"
+
+namespace z102::platform {
+namespace {
+
+// Runs the event loop until done() or the deadline.
+template <typename F>
+void RunUntil(F done, int limitMs = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+TEST(OneShot, ARestartDiscardsTheEarlierWait) {
+    QtOneShotTimer timer;
+    std::vector<int> fired;
+    timer.Start(1, [&] { fired.push_back(1); });
+    timer.Start(5, [&] { fired.push_back(2); });
+    EXPECT_TRUE(timer.Active());
+    RunUntil([&] { return !fired.empty(); });
+    RunUntil([] { return false; }, 30);
+    EXPECT_EQ(fired, std::vector<int>{2});
+    EXPECT_FALSE(timer.Active());
+}
+
+TEST(OneShot, CancelledWaitNeverFires) {
+    QtOneShotTimer timer;
+    bool fired = false;
+    timer.Start(1, [&] { fired = true; });
+    timer.Cancel();
+    RunUntil([] { return false; }, 30);
+    EXPECT_FALSE(fired);
+}
+
+TEST(OneShot, ExpiryMayStartTheNextWait) {
+    QtOneShotTimer timer;
+    int count = 0;
+    std::function<void()> again = [&] {
+        if (++count < 3) timer.Start(1, again);
+    };
+    timer.Start(1, again);
+    RunUntil([&] { return count == 3; });
+    EXPECT_EQ(count, 3);
+}
+
+}  // namespace
+}  // namespace z102::platform
