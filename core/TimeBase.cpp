@@ -1,7 +1,9 @@
 #include "core/TimeBase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 
 #include "platform/Services.h"
@@ -107,6 +109,59 @@ std::string ZeitMsStr(TDateTime t) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%02d:%02d:%02d,%03d", d.hour, d.minute, d.second, d.ms);
     return buf;
+}
+
+namespace {
+
+// The formats are literals at the call so that the compiler checks them.
+std::string StrfDatum(const std::tm& tm) {
+    char buf[128];
+    // The system's short date format is wanted as it is, two-digit year included.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-y2k"
+    const std::size_t n = std::strftime(buf, sizeof buf, "%x", &tm);
+#pragma GCC diagnostic pop
+    return std::string(buf, n);
+}
+
+std::string StrfZeit(const std::tm& tm) {
+    char buf[128];
+    const std::size_t n = std::strftime(buf, sizeof buf, "%X", &tm);
+    return std::string(buf, n);
+}
+
+}  // namespace
+
+std::string KurzDatumStr(int year, int month, int day) {
+    month = std::clamp(month, 1, 12);  // a locale format may name the month
+    day = std::clamp(day, 1, 31);
+    year = std::clamp(year, -9999, 9999);
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    // strftime does not normalise: the fields print as given; weekday and day of the year only
+    // matter to a locale whose date format names them.
+    const std::int64_t days = DaysFromCivil(year, month, day);
+    const std::int64_t dow = (days + 4) % 7;  // 1970-01-01 was a Thursday
+    tm.tm_wday = static_cast<int>(dow < 0 ? dow + 7 : dow);
+    tm.tm_yday = static_cast<int>(std::clamp<std::int64_t>(days - DaysFromCivil(year, 1, 1), 0, 365));
+    tm.tm_isdst = -1;
+    return StrfDatum(tm);
+}
+
+std::string ZeitStr(TDateTime t) {
+    const SysTime d = DecodeDateTime(t);
+    std::tm tm{};
+    tm.tm_year = d.year - 1900;
+    tm.tm_mon = std::clamp(d.month, 1, 12) - 1;
+    tm.tm_mday = std::clamp(d.day, 1, 31);
+    tm.tm_wday = d.dayOfWeek;
+    tm.tm_hour = d.hour;
+    tm.tm_min = d.minute;
+    tm.tm_sec = d.second;
+    tm.tm_isdst = -1;
+    return StrfZeit(tm);
 }
 
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int ms) {

@@ -23,6 +23,13 @@ std::uint32_t SekTicks(float s);
 // Local time of day in the system's long time format, a comma and three digits of milliseconds.
 std::string ZeitMsStr(TDateTime t);
 
+// A date in the system's short date format (strftime "%x" of the C locale in effect). The fields
+// are shown as they stand, so a day beyond the end of its month (30 February) still gives text;
+// month and day are only held to 1..12 and 1..31.
+std::string KurzDatumStr(int year, int month, int day);
+// The time of day of t in the system's time format (strftime "%X" of the C locale in effect).
+std::string ZeitStr(TDateTime t);
+
 // Date and time conversions of the day count.
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int ms);
 SysTime DecodeDateTime(TDateTime t);

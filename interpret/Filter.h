@@ -12,7 +12,8 @@ using core::T_FltZeile;
 using core::T_Telegramm;
 
 // The running number of the log's first record; field code 5 tests numbers relative to it.
-// Set by the log store whenever its first record changes.
+// Set by the log store whenever its first record changes; until then 1, the first number of a new
+// log, so that a record's number is its own.
 void FltSetErsteNr(std::int32_t nr);
 std::int32_t FltErsteNr();
 

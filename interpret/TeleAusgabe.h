@@ -13,7 +13,8 @@ namespace z102::interpret {
 
 // ---- preparing a record for output (what every view and output does per record)
 // Copies the record, chooses the channel record, sets the colour pair (channel pair or error
-// pair), makes the running number relative to firstNr and resets the counters; keeps obja.
+// pair), makes the running number relative to firstNr and resets the counters; keeps obja and
+// counts tjs up. The drawing surface is left alone: the caller applies ta.tcl.
 void TeleAusgabeStart(T_TeleAusgabe& ta, const T_Telegramm& te, std::int32_t firstNr);
 
 // ---- dispatch, header, status, dumps
@@ -55,6 +56,12 @@ std::string ZeitPunktText(T_TeleAusgabe& ta);
 std::string ZeitBereichText(T_TeleAusgabe& ta);
 std::string ZaehlwertText(T_TeleAusgabe& ta);
 std::int64_t TeleWertLesen(T_TeleAusgabe& ta, int n);
+// Octets of the information element of a type: what InfoObjText reads behind the object address
+// (the signature included when the type carries one); 0 for a type without element.
+int TeleElementLg(int typ);
+// Index one past the record's data: the octets before checksum and end octet, never beyond the
+// record's octet array (an element fits when cursor + its length <= this).
+int TeleDatenEnde(const T_Telegramm& te);
 
 // ---- frame fields
 std::string TeleSteuerZeile(T_TeleAusgabe& ta);

@@ -1,6 +1,9 @@
 #pragma once
-// A serial port as the link engine sees it.
+// A serial port as the link engine and the main window see it: one object per channel, used on
+// the UI thread only. Callbacks run from the event loop or from PollModemStatus, never from inside
+// Open, Close, Write, FlushInput or SetRts/SetDtr; a callback must not destroy the port.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -11,38 +14,67 @@ namespace z102::platform {
 enum class Parity : std::uint8_t { None = 0, Odd = 1, Even = 2, Mark = 3, Space = 4 };
 
 struct PortSettings {
-    int baud = 9600;
-    int dataBits = 8;
+    int baud = 9600;       // any rate above 0
+    int dataBits = 8;      // 5..8
     Parity parity = Parity::Even;
-    int stopBits = 1;
+    int stopBits = 1;      // 1 or 2
 };
 
 // Line-error codes delivered with a chunk of received bytes.
 enum LineError : std::uint16_t {
     kLineOk = 0,
-    kLineOverrun = 1,
-    kLineParity = 2,
+    kLineOverrun = 1,  // bytes were lost before the chunk's last byte (the receiver was too slow)
+    kLineParity = 2,   // also any faulty byte the driver does not classify
     kLineFraming = 3,
     kLineBreak = 5,
 };
 
+// Received bytes are handed on in chunks of at most this many.
+inline constexpr std::size_t kMaxChunk = 269;
+
+// Modem status byte, UART layout: change bits 0..3, line states 4..7.
+inline constexpr std::uint8_t kModemDeltaCts = 0x01;
+inline constexpr std::uint8_t kModemDeltaDsr = 0x02;
+inline constexpr std::uint8_t kModemTrailingRi = 0x04;  // RI went off (end of a ring)
+inline constexpr std::uint8_t kModemDeltaDcd = 0x08;
+inline constexpr std::uint8_t kModemCts = 0x10;
+inline constexpr std::uint8_t kModemDsr = 0x20;
+inline constexpr std::uint8_t kModemRi = 0x40;
+inline constexpr std::uint8_t kModemDcd = 0x80;
+
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
+    // Opens COM comNumber exclusively with the given line format, applies the cached RTS and DTR
+    // levels and starts reading. An open port is closed first. On failure the port stays closed
+    // and error says why.
     virtual bool Open(int comNumber, const PortSettings& settings, std::string& error) = 0;
+    // Closes at once: output not yet on the line is discarded. No callback runs for it.
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
-    // Queues bytes for sending; false when the port failed.
+    // Queues bytes for sending without blocking. False when nothing was queued: the port is closed
+    // or has just failed (onFailed follows), or the output queue is full.
     virtual bool Write(std::span<const std::uint8_t> bytes) = 0;
+    // Discards every received byte not yet handed on, including a chunk being handed on now.
     virtual void FlushInput() = 0;
+    // RTS and DTR levels are kept while the port is closed and applied when it opens.
     virtual void SetRts(bool on) = 0;
     virtual void SetDtr(bool on) = 0;
-    // UART-layout modem status: bit 4 CTS, 5 DSR, 6 RI, 7 DCD.
+    virtual bool Rts() const = 0;
+    virtual bool Dtr() const = 0;
+    // The present line states (bits 4..7, change bits 0); 0 when closed or the port has no modem lines.
     virtual std::uint8_t ModemStatus() = 0;
-    // Received chunks (at most 269 bytes) with the line error of their last byte.
+    // Looks for modem-line changes since the last look (the timer loop calls it every tick);
+    // a change runs onModemStatus before this returns.
+    virtual void PollModemStatus() = 0;
+
+    // Received chunks of at most kMaxChunk bytes with the line error of their last byte. A chunk
+    // ends at a faulty byte, so the bytes after it come in the next chunk. A break adds no byte: it
+    // ends its chunk, which may then be empty; so may a chunk that only reports an overrun.
     std::function<void(std::span<const std::uint8_t>, std::uint16_t lineError)> onData;
+    // Modem status with the change bits of the lines that changed since the last report.
     std::function<void(std::uint8_t modemStatus)> onModemStatus;
-    // The port failed (device removed, hang-up); it is closed when this runs.
+    // The port failed (device removed, hang-up, I/O error); it is closed when this runs.
     std::function<void(const std::string& reason)> onFailed;
 };
 

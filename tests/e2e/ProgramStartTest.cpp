@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -124,15 +125,19 @@ protected:
     std::unique_ptr<Instance> Start(const std::string& tag) {
         return std::make_unique<Instance>(root_ / "prog" / "zedra102", env_, root_ / ("stderr-" + tag));
     }
-    // True once the lock file of slot n is held by some process.
+    // True once the lock file of slot n is held by some process. Read from /proc/locks: taking
+    // the lock to probe it would steal the slot from a program starting at that moment.
     bool SlotHeld(int n) {
         const fs::path lock = root_ / "run" / ("Z102Vand" + std::to_string(n) + ".lock");
-        const int fd = ::open(lock.c_str(), O_RDWR);
-        if (fd < 0) return false;
-        const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-        if (!held) ::flock(fd, LOCK_UN);
-        ::close(fd);
-        return held;
+        struct stat st {};
+        if (::stat(lock.c_str(), &st) != 0) return false;
+        const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+        std::ifstream locks("/proc/locks");
+        std::string line;
+        while (std::getline(locks, line)) {
+            if (line.find("FLOCK") != std::string::npos && line.find(inode) != std::string::npos) return true;
+        }
+        return false;
     }
     bool WaitForSlot(int n) {
         for (int i = 0; i < 1500 && !SlotHeld(n); ++i) std::this_thread::sleep_for(20ms);

@@ -1,0 +1,45 @@
+#pragma once
+// COM numbers and the devices behind them. Records keep COM numbers; this is the only place that
+// turns one into a device path.
+//
+// COM n (1..255) is, in this order: the environment variable Z102_COM<n> when it holds an absolute
+// path; the line "n=/path" of the file `comports` in the data folder; /dev/ttyS<n-1>.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace z102::platform {
+
+inline constexpr int kMaxComNumber = 255;
+
+// The `comports` file: one "n=/absolute/device/path" per line, n in 1..255. Blank lines and lines
+// starting with '#' are comments; any other line that is not such an entry is ignored and its
+// number listed. When a COM number has several lines, the first one holds.
+struct ComPortFile {
+    std::vector<std::string> devices;  // index n; empty where the file names no device
+    std::vector<int> ignoredLines;     // 1-based
+    ComPortFile() : devices(kMaxComNumber + 1) {}
+    const std::string& Device(int comNumber) const;
+};
+
+ComPortFile ParseComPortFile(std::string_view text);
+// The file `comports` in dataFolder; an empty set when the file is missing or unreadable.
+ComPortFile ReadComPortFile(const std::string& dataFolder);
+
+// The device of COM n; empty when n is outside 1..255.
+std::string ComPortDevice(int comNumber, const ComPortFile& file);
+std::string ComPortDevice(int comNumber, const std::string& dataFolder);
+
+// A device is present when it is a character device, a tty, and can be opened now without
+// waiting, and no other program holds its lock; a device this process holds open through a
+// serial port counts as present.
+bool DevicePresent(const std::string& device);
+// The present COM numbers among 1..255, ascending.
+std::vector<int> PresentComPorts(const std::string& dataFolder);
+
+// Serial ports register the devices they hold open (by st_rdev), so that DevicePresent lists them.
+void NoteDeviceHeld(std::uint64_t rdev, bool held);
+
+}  // namespace z102::platform

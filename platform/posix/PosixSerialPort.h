@@ -1,0 +1,88 @@
+#pragma once
+// The serial port on a POSIX tty: exclusive, raw, any baud rate, reads through a socket notifier
+// on the UI thread and writes through a queue, never blocking. A pseudo-terminal is accepted as a
+// port without parity and without modem lines.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/SerialPort.h"
+#include "platform/posix/SerialInput.h"
+
+class QObject;
+class QSocketNotifier;
+
+namespace z102::platform::posix {
+
+class PosixSerialPort final : public SerialPort {
+public:
+    // Turns a COM number into a device path (ComPortDevice with the program's data folder).
+    using Resolver = std::function<std::string(int comNumber)>;
+    // Output waiting beyond this is refused; at the slowest line it is far more than any caller queues.
+    static constexpr std::size_t kMaxQueuedOutput = std::size_t{1} << 20;
+
+    explicit PosixSerialPort(Resolver resolve);
+    ~PosixSerialPort() override;
+    PosixSerialPort(const PosixSerialPort&) = delete;
+    PosixSerialPort& operator=(const PosixSerialPort&) = delete;
+
+    bool Open(int comNumber, const PortSettings& settings, std::string& error) override;
+    // What Open does once the COM number is resolved.
+    bool OpenDevice(const std::string& device, const PortSettings& settings, std::string& error);
+    void Close() override;
+    bool IsOpen() const override { return fd_ >= 0; }
+    bool Write(std::span<const std::uint8_t> bytes) override;
+    void FlushInput() override;
+    void SetRts(bool on) override;
+    void SetDtr(bool on) override;
+    bool Rts() const override { return rts_; }
+    bool Dtr() const override { return dtr_; }
+    std::uint8_t ModemStatus() override;
+    void PollModemStatus() override;
+
+    // The device of the open (or last opened) port.
+    const std::string& Device() const { return device_; }
+    // The open port answers the modem-line calls (false for a pseudo-terminal).
+    bool HasModemLines() const { return modemLines_; }
+    // Bytes queued and not yet taken by the driver.
+    std::size_t QueuedOutput() const { return queue_.size() - queueHead_; }
+
+private:
+    void OnReadable();
+    void OnWritable();
+    // Hands queued bytes to the driver until it takes no more; false when the port failed.
+    bool Drain();
+    bool DeliverChunk(std::span<const std::uint8_t> chunk, std::uint16_t lineError);
+    std::uint16_t ClassifyMarked(bool zeroByte);
+    void RefreshErrorCounts();
+    bool ApplyModemLine(int bit, bool on);
+    // Reads the modem lines; a failing driver fails the port.
+    bool SampleModem(ModemSample& sample);
+    // Closes the port now and reports the failure from the event loop.
+    void Fail(const std::string& reason);
+
+    Resolver resolve_;
+    std::unique_ptr<QObject> context_;  // owns the notifiers; queued failure reports die with it
+    QSocketNotifier* readNotifier_ = nullptr;
+    QSocketNotifier* writeNotifier_ = nullptr;
+    int fd_ = -1;
+    std::uint64_t rdev_ = 0;
+    std::string device_;
+    std::uint64_t openCount_ = 0;   // changes with every open: stale failure reports are dropped
+    std::uint64_t inputEpoch_ = 0;  // changes with every close and flush: stops a read in progress
+    std::uint64_t readingEpoch_ = 0;
+    bool rts_ = true;
+    bool dtr_ = true;
+    bool modemLines_ = false;
+    ParmrkDecoder decoder_;
+    LineErrorCounter errors_;
+    ModemLineTracker modem_;
+    std::vector<std::uint8_t> queue_;
+    std::size_t queueHead_ = 0;
+};
+
+}  // namespace z102::platform::posix

@@ -1,0 +1,89 @@
+// COM numbers to devices: the environment, the `comports` file of the data folder, the default.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/ComPorts.h"
+
+namespace z102::platform {
+namespace {
+
+TEST(ComPortFile, TakesValidEntriesAndListsTheLinesItIgnores) {
+    const std::string text =
+        "# serial adapters\r\n"   // 1 comment
+        "1=/dev/ttyUSB0\r\n"      // 2
+        "  7 = /dev/serial/by-id/usb-x \n"  // 3 spaces around
+        "\n"                      // 4 blank
+        "0=/dev/ttyS9\n"          // 5 number too small
+        "256=/dev/ttyS9\n"        // 6 number too large
+        "x=/dev/ttyS9\n"          // 7 not a number
+        "3=ttyS2\n"               // 8 relative path
+        "4\n"                     // 9 no '='
+        "1=/dev/ttyACM0\n"        // 10 second line for COM1
+        "255=/dev/pts/3\n"        // 11
+        "-2=/dev/x\n"             // 12
+        "5=\n"                    // 13 no device
+        "12a=/dev/x\n"            // 14
+        "9=/dev/last";            // 15 no final line end
+    const ComPortFile f = ParseComPortFile(text);
+    EXPECT_EQ(f.Device(1), "/dev/ttyUSB0");
+    EXPECT_EQ(f.Device(7), "/dev/serial/by-id/usb-x");
+    EXPECT_EQ(f.Device(255), "/dev/pts/3");
+    EXPECT_EQ(f.Device(9), "/dev/last");
+    for (const int n : {0, 2, 3, 4, 5, 256, -1}) EXPECT_EQ(f.Device(n), "") << n;
+    EXPECT_EQ(f.ignoredLines, (std::vector<int>{5, 6, 7, 8, 9, 10, 12, 13, 14}));
+}
+
+class ComMap : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("z102-com-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        folder_ = dir_.string() + "/";
+    }
+    void TearDown() override {
+        for (const int n : {1, 2, 3, 255}) ::unsetenv(("Z102_COM" + std::to_string(n)).c_str());
+        std::filesystem::remove_all(dir_);
+    }
+    void WriteFile(const std::string& text) { std::ofstream(dir_ / "comports", std::ios::binary) << text; }
+
+    std::filesystem::path dir_;
+    std::string folder_;
+};
+
+TEST_F(ComMap, EnvironmentThenFileThenDefault) {
+    EXPECT_EQ(ComPortDevice(1, folder_), "/dev/ttyS0") << "no file yet";
+    EXPECT_EQ(ComPortDevice(255, folder_), "/dev/ttyS254");
+    WriteFile("1=/dev/ttyUSB0\n2=/dev/ttyUSB1\n");
+    ::setenv("Z102_COM2", "/dev/pts/9", 1);
+    ::setenv("Z102_COM3", "relative/path", 1);  // not absolute: not taken
+    struct Case {
+        int com;
+        const char* device;
+    };
+    const Case cases[] = {{1, "/dev/ttyUSB0"}, {2, "/dev/pts/9"}, {3, "/dev/ttyS2"}, {255, "/dev/ttyS254"}, {0, ""}, {256, ""}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ComPortDevice(c.com, folder_), c.device) << c.com;
+        EXPECT_EQ(ComPortDevice(c.com, dir_.string()), c.device) << c.com << " without trailing slash";
+    }
+    ::setenv("Z102_COM1", "/dev/pts/4", 1);
+    EXPECT_EQ(ComPortDevice(1, folder_), "/dev/pts/4");
+}
+
+TEST_F(ComMap, AbsentDevicesAreNotPresent) {
+    WriteFile("1=/dev/z102-missing\n2=/dev/null\n3=" + folder_ + "comports\n");
+    for (const int n : {1, 2, 3}) EXPECT_FALSE(DevicePresent(ComPortDevice(n, folder_))) << n;
+    const auto present = PresentComPorts(folder_);
+    for (const int n : {1, 2, 3}) EXPECT_EQ(std::count(present.begin(), present.end(), n), 0) << n;
+    EXPECT_TRUE(std::is_sorted(present.begin(), present.end()));
+    EXPECT_FALSE(DevicePresent(""));
+}
+
+}  // namespace
+}  // namespace z102::platform
