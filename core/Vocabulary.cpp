@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "core/Encoding.h"
+#include "core/Protocol.h"
 #include "core/Texts.h"
 #include "core/TimeBase.h"
 #include "core/Up1.h"
@@ -301,7 +302,6 @@ std::string WertZuStr(std::uint32_t value, int i) {
 
 std::uint8_t Ft12Summe(const std::uint8_t* frame, int length) {
     if (!frame || length < 1) return 0;
-    constexpr std::uint8_t kStartFixed = 0x10;
     const int s = frame[0] == kStartFixed ? 1 : 4;
     std::uint8_t sum = 0;
     for (int k = s; k <= length - 3; ++k) sum = static_cast<std::uint8_t>(sum + frame[k]);

@@ -4,6 +4,7 @@
 
 #include "core/Addresses.h"
 #include "core/Vocabulary.h"
+#include "interpret/OutputInternals.h"
 #include "interpret/TeleAusgabe.h"
 
 namespace z102::interpret {
@@ -31,29 +32,18 @@ constexpr int kModeExclude = 2;
 constexpr int kArtEqual = 0;
 constexpr int kArtEqualEither = 1;
 
-constexpr std::uint8_t kSingleChar = 0xE5;
-constexpr std::uint8_t kFunctionMask = 0x0F;
-constexpr std::uint8_t kCauseWithoutTest = 0x7F;     // the P/N bit stays, the T bit goes
-constexpr std::uint8_t kVsqSq = 0x80;
-constexpr std::uint8_t kVsqCount = 0x7F;
 constexpr int kMaxTypWithObjects = 127;
-constexpr std::uint8_t kStatUndecoded = 12;         // up to here a record is not decoded
 constexpr std::int32_t kAllChannels = 15;
 
 std::int32_t gErsteNr = 1;   // a new log numbers its records from 1
 
 // Index i lies inside the frame: below its length lg and inside the record's byte array.
-bool InFrame(const T_Telegramm& te, int i) {
-    const int lg = std::clamp<int>(te.lg, 0, static_cast<int>(sizeof te.b));
-    return i >= 0 && i < lg;
-}
+bool InFrame(const T_Telegramm& te, int i) { return i >= 0 && i < Lg(te); }
 
 // Rows 1..n in use; a count from a filter file never reaches past the 17 rows.
 int RowCount(const T_FltDef& flt) { return std::clamp<std::int32_t>(flt.anz, 0, core::kFltRows); }
 
 const T_FltZeile& Row(const T_FltDef& flt, int i) { return flt.z[i - 1]; }
-
-bool LinkLayerShown() { return core::Setup.showLinkLayer != 0; }
 
 }  // namespace
 
@@ -63,8 +53,8 @@ std::int32_t FltErsteNr() { return gErsteNr; }
 std::uint8_t TelObjByte(int n, const T_Telegramm& te) {
     const int oaI = AllgVar.OaI;
     int i = oaI;
-    if (n >= 2 && (te.struk & kVsqSq) == 0 && te.typ <= kMaxTypWithObjects) {
-        const int size = (core::TypInfoTab[te.typ] & 0xFF) + (TeleMitSig(te.typ) ? 1 : 0);
+    if (n >= 2 && (te.struk & core::kVsqSq) == 0 && te.typ <= kMaxTypWithObjects) {
+        const int size = ObjGroesse(te.typ);
         const long long idx = oaI + static_cast<long long>(n - 1) * size;
         // Bounded by the frame's length lg, not only by the array: octets past the frame are stale.
         if (idx >= 0 && idx < static_cast<long long>(sizeof te.b) && InFrame(te, static_cast<int>(idx)))
@@ -82,13 +72,13 @@ std::int32_t FltFieldValue(int code, const T_Telegramm& te) {
         case kCodeLength:
             return te.lg;
         case kCodeFunction:
-            return te.lc == kSingleChar ? 0 : te.lc & kFunctionMask;
+            return te.lc == core::kSingleChar ? 0 : te.lc & core::kFunctionMask;
         case kCodeLinkAdr:
             return te.la;
         case kCodeType:
             return te.typ;
         case kCodeCause:
-            return te.urs & kCauseWithoutTest;
+            return te.urs & core::kCauseWithoutTest;
         case kCodeRecordAdr: {
             const int i = AllgVar.OaI - 1;
             return i >= 0 && i < static_cast<int>(sizeof te.b) ? te.b[i] : 0;
@@ -140,8 +130,8 @@ bool FltMatch(const T_FltDef& flt, const T_Telegramm& te) {
         if (flt.gut != 0 && !StatAb40(te.stat)) return false;
         if (flt.fehl != 0 && StatAb40(te.stat)) return false;
     }
-    if (te.stat <= kStatUndecoded) return true;
-    if (&flt == &ParAlg.fltAnz && !LinkLayerShown() && te.ta == core::kTaFixed) return false;
+    if (te.stat <= core::kStatLastUndecoded) return true;
+    if (&flt == &ParAlg.fltAnz && !OptLink() && te.ta == core::kTaFixed) return false;
 
     const int last = RowCount(flt);
     for (int i = 2; i <= last; ++i) {
@@ -154,7 +144,7 @@ bool FltMatch(const T_FltDef& flt, const T_Telegramm& te) {
     }
 
     if (flt.oaRow == 0) return true;
-    const int objects = te.struk & kVsqCount;
+    const int objects = te.struk & core::kVsqCount;
     if (objects == 0) return true;
     for (int n = 1; n <= objects; ++n)
         if (FltObjMatch(flt, te, n)) return true;
@@ -164,7 +154,7 @@ bool FltMatch(const T_FltDef& flt, const T_Telegramm& te) {
 bool FltPass(const T_FltDef& flt, const T_Telegramm& te) {
     if (te.lga == 0) return false;
     if (flt.ein != 0) return FltMatch(flt, te);
-    return !(te.ta == core::kTaFixed && StatAb40(te.stat) && !LinkLayerShown());
+    return !(GuterFesterRahmen(te) && !OptLink());
 }
 
 }  // namespace z102::interpret

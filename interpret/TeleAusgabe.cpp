@@ -14,6 +14,7 @@
 #include "core/Z2Dat.h"
 #include "interpret/Colours.h"
 #include "interpret/Filter.h"
+#include "interpret/OutputInternals.h"
 
 namespace z102::interpret {
 
@@ -22,36 +23,12 @@ namespace {
 using core::AllgVar;
 using core::TxtHolen;
 
-// Result codes as the output treats them.
-constexpr std::uint8_t kStatLineError = 1;
-constexpr std::uint8_t kStatLastDumped = 12;      // up to here the lines after the header are a dump
-constexpr std::uint8_t kStatFirstDecoded = 13;
-constexpr std::uint8_t kStatGood = 40;
-constexpr std::uint8_t kStatLinkFailure = 32;
-constexpr std::uint8_t kStatModemLines = 43;
-constexpr std::uint8_t kStatRemoteReset = 44;
-constexpr std::uint8_t kStatLinkUp = 45;
-constexpr std::uint8_t kStatPortOpened = 48;
-constexpr std::uint8_t kStatPortClosed = 49;
-constexpr std::uint8_t kStatGoodEvent = 50;      // text and event records from here on are good
-constexpr std::uint8_t kStatRts = 50;
-constexpr std::uint8_t kStatRaw = 51;
-constexpr std::uint8_t kStatText = 52;
-
-// Display formats.
-constexpr int kFmtLong = 3;
-constexpr int kFmtShort = 4;
-constexpr int kFmtCompact = 5;
-constexpr int kFmtHex = 6;
-constexpr int kFmtExport = 7;
-
 // Channel functions whose frames are shown as plain octets.
 constexpr int kFktMonitor = 3;
 constexpr int kFktTextLines = 4;
 
 // Program texts.
 constexpr int kTxtStatus = 432;          // + result code
-constexpr int kTxtLa = 65;
 constexpr int kTxtDirection = 1175;      // + channel code
 constexpr int kTxtHeadSep = 390;
 constexpr int kTxtLineError = 1388;      // + line-error code 0..5
@@ -65,7 +42,6 @@ constexpr int kTxtProtocol = 1181;       // + protocol
 constexpr int kTxtCounters = 521;
 constexpr int kTxtChannelName = 1176;    // + channel code + 0/1
 constexpr int kTxtRts = 482;
-constexpr int kTxtObjLabel = 405;
 
 // Port records: four counters, the channel function, the baud rate and the protocol, 32 bits each.
 constexpr int kPortCounters = 4;
@@ -79,23 +55,13 @@ constexpr int kLabelWidth = 9;
 constexpr int kNumberWidth = 12;
 constexpr int kHexLineWidth = 70;
 constexpr int kHexAsciiColumn = 53;      // 1-based column of the first character
-constexpr int kDumpPerLine = 16;
 constexpr int kDezPerLineShort = 6;
 constexpr int kCompactHexMax = 40;
 constexpr int kBitsPerOctet = 8;
-constexpr std::uint8_t kVsqCount = 0x7F;
 constexpr int kMaxTotalsType = 13;       // types 1..13 count their objects by the VSQ
 
 constexpr double kSecondsPerDay = 86400.0;
 
-// The record's length as every reader sees it: never beyond the bytes of te.b.
-int Lg(const T_Telegramm& te) {
-    const int lg = te.lg;
-    return std::clamp(lg, 0, static_cast<int>(sizeof te.b));
-}
-
-bool OptZeit() { return core::Setup.showTime != 0; }
-bool OptLink() { return core::Setup.showLinkLayer != 0; }
 int Fkt(const T_TeleAusgabe& ta) { return ta.pcv ? ta.pcv->bp.fkt : 0; }
 
 // Program text base + offset, where the offset comes from a record: any value is safe.
@@ -143,9 +109,6 @@ std::string PortStatText(const T_TeleAusgabe& ta) {
     return s;
 }
 
-// A good fixed frame (or single character).
-bool GuterFesterRahmen(const T_Telegramm& te) { return te.ta == core::kTaFixed && te.stat >= kStatGood; }
-
 }  // namespace
 
 // ---------------------------------------------------------------- preparing a record
@@ -156,7 +119,8 @@ void TeleAusgabeStart(T_TeleAusgabe& ta, const T_Telegramm& te, std::int32_t fir
     const int ek = te.ek;
     ta.pcv = core::EmSeTab(ek);
     // Channel pair only for good records of a known code; events below 50 show as errors.
-    const bool gut = StatAb40(te.stat) && ek >= 1 && ek <= 6 && (te.ta != core::kTaText || te.stat >= kStatGoodEvent);
+    const bool gut = StatAb40(te.stat) && ek >= 1 && ek <= 6 &&
+                     (te.ta != core::kTaText || te.stat >= core::kStatFirstGoodEvent);
     ta.tcl = core::Setup.telFarb.fi[gut ? ek - 1 : 5];
     ta.oatxt = -1;
     const std::uint32_t rel = static_cast<std::uint32_t>(te.nr) - static_cast<std::uint32_t>(firstNr) + 1u;
@@ -164,7 +128,7 @@ void TeleAusgabeStart(T_TeleAusgabe& ta, const T_Telegramm& te, std::int32_t fir
     ta.znr = 0;
     ta.objnr = 0;
     ta.objzl = 0;
-    ta.objanz = te.struk & kVsqCount;
+    ta.objanz = te.struk & core::kVsqCount;
     ++ta.tjs;
     ta.pb = AllgVar.TypI;
 }
@@ -180,7 +144,7 @@ std::string TeleAusgabeZeile(T_TeleAusgabe& ta) {
     const std::uint8_t stat = te.stat;
     const std::uint8_t kind = te.ta;
     const int fkt = Fkt(ta);
-    if (fmt == kFmtCompact && stat >= kStatFirstDecoded) {
+    if (fmt == kFmtCompact && stat >= core::kStatFirstDecoded) {
         return fkt < kFktMonitor ? TeleKompaktZeile(ta) : TeleKompaktHex(ta);
     }
 
@@ -189,17 +153,19 @@ std::string TeleAusgabeZeile(T_TeleAusgabe& ta) {
             ta.oa = TelObjByte(1, te);
             AusgabeFarbe(ta);
         }
-        if (kind == core::kTaText || stat < kStatGood ||
+        if (kind == core::kTaText || stat < core::kStatGood ||
             (OptZeit() && (OptLink() || kind == core::kTaVariable || kind == core::kTaNoFrame))) {
             return TeleKopfZeile(ta);
         }
         ta.znr = 2;
     }
 
-    if (stat <= kStatLastDumped || stat == kStatRaw || kind == core::kTaNoFrame) return TeleHexZeile(ta, ta.znr - 2);
+    if (stat <= core::kStatLastUndecoded || stat == core::kStatRaw || kind == core::kTaNoFrame) {
+        return TeleHexZeile(ta, ta.znr - 2);
+    }
 
     if (fmt == kFmtHex) {
-        if (!OptLink() && stat >= kStatGood && kind != core::kTaVariable) return {};
+        if (!OptLink() && stat >= core::kStatGood && kind != core::kTaVariable) return {};
         return TeleHexZeile(ta, ta.znr - 2);
     }
 
@@ -210,7 +176,7 @@ std::string TeleAusgabeZeile(T_TeleAusgabe& ta) {
         return TeleDezZeile(ta, ta.znr - 2);
     }
 
-    if (ta.znr == 2 && !OptLink() && stat >= kStatGood) {
+    if (ta.znr == 2 && !OptLink() && stat >= core::kStatGood) {
         if (kind != core::kTaVariable) return {};
         ta.znr = 3;
     }
@@ -235,10 +201,11 @@ std::string TeleAusgabeZeile(T_TeleAusgabe& ta) {
     return TeleRestHexZeile(ta);
 }
 
-bool StatAb40(std::uint8_t stat) { return stat >= kStatGood; }
+bool StatAb40(std::uint8_t stat) { return stat >= core::kStatGood; }
 
 bool StatMitLa(std::uint8_t stat) {
-    return core::ParAlg.lalg != 0 && (stat == kStatLinkFailure || stat == kStatRemoteReset || stat == kStatLinkUp);
+    return core::ParAlg.lalg != 0 &&
+           (stat == core::kStatLinkFailure || stat == core::kStatRemoteReset || stat == core::kStatLinkUp);
 }
 
 bool TeleObjEnd(const T_TeleAusgabe& ta) {
@@ -272,7 +239,7 @@ std::string TeleKopfZeile(T_TeleAusgabe& ta) {
     s += diff;
     if (te.ta == core::kTaText && StatMitLa(te.stat)) s += TxtZahl(kTxtLa, te.la) + "  ";
     s += TeleStatText(ta);
-    if (te.stat == kStatLineError) {
+    if (te.stat == core::kStatLineError) {
         // The receive side appended the line-error code as the last octet; a record of length 0
         // has none to take.
         const int lg = Lg(te);
@@ -314,7 +281,7 @@ std::string ZeitDiffText(T_TeleAusgabe& ta) {
 std::string TeleStatText(T_TeleAusgabe& ta) {
     const T_Telegramm& te = ta.te;
     const std::uint8_t stat = te.stat;
-    if (stat == kStatText) {
+    if (stat == core::kStatText) {
         // The text is lg - 1 characters long; a length octet claiming more is not trusted.
         const int lg = Lg(te);
         if (lg < 1) return {};
@@ -322,7 +289,7 @@ std::string TeleStatText(T_TeleAusgabe& ta) {
         return core::Cp1252ToUtf8(std::string(te.s0.s, n));
     }
     if (te.ta == core::kTaModem) return TxtHolen(kTxtModemText + (te.ek & 1));
-    if (stat == kStatModemLines) {
+    if (stat == core::kStatModemLines) {
         std::string s = TxtHolen(kTxtModemLines);
         const unsigned la = te.la;
         for (int bit = 3; bit >= 0; --bit) {
@@ -332,8 +299,8 @@ std::string TeleStatText(T_TeleAusgabe& ta) {
         }
         return s;
     }
-    if (stat == kStatPortOpened || stat == kStatPortClosed) return PortStatText(ta);
-    if (stat == kStatRts) return TxtZahl(kTxtRts, te.la);
+    if (stat == core::kStatPortOpened || stat == core::kStatPortClosed) return PortStatText(ta);
+    if (stat == core::kStatRts) return TxtZahl(kTxtRts, te.la);
     return TxtHolen(kTxtStatus + stat);
 }
 

@@ -14,6 +14,7 @@
 #include "core/Up1.h"
 #include "core/Vocabulary.h"
 #include "core/Z2Dat.h"
+#include "interpret/OutputInternals.h"
 #include "interpret/TeleAusgabe.h"
 
 namespace z102::interpret {
@@ -23,12 +24,10 @@ using core::ParAlg;
 
 namespace {
 
-constexpr int kZeitALg = 5;
 // Empty fields in front of the hex text of a hex line: where the information fields of an object
 // line start, for a supported and for an unsupported type.
 constexpr int kLeerBekannt = 18;
 constexpr int kLeerUnbekannt = 15;
-constexpr int kHexZeile = 16;
 
 // One field: its text, with every separator in it turned into a blank so that the columns after
 // it keep their place, then the separator.
@@ -44,39 +43,30 @@ void Feld(std::string& s, std::string_view text) {
 
 void Zahlen(std::string& s, const std::vector<std::int64_t>& values) { s += core::IntListeStr(values); }
 
-bool Passt(const T_TeleAusgabe& ta, int n) { return ta.pb >= 0 && n >= 0 && ta.pb + n <= TeleDatenEnde(ta.te); }
-
 // The cursor to the frame's end: TeleObjEnd holds from there, so the record has no further line.
-void SatzEnde(T_TeleAusgabe& ta) { ta.pb = TeleDatenEnde(ta.te) + 2; }
+void SatzEnde(T_TeleAusgabe& ta) { ta.pb = Lg(ta.te); }
 
 // The next octet; only called once Passt has vouched for it.
 std::uint8_t Naechstes(T_TeleAusgabe& ta) { return ta.te.b[static_cast<std::size_t>(ta.pb++)]; }
 
 std::int64_t WertLesen(T_TeleAusgabe& ta, int n) {
     if (n < 1 || n > 4) return 0;
-    std::uint64_t v = 0;
-    for (int i = 0; i < n; ++i) v |= static_cast<std::uint64_t>(Naechstes(ta)) << (8 * i);
+    std::int64_t v = 0;
+    for (int i = 0; i < n; ++i) v |= std::int64_t{Naechstes(ta)} << (8 * i);
     // Two's complement of the value's own width.
-    const std::uint64_t sign = std::uint64_t{1} << (8 * n - 1);
-    return static_cast<std::int64_t>(v ^ sign) - static_cast<std::int64_t>(sign);
+    return VorzeichenErw(v, n);
 }
 
 // The five octets of time tag a as ten fields; day and month as they stand.
 void ExpZeitA(T_TeleAusgabe& ta, std::string& s) {
-    const std::uint8_t mi = Naechstes(ta);
-    const std::uint8_t h = Naechstes(ta);
-    const std::uint8_t d = Naechstes(ta);
-    const std::uint8_t mo = Naechstes(ta);
-    const std::uint8_t y = Naechstes(ta);
-    Zahlen(s, {d & 0x1F, mo & 0x0F, 2000 + (y & 0x7F), (h >> 7) & 1, (mi >> 7) & 1, (mi >> 6) & 1, (mo >> 4) & 3,
-               (mo >> 6) & 3, h & 0x1F, mi & 0x3F});
+    const T_ZeitA z = ZeitALesen(ta);
+    Zahlen(s, {z.day, z.month, z.year, z.su ? 1 : 0, z.iv ? 1 : 0, z.tis ? 1 : 0, z.eti, z.pti, z.hour, z.minute});
 }
 
 void ExpZeitB(T_TeleAusgabe& ta, std::string& s) {
-    const std::uint32_t lo = Naechstes(ta);
-    const std::uint32_t f = lo | (static_cast<std::uint32_t>(Naechstes(ta)) << 8);
+    const T_ZeitBMs f = ZeitBMsLesen(ta);
     ExpZeitA(ta, s);
-    Zahlen(s, {f >> 10, f & 0x3FF});
+    Zahlen(s, {f.sekunden, f.ms});
 }
 
 void ExpZaehlwert(T_TeleAusgabe& ta, std::string& s) {
@@ -84,7 +74,7 @@ void ExpZaehlwert(T_TeleAusgabe& ta, std::string& s) {
     const std::int64_t v = WertLesen(ta, w);
     const std::uint8_t q = Naechstes(ta);
     if (TeleMitSig(ta.te.typ)) ++ta.pb;
-    Zahlen(s, {v, q & 0xE0, q & 0x1F});
+    Zahlen(s, {v, q & core::kSeqFlags, q & core::kSeqNumberMask});
 }
 
 // Fields of the information element at the cursor. An element that the data do not hold in
@@ -106,7 +96,7 @@ void ExpInfo(T_TeleAusgabe& ta, std::string& s) {
     case 8: case 9: case 10: case 11: case 12: case 13:
         ExpZaehlwert(ta, s);
         if (ta.objnr == ta.objanz) {
-            if (Passt(ta, kZeitALg)) {
+            if (Passt(ta, core::kTimeTagALg)) {
                 ExpZeitA(ta, s);
             } else {
                 SatzEnde(ta);
@@ -183,18 +173,18 @@ std::string ErsteZeile(T_TeleAusgabe& ta) {
     Zahlen(s, {te.lc});
     if (te.lg != 1 && ParAlg.lalg > 0) Zahlen(s, {te.la});
     if (te.ta != core::kTaVariable) return kopf + s;
-    Feld(s, core::TypText(te.typ, 0));
+    Feld(s, core::TypText(te.typ, kNameShort));
     Zahlen(s, {te.typ, te.struk, te.urs, te.ca});
     // The record address is written only when the frame holds it; the field keeps its place.
     const int radr = AllgVar.OaI - 1;
-    if (radr >= 0 && radr < TeleDatenEnde(te) + 2) {
+    if (radr >= 0 && radr < Lg(te)) {
         Zahlen(s, {te.b[static_cast<std::size_t>(radr)]});
     } else {
         Feld(s, "");
     }
     if (te.lg <= ParAlg.lalg + 11 + ParAlg.calg) return kopf + s;
     ta.ExpStr = s;
-    if (te.typ < 71) {
+    if (te.typ < core::kFirstTypeWithoutIoa) {
         if (!ObjAdresse(ta)) return kopf + s;
         Zahlen(s, {ta.oa});
     } else {
@@ -209,10 +199,10 @@ std::string HexZeile(T_TeleAusgabe& ta) {
     const bool modem = te.ta == core::kTaModem;
     // A modem text is dumped from its first octet to its end; a frame up to its last two octets.
     if (modem && ta.znr == 4) ta.pb = 0;
-    const int ende = modem ? TeleDatenEnde(te) + 2 : TeleDatenEnde(te);
+    const int ende = modem ? Lg(te) : TeleDatenEnde(te);
     int n = ende - ta.pb;
     if (ta.pb < 0 || n <= 0) return {};
-    if (n > kHexZeile) n = kHexZeile;
+    if (n > kDumpPerLine) n = kDumpPerLine;
     std::string s;
     Zahlen(s, {te.nr, ta.znr - 3});
     s += core::ZeichenStr(AllgVar.tz, core::TypBekannt(te.typ) ? kLeerBekannt : kLeerUnbekannt);
@@ -245,7 +235,7 @@ std::string TeleExpZeile(T_TeleAusgabe& ta) {
     if (modem || te.ta != core::kTaVariable || !core::TypBekannt(te.typ)) return HexZeile(ta);
     // A type without object addresses carries one element: what follows it is no further object
     // (and an element of length 0 would never move the cursor on).
-    if (te.typ >= 71) return {};
+    if (te.typ >= core::kFirstTypeWithoutIoa) return {};
     // Further objects exist only behind the fixed fields that the first line found.
     if (te.lg <= ParAlg.lalg + 11 + ParAlg.calg) return {};
     if (!ObjAdresse(ta)) return {};

@@ -14,6 +14,7 @@
 #include "core/Vocabulary.h"
 #include "core/Z2Dat.h"
 #include "interpret/Filter.h"
+#include "interpret/OutputInternals.h"
 #include "interpret/Z1TxtTb.h"
 
 namespace z102::interpret {
@@ -24,21 +25,10 @@ using core::AllgVar;
 using core::ParAlg;
 using core::TxtHolen;
 
-constexpr std::uint8_t kStatGood = 40;
-constexpr std::uint8_t kStatModemLines = 43;
-constexpr std::uint8_t kStatRts = 50;
-constexpr std::uint8_t kStatRaw = 51;
-
-constexpr int kFmtLong = 3;
-constexpr int kFmtShort = 4;
-constexpr int kNameLong = 3;             // TypText/UrsText mode of the long names
-constexpr int kNameShort = 0;
-
 // Program texts.
 constexpr int kTxtFunction = 30;         // + function code, + 16 for secondary frames
 constexpr int kTxtSecondary = 16;
 constexpr int kTxtSingleChar = 62;
-constexpr int kTxtLa = 65;
 constexpr int kTxtTypName = 70;          // + type, up to 128
 constexpr int kFirstRawType = 128;
 constexpr int kTxtTestBit = 199;
@@ -50,7 +40,6 @@ constexpr int kTxtBitsIec = 384;         // RES PRM FCB FCV / ACD DFC
 constexpr int kTxtCauseLabel = 402;
 constexpr int kTxtTypeLabel = 403;
 constexpr int kTxtCaLabel = 404;
-constexpr int kTxtObjLabel = 405;
 constexpr int kTxtControlLabel = 406;
 constexpr int kTxtObjectsSq = 430;
 constexpr int kTxtObjects = 431;
@@ -58,46 +47,17 @@ constexpr int kTxtCotShort = 1373;
 constexpr int kTxtTestShort = 1374;
 constexpr int kTxtNegShort = 1375;
 
-constexpr std::uint8_t kSingleChar = 0xE5;
-constexpr std::uint8_t kFunctionMask = 0x0F;
-constexpr std::uint8_t kBitPrm = 0x40;
-constexpr std::uint8_t kCauseMask = 0x3F;
-constexpr std::uint8_t kCauseT = 0x80;
-constexpr std::uint8_t kCauseNeg = 0x40;
-constexpr std::uint8_t kVsqSq = 0x80;
-constexpr int kFirstTypeWithoutIoa = 71;  // from here on objects have no address octet
 constexpr int kMinTypeLineLg = 9;
-constexpr int kTimeTagFromEnd = 7;        // common time tag a: 5 octets before checksum and end
+constexpr int kTimeTagFromEnd = core::kTimeTagALg + 2;  // common time tag a: before checksum and end
 constexpr int kObjLabelWidth = 12;
-constexpr int kDumpPerLine = 16;
 constexpr int kCauseWidth = 5;
 constexpr std::array<int, 3> LaBreite = {0, 3, 5};
 
-int Lg(const T_Telegramm& te) {
-    const int lg = te.lg;
-    return std::clamp(lg, 0, static_cast<int>(sizeof te.b));
-}
-
-bool OptZeit() { return core::Setup.showTime != 0; }
-bool OptLink() { return core::Setup.showLinkLayer != 0; }
 int NamenModus() { return core::SetupDisplayFormat() == kFmtLong ? kNameLong : kNameShort; }
 int Lalg() { return std::clamp<std::int32_t>(ParAlg.lalg, 0, 2); }
 // Lengths derived from the parameters; a damaged parameter file must not steer the cursor far off.
 int Calg() { return std::clamp<std::int32_t>(ParAlg.calg, 0, static_cast<int>(sizeof(core::T_TeByte))); }
 int Oalg() { return std::clamp<std::int32_t>(ParAlg.oalg, 0, 4); }
-
-// Length of one object of the type: its element (with the 1-octet address of the types below 71)
-// and the signature octet while signatures are on.
-int ObjGroesse(int typ) {
-    if (typ < 0 || typ >= static_cast<int>(core::TypInfoTab.size())) return 0;
-    return (core::TypInfoTab[static_cast<std::size_t>(typ)] & 0xFF) + (TeleMitSig(typ) ? 1 : 0);
-}
-
-std::string Trim(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return std::string(s);
-}
 
 // The common time tag a of integrated totals, read with the cursor kept; only when the frame
 // has room for it after the record address.
@@ -144,17 +104,20 @@ std::string TeleSteuerZeile(T_TeleAusgabe& ta) {
     const std::uint8_t c = ta.te.lc;
     const std::string t = core::Utf8FromCode(AllgVar.khex) + core::HexByteStr(c) + "  ";
     const std::string label = LabelText(TxtHolen(kTxtControlLabel));
-    if (c == kSingleChar) return label + TxtHolen(kTxtSingleChar) + t;
-    const int fn = kTxtFunction + (c & kFunctionMask) + ((c & kBitPrm) == 0 ? kTxtSecondary : 0);
+    if (c == core::kSingleChar) return label + TxtHolen(kTxtSingleChar) + t;
+    const int fn = kTxtFunction + (c & core::kFunctionMask) + ((c & core::kBitPrm) == 0 ? kTxtSecondary : 0);
     const std::string la = Lalg() != 0 ? TxtZahl(kTxtLa, ta.te.la) : std::string();
     return label + TxtHolen(fn) + la + t + SteuerBitText(ta, c);
 }
 
 std::string SteuerBitText(const T_TeleAusgabe& ta, std::uint8_t c) {
     const int base = ta.pcv && ta.pcv->bp.pro == 1 ? kTxtBitsIec : kTxtBitsOther;
-    const int b2 = base + 2 + ((c & kBitPrm) == 0 ? 2 : 0);
-    const auto bit = [c](int n) { return (c >> n) & 1; };
-    return TxtZahl(base, bit(7)) + TxtZahl(base + 1, bit(6)) + TxtZahl(b2, bit(5)) + TxtZahl(b2 + 1, bit(4));
+    const bool prm = (c & core::kBitPrm) != 0;
+    const int b2 = base + 2 + (prm ? 0 : 2);
+    const auto bit = [c](std::uint8_t mask) { return (c & mask) != 0 ? 1 : 0; };
+    return TxtZahl(base, bit(core::kBitDir)) + TxtZahl(base + 1, bit(core::kBitPrm)) +
+           TxtZahl(b2, bit(prm ? core::kBitFcb : core::kBitAcd)) +
+           TxtZahl(b2 + 1, bit(prm ? core::kBitFcv : core::kBitDfc));
 }
 
 // ---------------------------------------------------------------- application header
@@ -165,7 +128,7 @@ std::string TeleTypZeile(T_TeleAusgabe& ta) {
     const int typ = te.typ;
     std::string t = std::to_string(typ) + "=";
     if (core::SetupDisplayFormat() == kFmtShort) {
-        std::string s = FeldLabel(ta, kTxtTypeLabel) + t + Trim(TypNameKurz(ta)) + "  ";
+        std::string s = FeldLabel(ta, kTxtTypeLabel) + t + std::string(TrimBlanks(TypNameKurz(ta))) + "  ";
         s += TeleUrsZeile(ta);
         s += "  ";
         s += TeleCaZeile(ta);
@@ -173,7 +136,8 @@ std::string TeleTypZeile(T_TeleAusgabe& ta) {
     }
     t += core::TypText(typ, kNameLong);
     if (ta.objanz > 1) {
-        t += ", " + std::to_string(ta.objanz) + TxtHolen((te.struk & kVsqSq) != 0 ? kTxtObjectsSq : kTxtObjects);
+        const int objects = (te.struk & core::kVsqSq) != 0 ? kTxtObjectsSq : kTxtObjects;
+        t += ", " + std::to_string(ta.objanz) + TxtHolen(objects);
     }
     return FeldLabel(ta, kTxtTypeLabel) + t;
 }
@@ -202,18 +166,19 @@ std::string TypNameKurz(const T_TeleAusgabe& ta) {
 
 std::string UrsLangText(const T_TeleAusgabe& ta) {
     const std::uint8_t u = ta.te.urs;
-    const int c = u & kCauseMask;
-    return TxtPaar((u & kCauseT) != 0 ? kTxtTestBit : 0, (u & kCauseNeg) != 0 ? kTxtNegBit : 0) + std::to_string(c) + "=" +
-           core::UrsText(c, NamenModus());
+    const int c = u & core::kCauseMask;
+    return TxtPaar((u & core::kCauseT) != 0 ? kTxtTestBit : 0, (u & core::kCauseNeg) != 0 ? kTxtNegBit : 0) +
+           std::to_string(c) + "=" + core::UrsText(c, NamenModus());
 }
 
 std::string UrsKurzText(const T_TeleAusgabe& ta) {
     const std::uint8_t u = ta.te.urs;
-    const int c = u & kCauseMask;
+    const int c = u & core::kCauseMask;
     std::string t = core::UrsText(c, kNameShort);
     if (t == TxtHolen(kTxtUnknownCause)) t = TxtZahl(kTxtCotShort, c);
     return core::LinksBuendig(
-        TxtPaar((u & kCauseT) != 0 ? kTxtTestShort : 0, (u & kCauseNeg) != 0 ? kTxtNegShort : 0) + t, kCauseWidth);
+        TxtPaar((u & core::kCauseT) != 0 ? kTxtTestShort : 0, (u & core::kCauseNeg) != 0 ? kTxtNegShort : 0) + t,
+        kCauseWidth);
 }
 
 std::string RadrText(T_TeleAusgabe& ta) {
@@ -261,9 +226,9 @@ std::string TeleObjZeile(T_TeleAusgabe& ta) {
     int n = ObjGroesse(typ);
     // A type without information element shows one object line; whatever follows it in the
     // frame is dumped, so the output always moves on.
-    if (typ >= kFirstTypeWithoutIoa && n == 0 && ta.objnr > 1) return RestOktette(ta);
+    if (typ >= core::kFirstTypeWithoutIoa && n == 0 && ta.objnr > 1) return RestOktette(ta);
     std::string s = FeldLabel(ta, kTxtObjLabel);
-    if (typ < kFirstTypeWithoutIoa) {
+    if (typ < core::kFirstTypeWithoutIoa) {
         s += ObjAdrText(ta);
         --n;
     }
@@ -287,29 +252,29 @@ std::string TeleKompaktZeile(T_TeleAusgabe& ta) {
     const int lg = Lg(te);
     if (ta.znr > 1) {
         if (te.ta == core::kTaText || TeleObjEnd(ta)) return {};
-        std::string t = stat == kStatRaw || !core::TypBekannt(te.typ) ? TeleRestHexZeile(ta) : TeleObjZeile(ta);
+        std::string t = stat == core::kStatRaw || !core::TypBekannt(te.typ) ? TeleRestHexZeile(ta) : TeleObjZeile(ta);
         if (!t.empty()) t.insert(0, static_cast<std::size_t>(std::max(ta.lgztlk, 0)), ' ');
         return t;
     }
 
     ta.lgztlk = 0;
-    if (te.ta == core::kTaFixed && stat >= kStatGood && !OptLink()) return {};
+    if (GuterFesterRahmen(te) && !OptLink()) return {};
     std::string s = RichtungText(ta) + "  ";
     if (OptZeit()) s += core::CardStrTsd(static_cast<std::uint32_t>(te.nr), 5) + "  " + core::ZeitMsStr(te.dt) + "  ";
 
-    if (stat == kStatRts || stat == kStatModemLines) return s + TeleStatText(ta);
+    if (stat == core::kStatRts || stat == core::kStatModemLines) return s + TeleStatText(ta);
     if (te.ta == core::kTaText) {
         if (StatMitLa(stat)) s += std::to_string(te.la) + "  ";
         return s + TeleStatText(ta);
     }
-    if (stat == kStatRaw) {
+    if (stat == core::kStatRaw) {
         ta.pb = 0;
         ta.znr = 6;
         return s + TeleStatText(ta);
     }
 
-    if (OptLink() || stat < kStatGood) {
-        const bool e5 = te.ta == core::kTaFixed && lg >= 1 && te.b[0] == kSingleChar;
+    if (OptLink() || stat < core::kStatGood) {
+        const bool e5 = te.ta == core::kTaFixed && lg >= 1 && te.b[0] == core::kSingleChar;
         const std::string la = Lalg() == 0 || e5 ? std::string() : std::to_string(te.la);
         s += core::StrRechtsBr(la, LaBreite[static_cast<std::size_t>(Lalg())]) + " $" + core::HexByteStr(te.lc) + "  ";
     }
@@ -329,7 +294,7 @@ std::string TeleKompaktZeile(T_TeleAusgabe& ta) {
     ta.lgztlk = static_cast<int>(core::Utf8Length(s)) - kObjLabelWidth;
 
     int n = ObjGroesse(typ);
-    if (typ < kFirstTypeWithoutIoa) {
+    if (typ < core::kFirstTypeWithoutIoa) {
         s += ObjAdrText(ta);
         --n;
     } else {

@@ -15,6 +15,7 @@
 #include "core/Up1.h"
 #include "core/Vocabulary.h"
 #include "core/Z2Dat.h"
+#include "interpret/OutputInternals.h"
 #include "interpret/TeleAusgabe.h"
 
 namespace z102::interpret {
@@ -25,36 +26,12 @@ using core::TxtHolen;
 
 namespace {
 
-// Result code of a record whose signatures do not all match.
-constexpr std::uint8_t kStatSigFalsch = 28;
-// Width of the common time tag a of integrated totals, and of time tags a and b.
-constexpr int kZeitALg = 5;
-constexpr int kZeitBLg = 7;
-
 // Largest magnitude shown without the out-of-range note, and the value column, by value octets.
 constexpr std::array<std::int32_t, 5> TotalGrenze{0, 0, 9999, 999999, 99999999};
 constexpr std::array<int, 5> TotalBreite{0, 0, 12, 12, 12};
 
-std::uint8_t TypLow(int typ) {
-    if (typ < 0 || typ >= static_cast<int>(core::TypInfoTab.size())) return 0;
-    return static_cast<std::uint8_t>(core::TypInfoTab[static_cast<std::size_t>(typ)] & 0xFFu);
-}
-
-// The element of `n` octets at the cursor lies wholly inside the record's data.
-bool Passt(const T_TeleAusgabe& ta, int n) {
-    return ta.pb >= 0 && n >= 0 && ta.pb + n <= TeleDatenEnde(ta.te);
-}
-
 // The octet at cursor + k; only called once Passt has vouched for it.
 std::uint8_t Octet(const T_TeleAusgabe& ta, int k) { return ta.te.b[static_cast<std::size_t>(ta.pb + k)]; }
-
-std::int64_t VorzeichenErw(std::int64_t v, int octets) {
-    if (octets < 1 || octets >= 8) return v;
-    const std::int64_t sign = std::int64_t{1} << (8 * octets - 1);
-    const std::int64_t mask = (std::int64_t{1} << (8 * octets)) - 1;
-    v &= mask;
-    return (v ^ sign) - sign;
-}
 
 std::string TxtNrText(int n, int v) {
     if (v == 0) return {};
@@ -67,55 +44,37 @@ std::string Zwei(int v) {
     return s;
 }
 
-// Minute and hour octets: "hh:mm" with the IV and SU marks before and RES1 after.
-std::string ZeitStdMinText(T_TeleAusgabe& ta) {
-    const std::uint8_t m = TeleNaechstesByte(ta);
-    const std::uint8_t h = TeleNaechstesByte(ta);
-    const int res1 = (h >> 5) & 3;
-    const std::string r = res1 != 0 ? TxtHolen(272 + res1) : std::string();
-    return TxtPaar((m & 0x80) != 0 ? 271 : 0, (h & 0x80) != 0 ? 269 : 0) + Zwei(h & 0x1F) + ":" + Zwei(m & 0x3F) + r;
+// "hh:mm" with the IV and SU marks before and RES1 after.
+std::string UhrText(const T_ZeitA& z) {
+    const std::string r = z.res1 != 0 ? TxtHolen(272 + z.res1) : std::string();
+    return TxtPaar(z.iv ? 271 : 0, z.su ? 269 : 0) + Zwei(z.hour) + ":" + Zwei(z.minute) + r;
 }
 
-// Day, month and year octets: day of week and the date; day 0 counts as the first, a month
-// outside 1..12 as January. A day beyond its month's end is shown as it stands.
-std::string DatumText(T_TeleAusgabe& ta) {
-    const std::uint8_t dOct = TeleNaechstesByte(ta);
-    const std::uint8_t mOct = TeleNaechstesByte(ta);
-    const std::uint8_t yOct = TeleNaechstesByte(ta);
-    const int dow = dOct >> 5;
-    int day = dOct & 0x1F;
-    if (day == 0) day = 1;
-    int month = mOct & 0x0F;
-    if (month == 0 || month > 12) month = 1;
-    const int year = 2000 + (yOct & 0x7F);
-    return TxtNrText(282, dow) + core::KurzDatumStr(year, month, day) + "  ";
+// Day of week and the date; day 0 counts as the first, a month outside 1..12 as January. A day
+// beyond its month's end is shown as it stands.
+std::string DatumText(const T_ZeitA& z) {
+    const int day = z.day == 0 ? 1 : z.day;
+    const int month = z.month == 0 || z.month > 12 ? 1 : z.month;
+    return TxtNrText(282, z.dow) + core::KurzDatumStr(z.year, month, day) + "  ";
 }
 
-// Tariff information of the month octet, only when TIS of the minute octet is set.
-std::string TarifText(std::uint8_t monthOctet, std::uint8_t minuteOctet) {
-    if ((minuteOctet & 0x40) == 0) return {};
-    return core::TxtFormat(290, {(monthOctet >> 4) & 3, monthOctet >> 6});
-}
-
-std::string ZeitBUhrText(T_TeleAusgabe& ta) {
-    const std::int64_t f = TeleWertLesen(ta, 2);
-    const std::string t = ZeitStdMinText(ta);
-    return t + core::FormatChecked(":%0.2d,%-0.3d", {static_cast<int>(f >> 10), static_cast<int>(f & 0x3FF)});
+// Tariff information, only when TIS is set.
+std::string TarifText(const T_ZeitA& z) {
+    if (!z.tis) return {};
+    return core::TxtFormat(290, {z.eti, z.pti});
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- element lengths
 
-int TeleDatenEnde(const T_Telegramm& te) {
-    return std::clamp<int>(te.lg, 0, static_cast<int>(sizeof te.b)) - 2;
-}
+int TeleDatenEnde(const T_Telegramm& te) { return Lg(te) - 2; }
 
 int TeleElementLg(int typ) {
     const int low = TypLow(typ);
     if (low == 0) return 0;
     // Below 71 the table's length includes the one-octet object address.
-    return low - (typ < 71 ? 1 : 0) + (TeleMitSig(typ) ? 1 : 0);
+    return low - (typ < core::kFirstTypeWithoutIoa ? 1 : 0) + (TeleMitSig(typ) ? 1 : 0);
 }
 
 bool TeleMitSig(int typ) { return typ >= 2 && typ <= 7 && ParAlg.sign > 0; }
@@ -134,13 +93,16 @@ std::int64_t TeleWertLesen(T_TeleAusgabe& ta, int n) {
 // ---------------------------------------------------------------- text builders
 
 std::string QualText(std::uint8_t q) {
-    const int gesetzt = ((q >> 7) & 1) + ((q >> 6) & 1) + ((q >> 5) & 1);
-    const int base = core::SetupDisplayFormat() == 3 && gesetzt <= 1 ? 343 : 354;
+    const bool iv = (q & core::kSeqIv) != 0;
+    const bool ca = (q & core::kSeqCa) != 0;
+    const bool cy = (q & core::kSeqCy) != 0;
+    const int gesetzt = (iv ? 1 : 0) + (ca ? 1 : 0) + (cy ? 1 : 0);
+    const int base = core::SetupDisplayFormat() == kFmtLong && gesetzt <= 1 ? 343 : 354;
     std::string flags;
-    if ((q & 0x80) != 0) flags += TxtHolen(base);
-    if ((q & 0x40) != 0) flags += TxtHolen(base + 1);
-    if ((q & 0x20) != 0) flags += TxtHolen(base + 2);
-    std::string s = TxtZahl(base + 3, q & 0x1F) + "  " + flags;
+    if (iv) flags += TxtHolen(base);
+    if (ca) flags += TxtHolen(base + 1);
+    if (cy) flags += TxtHolen(base + 2);
+    std::string s = TxtZahl(base + 3, q & core::kSeqNumberMask) + "  " + flags;
     if (!flags.empty()) s += ' ';
     return s;
 }
@@ -154,21 +116,16 @@ std::string CoiText(std::uint8_t q) {
 }
 
 std::string ZeitAText(T_TeleAusgabe& ta) {
-    if (!Passt(ta, kZeitALg)) return {};
-    const std::uint8_t m = Octet(ta, 0);
-    const std::uint8_t month = Octet(ta, 3);
-    const std::string t = ZeitStdMinText(ta);
-    const std::string d = DatumText(ta);
-    return d + t + TarifText(month, m);
+    if (!Passt(ta, core::kTimeTagALg)) return {};
+    const T_ZeitA z = ZeitALesen(ta);
+    return DatumText(z) + UhrText(z) + TarifText(z);
 }
 
 std::string ZeitBText(T_TeleAusgabe& ta) {
-    if (!Passt(ta, kZeitBLg)) return {};
-    const std::uint8_t m = Octet(ta, 2);
-    const std::uint8_t month = Octet(ta, 5);
-    const std::string t = ZeitBUhrText(ta);
-    const std::string d = DatumText(ta);
-    return d + t + TarifText(month, m);
+    if (!Passt(ta, core::kTimeTagBLg)) return {};
+    const T_ZeitBMs f = ZeitBMsLesen(ta);
+    const T_ZeitA z = ZeitALesen(ta);
+    return DatumText(z) + UhrText(z) + core::FormatChecked(":%0.2d,%-0.3d", {f.sekunden, f.ms}) + TarifText(z);
 }
 
 std::string ObjBereichText(T_TeleAusgabe& ta) {
@@ -179,12 +136,12 @@ std::string ObjBereichText(T_TeleAusgabe& ta) {
 }
 
 std::string ZeitPunktText(T_TeleAusgabe& ta) {
-    if (!Passt(ta, kZeitALg)) return {};
+    if (!Passt(ta, core::kTimeTagALg)) return {};
     return TxtHolen(296) + ZeitAText(ta);
 }
 
 std::string ZeitBereichText(T_TeleAusgabe& ta) {
-    if (!Passt(ta, 2 * kZeitALg)) return {};
+    if (!Passt(ta, 2 * core::kTimeTagALg)) return {};
     std::string s = ZeitPunktText(ta);
     return s + TxtHolen(297) + ZeitAText(ta);
 }
@@ -197,7 +154,7 @@ std::string ZaehlwertText(T_TeleAusgabe& ta) {
     const std::uint8_t q = TeleNaechstesByte(ta);
     std::string notes;
     // Only a type that carries signatures has one at the cursor to compare.
-    if (ta.te.stat == kStatSigFalsch && TeleMitSig(typ) && TeleSigCalc(ta.te, ta.objnr) != Octet(ta, 0)) {
+    if (ta.te.stat == core::kStatSignatureWrong && TeleMitSig(typ) && TeleSigCalc(ta.te, ta.objnr) != Octet(ta, 0)) {
         notes = TxtHolen(368);
     }
     if (v > TotalGrenze[static_cast<std::size_t>(w)] || v < -TotalGrenze[static_cast<std::size_t>(w)]) {
@@ -281,8 +238,8 @@ int SigIndex(const T_Telegramm& te, int n) {
     const int size = SigObjLg(te);
     if (n < 1 || size < 1 || n > static_cast<int>(sizeof te.b)) return -1;
     const int idx = n * size + AllgVar.OaI - 1;
-    const int lg = TeleDatenEnde(te) + 2;
-    return idx >= 0 && idx < lg - kZeitALg - 2 ? idx : -1;
+    const int lg = Lg(te);
+    return idx >= 0 && idx < lg - core::kTimeTagALg - 2 ? idx : -1;
 }
 
 }  // namespace
@@ -290,7 +247,7 @@ int SigIndex(const T_Telegramm& te, int n) {
 // Octets the sum names that lie outside the frame (a frame shorter than its objects and time
 // tag) are left out: the sum never reads outside b[0 .. lg-1].
 std::uint8_t TeleSigCalc(const T_Telegramm& te, int n) {
-    const int lg = TeleDatenEnde(te) + 2;
+    const int lg = Lg(te);
     const auto at = [&](int i) -> unsigned { return i >= 0 && i < lg ? te.b[static_cast<std::size_t>(i)] : 0u; };
     unsigned sum = at(AllgVar.TypI) + at(AllgVar.TypI + 3);
     if (ParAlg.calg > 1) sum += at(AllgVar.TypI + 4);
@@ -307,7 +264,7 @@ std::uint8_t TeleSigCalc(const T_Telegramm& te, int n) {
 // An object that the frame does not hold in full counts as not matching.
 bool TeleSigCheck(const T_Telegramm& te) {
     bool ok = true;
-    const int anz = te.struk & 0x7F;
+    const int anz = te.struk & core::kVsqCount;
     for (int n = 1; n <= anz; ++n) {
         const int idx = SigIndex(te, n);
         if (idx < 0 || te.b[static_cast<std::size_t>(idx)] != TeleSigCalc(te, n)) ok = false;
@@ -317,7 +274,7 @@ bool TeleSigCheck(const T_Telegramm& te) {
 
 // Objects that the frame does not hold in full are left as they are.
 void TeleSigSet(T_Telegramm& te) {
-    const int anz = te.struk & 0x7F;
+    const int anz = te.struk & core::kVsqCount;
     for (int n = 1; n <= anz; ++n) {
         const int idx = SigIndex(te, n);
         if (idx >= 0) te.b[static_cast<std::size_t>(idx)] = TeleSigCalc(te, n);

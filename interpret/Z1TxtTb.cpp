@@ -11,6 +11,7 @@
 #include "core/Up1.h"
 #include "core/Z2Dat.h"
 #include "interpret/Colours.h"
+#include "interpret/OutputInternals.h"
 
 namespace z102::interpret {
 
@@ -46,12 +47,6 @@ struct WaitCursor {
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
-
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
 
 bool InRange(const T_TxtVar& tab, int i) { return i >= 0 && i < tab.anz && i < static_cast<int>(tab.a.size()); }
 

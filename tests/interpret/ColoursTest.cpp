@@ -1,11 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,11 +11,11 @@
 #include "interpret/Z1TxtTb.h"
 #include "tests/fakes/FakeCanvas.h"
 #include "tests/fakes/Fakes.h"
+#include "tests/interpret/OutputTestSupport.h"
 
 namespace z102::interpret {
 namespace {
 
-namespace fs = std::filesystem;
 using core::AllgVar;
 using fakes::FakeCanvas;
 using What = FakeCanvas::What;
@@ -37,38 +33,20 @@ constexpr std::uint32_t kWindowText = 0xFF000008;  // 16
 
 T_FarbIndex Pair(std::uint8_t fg, std::uint8_t hg) { return T_FarbIndex{fg, hg}; }
 
-class ColoursTest : public ::testing::Test {
+class ColoursTest : public testing_support::NameTableFileTest {
 protected:
     void SetUp() override {
-        core::Z2DatInit();
-        AllgVar.TxtList.assign(1400, std::string{});
-        AllgVar.TxtList[1172] = ";";
-        AllgVar.TxtList[1129] = "CAMODE";
-        core::ComAlleInit();
-        TxtTbClear();
-        CaListe = T_CaListe{};
+        NameTableFileTest::SetUp();
         AllgVar.cli = Pair(16, 15);   // what the main window sets up with its surface
         ScrSetCanvas(&canvas);
-        char tmpl[] = "/tmp/z102-colours-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
     }
     void TearDown() override {
         ScrSetCanvas(nullptr);
-        TxtTbClear();
-        CaListe = T_CaListe{};
-        core::Z2DatInit();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        NameTableFileTest::TearDown();
     }
 
     void Names(const std::vector<std::string>& lines) {
-        const std::string path = (dir_ / "names.txt").string();
-        {
-            std::ofstream out(path, std::ios::binary);
-            for (const auto& l : lines) out << l << "\r\n";
-        }
-        ASSERT_TRUE(TxtTbLoad(path));
+        ASSERT_TRUE(TxtTbLoad(File("names.txt", lines)));
         ASSERT_TRUE(fake.prompt.shown.empty());
     }
     // Output state of a variable frame as the views prepare it, with its first object address.
@@ -91,9 +69,7 @@ protected:
         return ta;
     }
 
-    fakes::FakeServices fake;
     FakeCanvas canvas;
-    fs::path dir_;
 };
 
 // ---------------------------------------------------------------- choosing the pair

@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
-#include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,51 +13,12 @@
 #include "core/Vocabulary.h"
 #include "core/Z2Dat.h"
 #include "interpret/TeleAusgabe.h"
+#include "tests/interpret/OutputTestSupport.h"
 
 namespace z102::interpret {
 namespace {
 
-std::string T(int n) { return core::TxtHolen(n); }
-std::string Left(const std::string& s, std::size_t w) { return s.size() >= w ? s : s + std::string(w - s.size(), ' '); }
-std::string Label(int n) { return Left(T(n), 9) + ":  "; }
-std::string Long(int n) { return core::TxtTeil(n, 3); }
-
-// A dump line's octets and characters: hex pairs from column 1 with one more blank after every
-// fourth octet, one character per octet from column 53, 70 columns in all.
-std::string Dump(const std::string& hex, const std::string& chars) {
-    std::istringstream in(hex);
-    std::string b;
-    std::string h;
-    int i = 0;
-    while (in >> b) {
-        if (i > 0) h += i % 4 == 0 ? "  " : " ";
-        h += b;
-        ++i;
-    }
-    return Left(h, 52) + chars + std::string(static_cast<std::size_t>(18 - i), ' ');
-}
-
-const std::vector<std::string>& EnglishTexts() {
-    static const std::vector<std::string> texts = [] {
-        const auto dir = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "texts";
-        core::AllgVar.ProgDir = dir.string() + "/";
-        return core::ReadProgramTexts(1).texts;
-    }();
-    return texts;
-}
-
-std::vector<std::uint8_t> Hex(const std::string& hex) {
-    std::vector<std::uint8_t> out;
-    std::istringstream in(hex);
-    std::string b;
-    while (in >> b) out.push_back(static_cast<std::uint8_t>(std::stoi(b, nullptr, 16)));
-    return out;
-}
-
-// 15 December 2023, 12:00:05.123 plus ms milliseconds.
-core::TDateTime Zeit(std::int64_t ms = 0) {
-    return core::EncodeDateTime(2023, 12, 15, 12, 0, 5, 123) + static_cast<double>(ms) / 86400000.0;
-}
+using namespace testing_support;
 
 // Integrated total of type 2 (4 octets): address 1, value 10000, sequence number 5, signature
 // $89 (the sum of type, common address, record address, object and time tag), time tag
@@ -69,63 +27,11 @@ constexpr const char* kSumme = "68 14 14 68 08 01 02 01 05 01 00 0B 01 10 27 00 
 // Request of type 100 (manufacturer and product), cause 6, primary frame with FCB and FCV.
 constexpr const char* kAnfrage = "68 08 08 68 73 01 64 01 06 01 00 00 E0 16";
 
-class TeleGoldenOutputTest : public ::testing::Test {
+class TeleGoldenOutputTest : public EnglishOutputTest {
 protected:
     void SetUp() override {
-        core::Z2DatInit();
-        core::AllgVar.TxtList = EnglishTexts();
-        ASSERT_GT(core::AllgVar.TxtList.size(), 2010u);
-        core::TxtNachLaden();
-        core::ComAlleInit();   // one link-address octet, common address 8-8, signatures on
+        EnglishOutputTest::SetUp();   // one link-address octet, common address 8-8, signatures on
         core::NameTab[2] = "M_IT_TA_2 ";
-        TeleAusgabe = T_TeleAusgabe{};
-    }
-    void TearDown() override {
-        TeleAusgabe = T_TeleAusgabe{};
-        core::Z2DatInit();
-    }
-
-    static T_Telegramm Rec(const std::string& hex, std::uint8_t stat, std::uint8_t kind) {
-        T_Telegramm te{};
-        const auto b = Hex(hex);
-        std::memcpy(te.b, b.data(), b.size());
-        te.lg = static_cast<std::int16_t>(b.size());
-        te.stat = stat;
-        te.ta = kind;
-        te.ek = 1;
-        te.nr = 1;
-        te.dt = Zeit();
-        if (b[0] == 0xE5) {
-            te.lc = 0xE5;
-        } else if (kind == core::kTaFixed) {
-            te.lc = b[1];
-            te.la = b[2];
-        } else if (kind == core::kTaVariable) {
-            te.lc = b[4];
-            te.la = b[5];
-            te.typ = b[6];
-            te.struk = b[7];
-            te.urs = b[8];
-            te.ca = static_cast<std::uint16_t>(b[9] | (b[10] << 8));
-        }
-        return te;
-    }
-
-    static std::vector<std::string> Lines(const T_Telegramm& te) {
-        T_TeleAusgabe ta;
-        TeleAusgabeStart(ta, te, 1);
-        std::vector<std::string> out;
-        for (int i = 0; i < 100; ++i) {
-            std::string s = TeleAusgabeZeile(ta);
-            if (s.empty()) break;
-            out.push_back(s);
-        }
-        return out;
-    }
-
-    // Header of record 1 on channel 1 at 12:00:05,123, first of its stream (no difference).
-    static std::string Kopf(const std::string& status) {
-        return Left(" 1", 12) + T(1176) + T(390) + "12:00:05,123" + "  " + std::string(10, ' ') + status;
     }
 };
 
@@ -153,33 +59,33 @@ TEST_F(TeleGoldenOutputTest, WholeRecords) {
 
     const GoldenCase cases[] = {
         {"totals, long names", kSumme, 40, core::kTaVariable, 3, 1, 1,
-         {Kopf(T(472)), steuer08, Label(403) + "2=" + Long(72), Label(402) + "5=" + Long(205),
+         {FirstHeader(T(472)), steuer08, Label(403) + "2=" + Long(72), Label(402) + "5=" + Long(205),
           Label(404) + ca + T(292) + "11  " + zeitA, Label(405) + "  1  " + summe}},
         // The short format puts cause and common address on the type line.
         {"totals, short names", kSumme, 40, core::kTaVariable, 4, 1, 1,
-         {Kopf(T(472)), steuer08, Label(403) + "2=M_IT_TA_2  5=req  " + ca + T(292) + "11  " + zeitA,
+         {FirstHeader(T(472)), steuer08, Label(403) + "2=M_IT_TA_2  5=req  " + ca + T(292) + "11  " + zeitA,
           Label(405) + "  1  " + summe}},
         {"totals, one line", kSumme, 40, core::kTaVariable, 5, 1, 1,
          {T(1176) + "      1  12:00:05,123    1 $08    0-  1  M_IT_TA_2 req  11    1  " + summe + zeitA + T(472)}},
         {"totals, hex dump", kSumme, 40, core::kTaVariable, 6, 1, 1,
-         {Kopf(T(472)), "Byte 1-16:  " + Dump("68 14 14 68 08 01 02 01 05 01 00 0B 01 10 27 00", "h..h..........'."),
-          "    17-26:  " + Dump("00 05 89 00 0C 0F 0C 17 21 16", "..\xE2\x80\xB0.....!.")}},
+         {FirstHeader(T(472)), "Byte 1-16:  " + DumpLine("68 14 14 68 08 01 02 01 05 01 00 0B 01 10 27 00", "h..h..........'."),
+          "    17-26:  " + DumpLine("00 05 89 00 0C 0F 0C 17 21 16", "..\xE2\x80\xB0.....!.")}},
         {"request without element", kAnfrage, 40, core::kTaVariable, 3, 1, 1,
-         {Kopf(T(472)), steuer73, Label(403) + "100=" + Long(170), Label(402) + "6=" + Long(206),
+         {FirstHeader(T(472)), steuer73, Label(403) + "100=" + Long(170), Label(402) + "6=" + Long(206),
           Label(404) + ca + T(292) + "0  "}},
         {"fixed frame, hex dump", "10 49 01 4A 16", 40, core::kTaFixed, 6, 1, 1,
-         {Kopf(T(472)), "Byte  1-5:  " + Dump("10 49 01 4A 16", ".I.J.")}},
+         {FirstHeader(T(472)), "Byte  1-5:  " + DumpLine("10 49 01 4A 16", ".I.J.")}},
         {"good fixed frame without link layer", "10 49 01 4A 16", 40, core::kTaFixed, 3, 1, 0, {}},
         // The line-error code that the receive side appended names the error; the dump leaves it out.
         {"line error", "10 49 01 4A 16 03", 1, core::kTaFixed, 3, 1, 0,
-         {Kopf(T(433) + T(1391)), "Byte  1-5:  " + Dump("10 49 01 4A 16", ".I.J.")}},
+         {FirstHeader(T(433) + T(1391)), "Byte  1-5:  " + DumpLine("10 49 01 4A 16", ".I.J.")}},
         {"unknown line-error code", "10 49 09", 1, core::kTaFixed, 3, 1, 0,
-         {Kopf(T(433) + T(1388)), "Byte  1-2:  " + Dump("10 49", ".I")}},
-        {"line error without octets", "", 1, core::kTaNoFrame, 3, 1, 0, {Kopf(T(433))}},
+         {FirstHeader(T(433) + T(1388)), "Byte  1-2:  " + DumpLine("10 49", ".I")}},
+        {"line error without octets", "", 1, core::kTaNoFrame, 3, 1, 0, {FirstHeader(T(433))}},
         // Seventeen octets: both dumps start in column 13.
         {"two dump lines", "68 0B 0B 68 73 01 64 01 06 01 00 00 41 42 43 A6 16", 26, core::kTaVariable, 6, 1, 1,
-         {Kopf(T(458)), "Byte 1-16:  " + Dump("68 0B 0B 68 73 01 64 01 06 01 00 00 41 42 43 A6", "h..hs.d.....ABC\xC2\xA6"),
-          "    17-17:  " + Dump("16", ".")}},
+         {FirstHeader(T(458)), "Byte 1-16:  " + DumpLine("68 0B 0B 68 73 01 64 01 06 01 00 00 41 42 43 A6", "h..hs.d.....ABC\xC2\xA6"),
+          "    17-17:  " + DumpLine("16", ".")}},
         {"single character, one line", "E5", 40, core::kTaFixed, 5, 1, 1,
          {T(1176) + "      1  12:00:05,123      $E5  " + T(472)}},
     };
@@ -188,13 +94,8 @@ TEST_F(TeleGoldenOutputTest, WholeRecords) {
         core::Setup.showTime = c.zeit;
         core::Setup.showLinkLayer = c.link;
         TeleAusgabe = T_TeleAusgabe{};
-        T_Telegramm te = c.hex[0] != '\0' ? Rec(c.hex, c.stat, c.kind) : T_Telegramm{};
-        if (c.hex[0] == '\0') {
-            te.stat = c.stat;
-            te.ek = 1;
-            te.nr = 1;
-            te.dt = Zeit();
-        }
+        const T_Telegramm te = Record(c.hex, c.stat);
+        EXPECT_EQ(te.ta, c.kind) << c.name;
         EXPECT_EQ(Lines(te), c.lines) << c.name;
     }
 }
@@ -224,7 +125,7 @@ TEST_F(TeleGoldenOutputTest, TimeDifferences) {
         te.stat = 52;
         te.ek = c.ek;
         te.nr = 1;
-        te.dt = Zeit(c.ms);
+        te.dt = RecordTime(c.ms);
         const auto lines = Lines(te);
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0], Left(" 1", 12) + T(1175 + c.ek) + T(390) + c.zeit + "  " + c.diff) << c.ms;

@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,48 +12,25 @@
 #include "core/Z2Dat.h"
 #include "interpret/Z1TxtTb.h"
 #include "tests/fakes/Fakes.h"
+#include "tests/interpret/OutputTestSupport.h"
 
 namespace z102::interpret {
 namespace {
 
-namespace fs = std::filesystem;
 using core::AllgVar;
 
 constexpr int kNoCachedCa = 0x10000;
 const std::string kFormat1372 = "Name table %s (%d lines): %d wrong lines.%s";
 const std::string kLinesLabel = "Lines: ";
 
-class NameTableTest : public ::testing::Test {
+class NameTableTest : public testing_support::NameTableFileTest {
 protected:
     void SetUp() override {
-        core::Z2DatInit();
-        AllgVar.TxtList.assign(1400, std::string{});
+        NameTableFileTest::SetUp();
         AllgVar.TxtList[883] = "File not found: %s";
-        AllgVar.TxtList[1129] = "CAMODE";
-        AllgVar.TxtList[1172] = ";";
         AllgVar.TxtList[1369] = kLinesLabel;
         AllgVar.TxtList[1372] = kFormat1372;
         AllgVar.tz = U';';
-        core::ComAlleInit();    // address formats: CA 8-8, object address 8 bits
-        TxtTbClear();
-        CaListe = T_CaListe{};  // the program never empties it; each test starts a fresh run
-        char tmpl[] = "/tmp/z102-names-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        TxtTbClear();
-        CaListe = T_CaListe{};
-        core::Z2DatInit();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
-    std::string File(const std::string& name, const std::vector<std::string>& lines) {
-        const std::string path = (dir_ / name).string();
-        std::ofstream out(path, std::ios::binary);
-        for (const auto& l : lines) out << l << "\r\n";
-        return path;
     }
     // Loads the lines; returns the messages shown.
     std::vector<std::string> Load(const std::vector<std::string>& lines, const std::string& name = "names.txt") {
@@ -67,9 +41,6 @@ protected:
         return msgs;
     }
     std::string NameOf(std::uint32_t ioa, std::uint32_t ca) { return OaTxtText(OaTxtFind(OaSchluessel(ioa, ca))); }
-
-    fakes::FakeServices fake;
-    fs::path dir_;
 };
 
 // The wrong-line message as its format defines it: the numbers ten to a text line.

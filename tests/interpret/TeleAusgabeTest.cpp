@@ -7,9 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,108 +17,15 @@
 #include "core/TimeBase.h"
 #include "core/Z2Dat.h"
 #include "interpret/TeleAusgabe.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
+#include "tests/interpret/OutputTestSupport.h"
 
 namespace z102::interpret {
 namespace {
 
-// Marks the octets of a record past its length as unreadable for the address sanitizer, so a
-// read of one of them fails the test even though it lies inside the record's byte array.
-class OctetsPastLength {
-public:
-    explicit OctetsPastLength(T_Telegramm& te) : from_(te.b + std::clamp<int>(te.lg, 0, 270)), n_(te.b + 270 - from_) {
-#if defined(__SANITIZE_ADDRESS__)
-        __asan_poison_memory_region(from_, static_cast<std::size_t>(n_));
-#endif
-    }
-    ~OctetsPastLength() {
-#if defined(__SANITIZE_ADDRESS__)
-        __asan_unpoison_memory_region(from_, static_cast<std::size_t>(n_));
-#endif
-    }
-    OctetsPastLength(const OctetsPastLength&) = delete;
-    OctetsPastLength& operator=(const OctetsPastLength&) = delete;
+using namespace testing_support;
 
-private:
-    std::uint8_t* from_;
-    std::ptrdiff_t n_;
-};
-
-std::string T(int n) { return core::TxtHolen(n); }
-std::string Left(const std::string& s, std::size_t w) { return s.size() >= w ? s : s + std::string(w - s.size(), ' '); }
-std::string Right(const std::string& s, std::size_t w) { return s.size() >= w ? s : std::string(w - s.size(), ' ') + s; }
-
-// The English program texts, read once from the source tree.
-const std::vector<std::string>& EnglishTexts() {
-    static const std::vector<std::string> texts = [] {
-        const auto dir = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "texts";
-        core::AllgVar.ProgDir = dir.string() + "/";
-        return core::ReadProgramTexts(1).texts;
-    }();
-    return texts;
-}
-
-std::vector<std::uint8_t> Hex(const std::string& hex) {
-    std::vector<std::uint8_t> out;
-    std::istringstream in(hex);
-    std::string b;
-    while (in >> b) out.push_back(static_cast<std::uint8_t>(std::stoi(b, nullptr, 16)));
-    return out;
-}
-
-// 15 December 2023, 12:00:05.123 plus ms milliseconds.
-core::TDateTime Zeit(int ms = 0) { return core::EncodeDateTime(2023, 12, 15, 12, 0, 5, 123) + ms / 86400000.0; }
-
-class TeleAusgabeTest : public ::testing::Test {
+class TeleAusgabeTest : public EnglishOutputTest {
 protected:
-    void SetUp() override {
-        core::Z2DatInit();
-        core::AllgVar.TxtList = EnglishTexts();
-        ASSERT_GT(core::AllgVar.TxtList.size(), 2010u);
-        core::TxtNachLaden();
-        core::ComAlleInit();
-        TeleAusgabe = T_TeleAusgabe{};
-    }
-    void TearDown() override {
-        TeleAusgabe = T_TeleAusgabe{};
-        core::Z2DatInit();
-    }
-
-    // A record of the given octets with its header fields decoded as the receive check does.
-    static T_Telegramm Rec(const std::string& hex, std::uint8_t stat = 40, std::uint8_t ek = 1) {
-        T_Telegramm te{};
-        const auto b = Hex(hex);
-        std::memcpy(te.b, b.data(), b.size());
-        te.lg = static_cast<std::int16_t>(b.size());
-        te.stat = stat;
-        te.ek = ek;
-        te.nr = 1;
-        te.dt = Zeit();
-        if (b.empty()) return te;
-        te.ta = b[0] == 0x68 ? core::kTaVariable : (b[0] == 0x10 || b[0] == 0xE5) ? core::kTaFixed : core::kTaNoFrame;
-        if (b[0] == 0xE5) {
-            te.lc = 0xE5;
-            return te;
-        }
-        const int c = te.ta == core::kTaFixed ? 1 : 4;
-        if (static_cast<int>(b.size()) > c + core::ParAlg.lalg) {
-            te.lc = b[c];
-            if (core::ParAlg.lalg >= 1) te.la = b[c + 1];
-            if (core::ParAlg.lalg == 2) te.la = static_cast<std::uint16_t>(te.la | (b[c + 2] << 8));
-        }
-        if (te.ta == core::kTaVariable && b.size() >= 12) {
-            const int t = core::AllgVar.TypI;
-            te.typ = b[t];
-            te.struk = b[t + 1];
-            te.urs = b[t + 2];
-            te.ca = static_cast<std::uint16_t>(b[core::AllgVar.CaI] | (b[core::AllgVar.CaI + 1] << 8));
-        }
-        return te;
-    }
-
     static T_Telegramm TextRec(std::uint8_t stat, std::uint16_t la = 0, std::uint8_t ek = 1) {
         T_Telegramm te{};
         te.ta = core::kTaText;
@@ -128,28 +33,8 @@ protected:
         te.la = la;
         te.ek = ek;
         te.nr = 1;
-        te.dt = Zeit();
+        te.dt = RecordTime();
         return te;
-    }
-
-    static std::vector<std::string> Lines(T_TeleAusgabe& ta, const T_Telegramm& te, std::int32_t firstNr = 1) {
-        TeleAusgabeStart(ta, te, firstNr);
-        std::vector<std::string> out;
-        for (int i = 0; i < 400; ++i) {
-            std::string s = TeleAusgabeZeile(ta);
-            if (s.empty()) break;
-            out.push_back(s);
-        }
-        return out;
-    }
-    static std::vector<std::string> Lines(const T_Telegramm& te) {
-        T_TeleAusgabe ta;
-        return Lines(ta, te);
-    }
-
-    // The header of record number 1 on channel 1 at the standard time, first of its stream.
-    static std::string Kopf(const std::string& status) {
-        return Left(" 1", 12) + T(1176) + T(390) + "12:00:05,123" + "  " + std::string(10, ' ') + status;
     }
 };
 
@@ -200,7 +85,7 @@ TEST_F(TeleAusgabeTest, StartResetsCountersAndKeepsFirstObject) {
     ta.oatxt = 77;
     ta.obja = 5;
     ta.tjs = 2;
-    T_Telegramm te = Rec("68 03 03 68 08 01 00 09 16");
+    T_Telegramm te = Record("68 03 03 68 08 01 00 09 16");
     te.struk = 0x83;
     te.nr = 1005;
     TeleAusgabeStart(ta, te, 1001);
@@ -234,7 +119,7 @@ TEST_F(TeleAusgabeTest, StartNumbersModulo32BitsAndClampsLength) {
 
 TEST_F(TeleAusgabeTest, CursorNeverReadsPastTheRecord) {
     T_TeleAusgabe ta;
-    ta.te = Rec("68 01 02");
+    ta.te = Record("68 01 02");
     ta.te.b[3] = 0x99;  // stale octet beyond the record
     ta.pb = 2;
     EXPECT_EQ(TeleNaechstesByte(ta), 0x02);
@@ -251,7 +136,7 @@ TEST_F(TeleAusgabeTest, CursorNeverReadsPastTheRecord) {
 
 TEST_F(TeleAusgabeTest, ObjectsEndAtTheChecksumOrTheObjectCount) {
     T_TeleAusgabe ta;
-    ta.te = Rec("68 0C 0C 68 08 01 02 02 05 01 00 0B 01 02 03 04 05 06 00 16");
+    ta.te = Record("68 0C 0C 68 08 01 02 02 05 01 00 0B 01 02 03 04 05 06 00 16");
     ta.pb = 17;
     EXPECT_FALSE(TeleObjEnd(ta));
     ta.pb = 18;
@@ -279,13 +164,13 @@ TEST_F(TeleAusgabeTest, HeaderOfEventRecords) {
     // Without link-address octets no address; a record without channel code shows no difference.
     core::ParAlg.lalg = 0;
     te = TextRec(45, 3, 0);
-    te.dt = Zeit(2000);
+    te.dt = RecordTime(2000);
     lines = Lines(te);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], Left(" 1", 12) + T(1175) + T(390) + "12:00:07,123  " + T(477));
     // ... but it still is the reference of the next difference.
     te = TextRec(52, 0, 2);
-    te.dt = Zeit(2500);
+    te.dt = RecordTime(2500);
     lines = Lines(te);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("d=0.500s  "), std::string::npos) << lines[0];
@@ -364,7 +249,7 @@ TEST_F(TeleAusgabeTest, ByteRangeLabelsPutTheDumpInColumn13) {
 
 TEST_F(TeleAusgabeTest, HexAsciiShowsOctetsAndCharacters) {
     T_TeleAusgabe ta;
-    ta.te = Rec("00 1F 20 41 80 E4 FF");
+    ta.te = Record("00 1F 20 41 80 E4 FF");
     ta.pb = 0;
     const std::string hexPart = "00 1F 20 41  80 E4 FF";
     const std::string chars = ".. A\xE2\x82\xAC\xC3\xA4\xC3\xBF";  // below 32 a dot; the rest as Windows-1252
@@ -379,10 +264,10 @@ TEST_F(TeleAusgabeTest, HexAsciiShowsOctetsAndCharacters) {
 // Channel functions 3 and 4 show their octets in decimal (long format) or as bits (short format).
 TEST_F(TeleAusgabeTest, PlainOctetLinesOfMonitorChannels) {
     core::ComVar1.bp.fkt = 3;
-    const T_Telegramm te = Rec("10 49 01 4A 16");
+    const T_Telegramm te = Record("10 49 01 4A 16");
     auto lines = Lines(te);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], Kopf(T(472)));
+    EXPECT_EQ(lines[0], FirstHeader(T(472)));
     EXPECT_EQ(lines[1], "Byte  1-5:     16  73   1  74   22");
 
     core::Setup.displayFormat = 4;
@@ -398,7 +283,7 @@ TEST_F(TeleAusgabeTest, PlainOctetLinesOfMonitorChannels) {
                             b("0001 0110"));
 
     // Six octets per line in the short format.
-    const T_Telegramm lang = Rec("68 03 03 68 08 01 00 09 16");
+    const T_Telegramm lang = Record("68 03 03 68 08 01 00 09 16");
     lines = Lines(lang);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[2].substr(0, 12), "      7-9:  ");
@@ -419,7 +304,7 @@ TEST_F(TeleAusgabeTest, CompactHexOfMonitorChannels) {
         {"41 54 0D", "41 54 0D "},
     };
     for (const Case& c : cases) {
-        const auto lines = Lines(Rec(c.hex));
+        const auto lines = Lines(Record(c.hex));
         ASSERT_EQ(lines.size(), 1u) << c.hex;
         EXPECT_EQ(lines[0], pre + c.octets + T(472)) << c.hex;
     }
@@ -431,22 +316,22 @@ TEST_F(TeleAusgabeTest, CompactHexOfMonitorChannels) {
         hex += "68 ";
         if (i < 40) shown += "68 ";
     }
-    auto lines = Lines(Rec(hex));
+    auto lines = Lines(Record(hex));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], pre + shown + T(472));
     // A good fixed frame without the link-layer option shows nothing; without time no number.
     core::Setup.showLinkLayer = 0;
-    EXPECT_TRUE(Lines(Rec("10 49 01 4A 16")).empty());
+    EXPECT_TRUE(Lines(Record("10 49 01 4A 16")).empty());
     core::Setup.showTime = 0;
-    lines = Lines(Rec("10 49 01 4A 16", 9));
+    lines = Lines(Record("10 49 01 4A 16", 9));
     ASSERT_EQ(lines.size(), 2u);  // below 13 the record is dumped under its header
 }
 
 // ---------------------------------------------------------------- dispatch
 
 TEST_F(TeleAusgabeTest, OptionsDecideHeaderAndControlLine) {
-    const T_Telegramm fest = Rec("10 49 01 4A 16");
-    const T_Telegramm var = Rec("68 08 08 68 73 01 64 01 06 01 00 00 E0 16");
+    const T_Telegramm fest = Record("10 49 01 4A 16");
+    const T_Telegramm var = Record("68 08 08 68 73 01 64 01 06 01 00 00 E0 16");
     struct Case {
         std::uint8_t zeit;
         std::uint8_t link;
@@ -476,13 +361,13 @@ TEST_F(TeleAusgabeTest, OptionsDecideHeaderAndControlLine) {
             const std::string& l = lines[i];
             switch (c.firstLines[i]) {
                 case 1:
-                    EXPECT_EQ(l, Kopf(T(472)));
+                    EXPECT_EQ(l, FirstHeader(T(472)));
                     break;
                 case 2:
-                    EXPECT_EQ(l.substr(0, 12), Left(T(406), 9) + ":  ");
+                    EXPECT_EQ(l.substr(0, 12), Label(406));
                     break;
                 default:
-                    EXPECT_EQ(l.substr(0, 12), Left(T(403), 9) + ":  ");
+                    EXPECT_EQ(l.substr(0, 12), Label(403));
                     break;
             }
         }
@@ -492,16 +377,16 @@ TEST_F(TeleAusgabeTest, OptionsDecideHeaderAndControlLine) {
 TEST_F(TeleAusgabeTest, FaultyAndUndecodedRecordsAreDumped) {
     // Up to code 12 everything after the header is a dump, whatever the kind.
     core::Setup.showLinkLayer = 0;
-    auto lines = Lines(Rec("68 08 08 68 73 01 64 01 06 01 00 00 E0 16", 9));
+    auto lines = Lines(Record("68 08 08 68 73 01 64 01 06 01 00 00 E0 16", 9));
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], Kopf(T(441)));
+    EXPECT_EQ(lines[0], FirstHeader(T(441)));
     EXPECT_EQ(lines[1].substr(0, 12), "Byte 1-14:  ");
     // A faulty frame from 13 on is decoded, with its control-field line.
-    lines = Lines(Rec("68 08 08 68 73 01 64 01 06 01 00 00 E0 16", 27));
+    lines = Lines(Record("68 08 08 68 73 01 64 01 06 01 00 00 E0 16", 27));
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[1].substr(0, 12), Left(T(406), 9) + ":  ");
+    EXPECT_EQ(lines[1].substr(0, 12), Label(406));
     // A modem text is dumped whole.
-    T_Telegramm modem = Rec("41 54 5A 0D 0A", 51, 2);
+    T_Telegramm modem = Record("41 54 5A 0D 0A", 51, 2);
     modem.ta = core::kTaModem;
     core::Setup.showLinkLayer = 1;
     lines = Lines(modem);
@@ -513,8 +398,8 @@ TEST_F(TeleAusgabeTest, HexFormatHidesGoodFixedFramesWithoutLinkLayer) {
     core::Setup.displayFormat = 6;
     core::Setup.showLinkLayer = 0;
     core::Setup.showTime = 0;
-    EXPECT_TRUE(Lines(Rec("10 49 01 4A 16")).empty());
-    const auto lines = Lines(Rec("68 03 03 68 08 01 00 09 16"));
+    EXPECT_TRUE(Lines(Record("10 49 01 4A 16")).empty());
+    const auto lines = Lines(Record("68 03 03 68 08 01 00 09 16"));
     ASSERT_EQ(lines.size(), 1u);  // no header without time, a variable frame is dumped
     EXPECT_EQ(lines[0].substr(0, 12), "Byte  1-9:  ");
 }
@@ -561,14 +446,14 @@ TEST_F(TeleAusgabeTest, MalformedRecordsEndAndStayInsideTheRecord) {
         te.la = static_cast<std::uint16_t>(pick(0, 65535));
         te.ca = static_cast<std::uint16_t>(pick(0, 65535));
         te.nr = pick(0, 100000);
-        te.dt = Zeit(pick(0, 100000));
+        te.dt = RecordTime(pick(0, 100000));
 
         for (int fmt = 3; fmt <= 7; ++fmt) {
             core::Setup.displayFormat = fmt;
             T_TeleAusgabe ta;
             ta.obja = pick(0, 3) == 0 ? pick(0, 300) : 0;
             TeleAusgabeStart(ta, te, 1);
-            const OctetsPastLength guard(ta.te);
+            const PoisonPastRecord guard(ta.te);
             int n = 0;
             while (!TeleAusgabeZeile(ta).empty()) {
                 ASSERT_LT(++n, 300) << "no end: format " << fmt << " stat " << int{te.stat} << " kind " << int{te.ta}

@@ -10,105 +10,40 @@
 #include "core/TimeBase.h"
 #include "core/Z2Dat.h"
 #include "interpret/TeleAusgabe.h"
-
-#if __has_include(<sanitizer/asan_interface.h>)
-#include <sanitizer/asan_interface.h>
-#endif
-#ifndef ASAN_POISON_MEMORY_REGION
-#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
-#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
-#endif
+#include "tests/interpret/OutputTestSupport.h"
 
 namespace z102::interpret {
 namespace {
 
+using namespace testing_support;
 using core::AllgVar;
 using core::ParAlg;
-using Bytes = std::vector<std::uint8_t>;
-
-// While it lives, the octets behind the record's length are unreadable for the address
-// sanitizer: a read past the frame fails the test even inside the record's octet array.
-class HinterDemSatz {
-public:
-    explicit HinterDemSatz(T_Telegramm& te)
-        : p_(te.b + std::clamp<int>(te.lg, 0, sizeof te.b)), n_(sizeof te.b - static_cast<std::size_t>(p_ - te.b)) {
-        ASAN_POISON_MEMORY_REGION(p_, n_);
-    }
-    ~HinterDemSatz() { ASAN_UNPOISON_MEMORY_REGION(p_, n_); }
-    HinterDemSatz(const HinterDemSatz&) = delete;
-    HinterDemSatz& operator=(const HinterDemSatz&) = delete;
-
-private:
-    std::uint8_t* p_;
-    std::size_t n_;
-};
 using Lines = std::vector<std::string>;
 
 constexpr int kExportFormat = 7;
 // 5 March 2024, 14:07:09.123 in the test locale's short date and time formats.
 constexpr const char* kDatumZeit = "03/05/24;14:07:09;123;";
 
-std::string Hex16(const Bytes& octets) {
-    // The hex line of a dump: 70 columns, two hex digits per octet from column 1 (one more blank
-    // after every fourth octet), the characters from column 53 ('.' below 32).
-    std::string line(70, ' ');
-    std::size_t p = 0;
-    for (std::size_t i = 0; i < octets.size(); ++i) {
-        static constexpr char kHex[] = "0123456789ABCDEF";
-        line[p] = kHex[octets[i] >> 4];
-        line[p + 1] = kHex[octets[i] & 0xF];
-        p += 3;
-        if (i % 4 == 3) ++p;
-        line[52 + i] = octets[i] < 32 ? '.' : static_cast<char>(octets[i]);
-    }
-    return line;
-}
-
-Bytes Cat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 std::string Seps(int n) { return std::string(static_cast<std::size_t>(n), ';'); }
 
-class TeleExportTest : public ::testing::Test {
+class TeleExportTest : public WrittenTextsTest {
 protected:
     void SetUp() override {
-        core::Z2DatInit();
-        AllgVar.TxtList.assign(3000, std::string{});
+        WrittenTextsTest::SetUp();
         auto& t = AllgVar.TxtList;
-        t[72] = "M_IT_TA_2  Integrated totals";
         t[120] = "";
         t[170] = "C_RD_NA_2  Read manufacturer";
         t[472] = "OK";
         t[483] = "modem";
-        t[1172] = ";";
         t[1176] = "Rx1";
         t[1177] = "Tx1";
         t[2009] = "Modem text";
-        AllgVar.tz = U';';
-        Geometrie(1, 1);
         core::Setup.displayFormat = kExportFormat;
-    }
-    void TearDown() override { core::Z2DatInit(); }
-
-    static void Geometrie(int lalg, int sign) {
-        ParAlg.lalg = lalg;
-        ParAlg.sign = sign;
-        core::ComAlleInit();  // CA 8-8: TypI = lalg + 5, CaI = lalg + 8, OaI = lalg + 11
     }
 
     // A variable frame: 68 L L 68 C, the link address in its octets, the ASDU, checksum, 16.
     static T_Telegramm Rahmen(const Bytes& asdu, std::uint16_t la = 1, std::uint8_t stat = 40) {
-        Bytes f{0x68, 0, 0, 0x68, 0x08};
-        for (int i = 0; i < ParAlg.lalg; ++i) f.push_back(static_cast<std::uint8_t>(la >> (8 * i)));
-        f.insert(f.end(), asdu.begin(), asdu.end());
-        const auto l = static_cast<std::uint8_t>(f.size() - 4);
-        f[1] = f[2] = l;
-        unsigned cs = 0;
-        for (std::size_t i = 4; i < f.size(); ++i) cs += f[i];
-        f.push_back(static_cast<std::uint8_t>(cs));
-        f.push_back(0x16);
+        const Bytes f = VariableFrame(asdu, la, ParAlg.lalg);
         T_Telegramm te = Satz(f, core::kTaVariable, stat);
         te.lc = 0x08;
         te.la = static_cast<std::uint16_t>(ParAlg.lalg == 0 ? 0 : ParAlg.lalg == 1 ? la & 0xFF : la);
@@ -131,17 +66,7 @@ protected:
         return te;
     }
     // Every export line of a record, as the log output asks for them.
-    static Lines Export(const T_Telegramm& te) {
-        T_TeleAusgabe ta;
-        TeleAusgabeStart(ta, te, 1);
-        const HinterDemSatz gesperrt(ta.te);
-        Lines lines;
-        for (std::string s = TeleAusgabeZeile(ta); !s.empty(); s = TeleAusgabeZeile(ta)) {
-            lines.push_back(s);
-            if (lines.size() > 400) break;
-        }
-        return lines;
-    }
+    static Lines Export(const T_Telegramm& te) { return OutputLines(te); }
 };
 
 // The frame of an integrated total with signature, as a station sends it.
@@ -175,7 +100,7 @@ TEST_F(TeleExportTest, FramesWithoutApplicationDataEndAfterTheirLinkFields) {
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.name);
-        Geometrie(f.lalg, 1);
+        Geometry(f.lalg, 1);
         T_Telegramm te = Satz(f.octets, f.kind, f.stat);
         te.lc = f.lc;
         te.la = f.la;
@@ -192,13 +117,13 @@ TEST_F(TeleExportTest, EachObjectOfATotalsFrameIsALine) {
     for (const int lalg : {0, 1, 2}) {
         for (const int sign : {0, 1}) {
             SCOPED_TRACE("link address octets " + std::to_string(lalg) + ", signatures " + std::to_string(sign));
-            Geometrie(lalg, sign);
+            Geometry(lalg, sign);
             Bytes asdu{0x02, 0x03, 0x45, 0x34, 0x12, 0x0B};
             for (const auto& o : objekte) {
-                asdu = Cat(asdu, o);
+                asdu = Concat(asdu, o);
                 if (sign) asdu.push_back(0xAA);
             }
-            asdu = Cat(asdu, zeit);
+            asdu = Concat(asdu, zeit);
             const T_Telegramm te = Rahmen(asdu, 0x0102);
             const std::string la = lalg == 0 ? "" : lalg == 1 ? "2;" : "258;";
             const std::string wiederholt = std::string("Rx1;") + kDatumZeit + "3;OK;8;" + la +
@@ -222,22 +147,22 @@ TEST_F(TeleExportTest, InformationFieldsByType) {
     const std::string f1 = "9;4;2023;1;1;1;1;2;7;5;";
     const std::string f2 = "31;13;2127;0;0;0;0;0;23;59;";
     const Fall faelle[] = {
-        {1, Cat({0x09, 0x05, 0x07, 0x14}, a1), "9;1;2;" + f1 + "5;7;"},
+        {1, Concat({0x09, 0x05, 0x07, 0x14}, a1), "9;1;2;" + f1 + "5;7;"},
         {70, {0x09, 0x81}, "9;129;"},
         {71, {0xAB, 0x07, 0xFF, 0xFF, 0xFF, 0xFF}, "171;7;-1;"},
-        {72, Cat({0x07, 0x14}, a2), f2 + "5;7;"},
+        {72, Concat({0x07, 0x14}, a2), f2 + "5;7;"},
         {100, {}, ""},
-        {102, Cat(a1, a2), f1 + f2},
+        {102, Concat(a1, a2), f1 + f2},
         {105, {0x03, 0x09}, "3;9;"},
         {110, a2, f2},
-        {111, Cat({0x01, 0xFF}, a1), "1;255;" + f1},
-        {122, Cat(Cat({0x01, 0x02}, a1), a2), "1;2;" + f1 + f2},
-        {4, Cat({0x09, 0x00, 0x80, 0xE3, 0x55}, a2), "9;-32768;224;3;" + f2},  // signature skipped
-        {13, Cat({0x09, 0xFF, 0xFF, 0x00}, a2), "9;-1;0;0;" + f2},
+        {111, Concat({0x01, 0xFF}, a1), "1;255;" + f1},
+        {122, Concat(Concat({0x01, 0x02}, a1), a2), "1;2;" + f1 + f2},
+        {4, Concat({0x09, 0x00, 0x80, 0xE3, 0x55}, a2), "9;-32768;224;3;" + f2},  // signature skipped
+        {13, Concat({0x09, 0xFF, 0xFF, 0x00}, a2), "9;-1;0;0;" + f2},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE("type " + std::to_string(f.typ));
-        const T_Telegramm te = Rahmen(Cat({f.typ, 0x01, 0x06, 0x01, 0x00, 0x0B}, f.element));
+        const T_Telegramm te = Rahmen(Concat({f.typ, 0x01, 0x06, 0x01, 0x00, 0x0B}, f.element));
         const std::string name = f.typ == 2 ? "M_IT_TA_2" : f.typ == 100 ? "C_RD_NA_2" : "";
         const std::string kopf = std::string("17;0;Rx1;") + kDatumZeit + "3;OK;8;1;" + name + ";" +
                                  std::to_string(f.typ) + ";1;6;1;11;";
@@ -250,19 +175,19 @@ TEST_F(TeleExportTest, HexLinesForUnsupportedTypesAndModemText) {
     for (int i = 0; i < 20; ++i) rest.push_back(static_cast<std::uint8_t>(0x41 + i));
     // Type 50 is not supported: its object address is field 17, the rest goes out in hex lines
     // that stop before checksum and end octet.
-    const T_Telegramm te = Rahmen(Cat({50, 0x01, 0x06, 0x01, 0x00, 0x0B}, rest));
+    const T_Telegramm te = Rahmen(Concat({50, 0x01, 0x06, 0x01, 0x00, 0x0B}, rest));
     const std::string kopf = std::string("17;0;Rx1;") + kDatumZeit + "3;OK;8;1;;50;1;6;1;11;65;";
-    EXPECT_EQ(Export(te), (Lines{kopf, "17;1;" + Seps(15) + Hex16(Bytes(rest.begin() + 1, rest.begin() + 17)),
-                                 "17;2;" + Seps(15) + Hex16(Bytes(rest.begin() + 17, rest.end()))}));
+    EXPECT_EQ(Export(te), (Lines{kopf, "17;1;" + Seps(15) + DumpLine(Bytes(rest.begin() + 1, rest.begin() + 17)),
+                                 "17;2;" + Seps(15) + DumpLine(Bytes(rest.begin() + 17, rest.end()))}));
 
     // A modem text from its first octet to its end, however short.
     const Bytes text{'A', 'T', 'D', 'T', '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '1', '2', '3', '4', '\r', '\n'};
     T_Telegramm mt = Satz(text, core::kTaModem, 51);
     const std::string mkopf = std::string("17;0;Rx1;") + kDatumZeit + "1;Modem text;0;0;";
-    EXPECT_EQ(Export(mt), (Lines{mkopf, "17;1;" + Seps(15) + Hex16(Bytes(text.begin(), text.begin() + 16)),
-                                 "17;2;" + Seps(15) + Hex16(Bytes(text.begin() + 16, text.end()))}));
+    EXPECT_EQ(Export(mt), (Lines{mkopf, "17;1;" + Seps(15) + DumpLine(Bytes(text.begin(), text.begin() + 16)),
+                                 "17;2;" + Seps(15) + DumpLine(Bytes(text.begin() + 16, text.end()))}));
     mt = Satz({'O', 'K', '\r', '\n'}, core::kTaModem, 51);
-    EXPECT_EQ(Export(mt), (Lines{mkopf, "17;1;" + Seps(15) + Hex16({'O', 'K', '\r', '\n'})}));
+    EXPECT_EQ(Export(mt), (Lines{mkopf, "17;1;" + Seps(15) + DumpLine({'O', 'K', '\r', '\n'})}));
 }
 
 TEST_F(TeleExportTest, SeparatorsInsideFieldsBecomeBlanks) {
@@ -308,15 +233,15 @@ TEST_F(TeleExportTest, ObjectsThatDoNotFitEndTheFields) {
     const std::string kopf = std::string("17;0;Rx1;") + kDatumZeit + "3;OK;8;1;M_IT_TA_2;2;";
     // VSQ 3, but the second object loses its signature to the frame end and the third is missing:
     // the second line stops after its object address, and there is no third.
-    Bytes asdu = Cat({0x02, 0x03, 0x05, 0x01, 0x00, 0x0B}, {0x07, 0x01, 0x00, 0x00, 0x00, 0x21, 0xAA});
-    asdu = Cat(asdu, {0x08, 0x02, 0x00, 0x00, 0x00, 0x22});
+    Bytes asdu = Concat({0x02, 0x03, 0x05, 0x01, 0x00, 0x0B}, {0x07, 0x01, 0x00, 0x00, 0x00, 0x21, 0xAA});
+    asdu = Concat(asdu, {0x08, 0x02, 0x00, 0x00, 0x00, 0x22});
     EXPECT_EQ(Export(Rahmen(asdu)), (Lines{kopf + "3;5;1;11;7;1;32;1;", "17;1;Rx1;" + std::string(kDatumZeit) +
                                                                           "3;OK;8;1;M_IT_TA_2;2;3;5;1;11;8;"}));
     // A single total without the common time tag behind it: value fields, no time fields.
-    asdu = Cat({0x02, 0x01, 0x05, 0x01, 0x00, 0x0B}, {0x07, 0x01, 0x00, 0x00, 0x00, 0x21, 0xAA, 0x00, 0x0C});
+    asdu = Concat({0x02, 0x01, 0x05, 0x01, 0x00, 0x0B}, {0x07, 0x01, 0x00, 0x00, 0x00, 0x21, 0xAA, 0x00, 0x0C});
     EXPECT_EQ(Export(Rahmen(asdu)), Lines{kopf + "1;5;1;11;7;1;32;1;"});
     // The first object's element cut short: the line ends after the object address.
-    asdu = Cat({0x02, 0x01, 0x05, 0x01, 0x00, 0x0B}, {0x07, 0x01, 0x00});
+    asdu = Concat({0x02, 0x01, 0x05, 0x01, 0x00, 0x0B}, {0x07, 0x01, 0x00});
     EXPECT_EQ(Export(Rahmen(asdu)), Lines{kopf + "1;5;1;11;7;"});
     // A frame that ends inside its fixed fields: the record address is left empty.
     T_Telegramm te = Rahmen({0x02, 0x01, 0x05, 0x01, 0x00, 0x0B});
@@ -326,8 +251,8 @@ TEST_F(TeleExportTest, ObjectsThatDoNotFitEndTheFields) {
 
 TEST_F(TeleExportTest, ObjectsTheDisplayFilterRejectsAreNotExported) {
     Bytes asdu{0x02, 0x03, 0x05, 0x01, 0x00, 0x0B};
-    for (const std::uint8_t ioa : {7, 8, 200}) asdu = Cat(asdu, {ioa, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00});
-    asdu = Cat(asdu, {0x00, 0x0C, 0x0F, 0x0C, 0x17});
+    for (const std::uint8_t ioa : {7, 8, 200}) asdu = Concat(asdu, {ioa, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00});
+    asdu = Concat(asdu, {0x00, 0x0C, 0x0F, 0x0C, 0x17});
     const T_Telegramm te = Rahmen(asdu);
     auto& flt = ParAlg.fltAnz;
     int row = -1;
@@ -353,7 +278,7 @@ TEST_F(TeleExportTest, DamagedRecordsExportWithinTheirOctets) {
     const auto zahl = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     static constexpr std::uint8_t kTypen[] = {1, 2, 3, 4, 7, 9, 13, 70, 71, 72, 100, 102, 105, 106, 107, 120, 123, 50, 130};
     for (int runde = 0; runde < 6000; ++runde) {
-        Geometrie(zahl(0, 2), zahl(0, 1));
+        Geometry(zahl(0, 2), zahl(0, 1));
         T_Telegramm te{};
         auto* raw = reinterpret_cast<std::uint8_t*>(&te);
         for (std::size_t i = 0; i < sizeof te; ++i) raw[i] = static_cast<std::uint8_t>(zahl(0, 255));

@@ -6,8 +6,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,47 +16,12 @@
 #include "core/Vocabulary.h"
 #include "core/Z2Dat.h"
 #include "interpret/TeleAusgabe.h"
+#include "tests/interpret/OutputTestSupport.h"
 
 namespace z102::interpret {
 namespace {
 
-std::string T(int n) { return core::TxtHolen(n); }
-std::string Left(const std::string& s, std::size_t w) { return s.size() >= w ? s : s + std::string(w - s.size(), ' '); }
-std::string Label(int n) { return Left(T(n), 9) + ":  "; }
-// The long part of a name text ("short  long").
-std::string Long(int n) { return core::TxtTeil(n, 3); }
-
-// A dump line's octets and characters: hex pairs from column 1 with one more blank after every
-// fourth octet, one character per octet from column 53, 70 columns in all.
-std::string Dump(const std::string& hex, const std::string& chars) {
-    std::istringstream in(hex);
-    std::string b;
-    std::string h;
-    int i = 0;
-    while (in >> b) {
-        if (i > 0) h += i % 4 == 0 ? "  " : " ";
-        h += b;
-        ++i;
-    }
-    return Left(h, 52) + chars + std::string(static_cast<std::size_t>(18 - i), ' ');
-}
-
-const std::vector<std::string>& EnglishTexts() {
-    static const std::vector<std::string> texts = [] {
-        const auto dir = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "texts";
-        core::AllgVar.ProgDir = dir.string() + "/";
-        return core::ReadProgramTexts(1).texts;
-    }();
-    return texts;
-}
-
-std::vector<std::uint8_t> Hex(const std::string& hex) {
-    std::vector<std::uint8_t> out;
-    std::istringstream in(hex);
-    std::string b;
-    while (in >> b) out.push_back(static_cast<std::uint8_t>(std::stoi(b, nullptr, 16)));
-    return out;
-}
+using namespace testing_support;
 
 // Three integrated totals of type 2 (signatures on): addresses 1, 2, 3, then the common time tag.
 constexpr const char* kDreiSummen =
@@ -66,62 +29,11 @@ constexpr const char* kDreiSummen =
     "01 10 27 00 00 05 00  02 20 4E 00 00 06 00  03 30 75 00 00 07 00 "
     "00 0C 0F 0C 17 00 16";
 
-class TeleFelderTest : public ::testing::Test {
+class TeleFelderTest : public EnglishOutputTest {
 protected:
     void SetUp() override {
-        core::Z2DatInit();
-        core::AllgVar.TxtList = EnglishTexts();
-        ASSERT_GT(core::AllgVar.TxtList.size(), 2010u);
-        core::TxtNachLaden();
-        core::ComAlleInit();
+        EnglishOutputTest::SetUp();
         core::NameTab[2] = "M_IT_TA_2 ";
-        TeleAusgabe = T_TeleAusgabe{};
-    }
-    void TearDown() override {
-        TeleAusgabe = T_TeleAusgabe{};
-        core::Z2DatInit();
-    }
-
-    // A record of the given octets with its header fields decoded as the receive check does.
-    static T_Telegramm Rec(const std::string& hex, std::uint8_t stat = 40, std::uint8_t ek = 1) {
-        T_Telegramm te{};
-        const auto b = Hex(hex);
-        std::memcpy(te.b, b.data(), b.size());
-        te.lg = static_cast<std::int16_t>(b.size());
-        te.stat = stat;
-        te.ek = ek;
-        te.nr = 1;
-        te.dt = core::EncodeDateTime(2023, 12, 15, 12, 0, 5, 123);
-        te.ta = b[0] == 0x68 ? core::kTaVariable : (b[0] == 0x10 || b[0] == 0xE5) ? core::kTaFixed : core::kTaNoFrame;
-        if (b[0] == 0xE5) {
-            te.lc = 0xE5;
-            return te;
-        }
-        const int c = te.ta == core::kTaFixed ? 1 : 4;
-        te.lc = b[static_cast<std::size_t>(c)];
-        te.la = b[static_cast<std::size_t>(c + 1)];
-        if (te.ta == core::kTaVariable && b.size() >= 12) {
-            te.typ = b[6];
-            te.struk = b[7];
-            te.urs = b[8];
-            te.ca = static_cast<std::uint16_t>(b[9] | (b[10] << 8));
-        }
-        return te;
-    }
-
-    static std::vector<std::string> Lines(T_TeleAusgabe& ta, const T_Telegramm& te) {
-        TeleAusgabeStart(ta, te, 1);
-        std::vector<std::string> out;
-        for (int i = 0; i < 400; ++i) {
-            std::string s = TeleAusgabeZeile(ta);
-            if (s.empty()) break;
-            out.push_back(s);
-        }
-        return out;
-    }
-    static std::vector<std::string> Lines(const T_Telegramm& te) {
-        T_TeleAusgabe ta;
-        return Lines(ta, te);
     }
 
     // The display filter with one object row: object address octet equal to v.
@@ -172,7 +84,7 @@ TEST_F(TeleFelderTest, ControlFieldLines) {
 
 TEST_F(TeleFelderTest, TypeLineNamesTheTypeAndCountsTheObjects) {
     T_TeleAusgabe ta;
-    ta.te = Rec(kDreiSummen);
+    ta.te = Record(kDreiSummen);
     ta.te.lg = 8;
     EXPECT_EQ(TeleTypZeile(ta), "");  // too short for an application header: the record ends
     ta.te.lg = 40;
@@ -225,14 +137,14 @@ TEST_F(TeleFelderTest, ShortTypeNameFromTheTypeNameFileOrTheProgramTexts) {
 TEST_F(TeleFelderTest, CommonAddressLineShowsOnlyWhatTheFrameHolds) {
     const std::string ca = "  0-  1    ";  // structure 8-8, no name
     T_TeleAusgabe ta;
-    ta.te = Rec("68 08 08 68 73 01 64 01 06 01 00 00 E0 16");
+    ta.te = Record("68 08 08 68 73 01 64 01 06 01 00 00 E0 16");
     EXPECT_EQ(TeleCaZeile(ta), Label(404) + ca + T(292) + "0  ");
     EXPECT_EQ(ta.pb, 12);
     // A frame that ends before its record address shows none.
     ta.te.lg = 11;
     EXPECT_EQ(TeleCaZeile(ta), Label(404) + ca);
     // Totals whose frame has no room for the common time tag show no time.
-    ta.te = Rec("68 0B 0B 68 08 01 02 01 05 01 00 0B 01 10 27 55 16", 26);
+    ta.te = Record("68 0B 0B 68 08 01 02 01 05 01 00 0B 01 10 27 55 16", 26);
     EXPECT_EQ(TeleCaZeile(ta), Label(404) + ca + T(292) + "11  ");
     EXPECT_EQ(ta.pb, 12);
 }
@@ -260,7 +172,7 @@ TEST_F(TeleFelderTest, ObjectIterationWithTheDisplayFilter) {
         core::FltInit(core::ParAlg.fltAnz);
         if (c.filter >= 0) ObjektFilter(c.filter);
         T_TeleAusgabe ta;
-        T_Telegramm te = Rec(kDreiSummen);
+        T_Telegramm te = Record(kDreiSummen);
         te.struk = c.struk;
         ta.obja = c.obja;
         TeleAusgabeStart(ta, te, 1);
@@ -276,7 +188,7 @@ TEST_F(TeleFelderTest, ObjectIterationWithTheDisplayFilter) {
 
 TEST_F(TeleFelderTest, FilteredObjectIsLabelledWithItsNumber) {
     ObjektFilter(2);
-    const auto lines = Lines(Rec(kDreiSummen));
+    const auto lines = Lines(Record(kDreiSummen));
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[2], Label(403) + "2=" + Long(72) + ", 3" + T(431));
     EXPECT_EQ(lines[5].substr(0, 17), Left(T(405) + "  2", 9) + ":  " + "  2  ");
@@ -284,7 +196,7 @@ TEST_F(TeleFelderTest, FilteredObjectIsLabelledWithItsNumber) {
 
 TEST_F(TeleFelderTest, ObjectAddressMovesTheCursorToTheObjectsInformation) {
     T_TeleAusgabe ta;
-    TeleAusgabeStart(ta, Rec(kDreiSummen), 1);
+    TeleAusgabeStart(ta, Record(kDreiSummen), 1);
     ta.objnr = 2;
     EXPECT_EQ(ObjAdrText(ta), "  2  ");
     EXPECT_EQ(ta.oa, 2);
@@ -302,33 +214,33 @@ TEST_F(TeleFelderTest, ObjectAddressMovesTheCursorToTheObjectsInformation) {
 TEST_F(TeleFelderTest, ObjectsCutShortOrBeyondTheFrame) {
     core::ParAlg.sign = 0;
     // The element is cut off by the frame end: the octets that are left, in hex.
-    auto lines = Lines(Rec("68 0B 0B 68 08 01 02 01 05 01 00 0B 01 10 27 55 16", 26));
+    auto lines = Lines(Record("68 0B 0B 68 08 01 02 01 05 01 00 0B 01 10 27 55 16", 26));
     ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[5], Label(405) + "  1  " + Dump("10 27", ".'"));
+    EXPECT_EQ(lines[5], Label(405) + "  1  " + DumpLine("10 27", ".'"));
 
     // A first object beyond the frame ends the record after its header lines.
     T_TeleAusgabe ta;
     ta.obja = 3;
-    lines = Lines(ta, Rec("68 13 13 68 08 01 02 03 05 01 00 0B 01 10 27 00 00 05 00 0C 0F 0C 17 00 16", 26));
+    lines = Lines(ta, Record("68 13 13 68 08 01 02 03 05 01 00 0B 01 10 27 00 00 05 00 0C 0F 0C 17 00 16", 26));
     EXPECT_EQ(lines.size(), 5u);
 
     // A type without information element in a frame that goes on: one object line, then the
     // octets that follow in hex, and the record ends.
-    lines = Lines(Rec("68 0B 0B 68 73 01 64 01 06 01 00 00 41 42 43 A6 16", 26));
+    lines = Lines(Record("68 0B 0B 68 73 01 64 01 06 01 00 00 41 42 43 A6 16", 26));
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[5], Label(405));
-    EXPECT_EQ(lines[6], "    13-15:  " + Dump("41 42 43", "ABC"));
+    EXPECT_EQ(lines[6], "    13-15:  " + DumpLine("41 42 43", "ABC"));
 }
 
 TEST_F(TeleFelderTest, UnsupportedTypeShowsTheRestOfTheFrameInHex) {
-    const auto lines = Lines(Rec("68 1C 1C 68 08 01 32 01 05 01 00 0B "
+    const auto lines = Lines(Record("68 1C 1C 68 08 01 32 01 05 01 00 0B "
                                  "41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 51 52 53 54 00 16",
                                  42));
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[2], Label(403) + "50=" + Long(120));
     EXPECT_EQ(lines[5], Label(405) + " 65  ");
-    EXPECT_EQ(lines[6], "     1-16:  " + Dump("41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50", "ABCDEFGHIJKLMNOP"));
-    EXPECT_EQ(lines[7], "    17-20:  " + Dump("51 52 53 54", "QRST"));
+    EXPECT_EQ(lines[6], "     1-16:  " + DumpLine("41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50", "ABCDEFGHIJKLMNOP"));
+    EXPECT_EQ(lines[7], "    17-20:  " + DumpLine("51 52 53 54", "QRST"));
 }
 
 // ---------------------------------------------------------------- compact format
@@ -345,7 +257,7 @@ protected:
 
 TEST_F(TeleKompaktTest, FurtherObjectsStandUnderTheFirst) {
     const std::string vor = Vor() + "  1 $08  " + "  0-  1  " + "M_IT_TA_2 " + "req  " + "11  ";
-    const auto lines = Lines(Rec(kDreiSummen));
+    const auto lines = Lines(Record(kDreiSummen));
     ASSERT_EQ(lines.size(), 3u);
     const std::size_t ein = vor.size() - 12;  // the object label is 12 columns wide
     EXPECT_EQ(lines[0].substr(0, vor.size() + 5), vor + "  1  ");
@@ -356,18 +268,18 @@ TEST_F(TeleKompaktTest, FurtherObjectsStandUnderTheFirst) {
 TEST_F(TeleKompaktTest, RecordsWithoutObjects) {
     // Every object rejected by the display filter: no line at all.
     ObjektFilter(9);
-    EXPECT_TRUE(Lines(Rec(kDreiSummen)).empty());
+    EXPECT_TRUE(Lines(Record(kDreiSummen)).empty());
     core::ParAlg.fltAnz.ein = 0;
 
     // A frame that ends before its record address: link fields and status.
-    auto lines = Lines(Rec("68 05 05 68 08 01 64 01 06 01 00", 26));
+    auto lines = Lines(Record("68 05 05 68 08 01 64 01 06 01 00", 26));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], Vor() + "  1 $08  " + T(458));
 
     // A good fixed frame, shown only with the link-layer option.
-    EXPECT_EQ(Lines(Rec("10 49 01 4A 16")), std::vector<std::string>{Vor() + "  1 $49  " + T(472)});
+    EXPECT_EQ(Lines(Record("10 49 01 4A 16")), std::vector<std::string>{Vor() + "  1 $49  " + T(472)});
     core::Setup.showLinkLayer = 0;
-    EXPECT_TRUE(Lines(Rec("10 49 01 4A 16")).empty());
+    EXPECT_TRUE(Lines(Record("10 49 01 4A 16")).empty());
 
     // Events: the link address of link events, no link fields.
     T_Telegramm ev{};
@@ -376,19 +288,19 @@ TEST_F(TeleKompaktTest, RecordsWithoutObjects) {
     ev.la = 3;
     ev.ek = 1;
     ev.nr = 1;
-    ev.dt = Rec("E5").dt;
+    ev.dt = Record("E5").dt;
     EXPECT_EQ(Lines(ev), std::vector<std::string>{Vor() + "3  " + T(476)});
     ev.stat = 50;
     EXPECT_EQ(Lines(ev), std::vector<std::string>{Vor() + T(482) + "3"});
 }
 
 TEST_F(TeleKompaktTest, ModemTextFollowedByItsOctets) {
-    T_Telegramm te = Rec("41 54 5A 0D 0A", 51, 2);
+    T_Telegramm te = Record("41 54 5A 0D 0A", 51, 2);
     te.ta = core::kTaModem;
     const auto lines = Lines(te);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], Vor(2) + T(2008));
-    EXPECT_EQ(lines[1], "      1-3:  " + Dump("41 54 5A", "ATZ"));
+    EXPECT_EQ(lines[1], "      1-3:  " + DumpLine("41 54 5A", "ATZ"));
 }
 
 }  // namespace

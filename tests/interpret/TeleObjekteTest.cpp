@@ -11,38 +11,14 @@
 #include "core/TimeBase.h"
 #include "core/Z2Dat.h"
 #include "interpret/TeleAusgabe.h"
-
-#if __has_include(<sanitizer/asan_interface.h>)
-#include <sanitizer/asan_interface.h>
-#endif
-#ifndef ASAN_POISON_MEMORY_REGION
-#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
-#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
-#endif
+#include "tests/interpret/OutputTestSupport.h"
 
 namespace z102::interpret {
 namespace {
 
+using namespace testing_support;
 using core::AllgVar;
 using core::ParAlg;
-using Bytes = std::vector<std::uint8_t>;
-
-// While it lives, the octets behind the record's length are unreadable for the address
-// sanitizer: a read past the frame fails the test even inside the record's octet array.
-class HinterDemSatz {
-public:
-    explicit HinterDemSatz(T_Telegramm& te)
-        : p_(te.b + std::clamp<int>(te.lg, 0, sizeof te.b)), n_(sizeof te.b - static_cast<std::size_t>(p_ - te.b)) {
-        ASAN_POISON_MEMORY_REGION(p_, n_);
-    }
-    ~HinterDemSatz() { ASAN_UNPOISON_MEMORY_REGION(p_, n_); }
-    HinterDemSatz(const HinterDemSatz&) = delete;
-    HinterDemSatz& operator=(const HinterDemSatz&) = delete;
-
-private:
-    std::uint8_t* p_;
-    std::size_t n_;
-};
 
 std::string Hex(const std::uint8_t* b, int n) {
     std::string s;
@@ -54,33 +30,11 @@ std::string Hex(const std::uint8_t* b, int n) {
     return s;
 }
 
-std::string Rechts(const std::string& s, std::size_t width) {
-    return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
-}
-
-// The hex line of a dump: 70 columns, two hex digits per octet from column 1 (one more blank after
-// every fourth octet), the characters from column 53 ('.' below 32).
-std::string HexZeile(const Bytes& octets) {
-    std::string line(70, ' ');
-    std::size_t p = 0;
-    for (std::size_t i = 0; i < octets.size(); ++i) {
-        static constexpr char kHex[] = "0123456789ABCDEF";
-        line[p] = kHex[octets[i] >> 4];
-        line[p + 1] = kHex[octets[i] & 0xF];
-        p += 3;
-        if (i % 4 == 3) ++p;
-        line[52 + i] = octets[i] < 32 ? '.' : static_cast<char>(octets[i]);
-    }
-    return line;
-}
-
-class TeleObjekteTest : public ::testing::Test {
+class TeleObjekteTest : public WrittenTextsTest {
 protected:
     void SetUp() override {
-        core::Z2DatInit();
-        AllgVar.TxtList.assign(3000, std::string{});
+        WrittenTextsTest::SetUp();  // TypI 6, CaI 9, OaI 12
         auto& t = AllgVar.TxtList;
-        t[72] = "M_IT_TA_2  Integrated totals";
         t[269] = "SU ";
         t[270] = " SPQ=";
         t[271] = "IV ";
@@ -114,27 +68,11 @@ protected:
         t[366] = "*range*";
         t[368] = "*sig wrong*";
         t[369] = "Sig=";
-        t[1172] = ";";
-        AllgVar.tz = U';';
-        ParAlg.lalg = 1;
-        ParAlg.sign = 1;
-        core::ComAlleInit();  // CA 8-8: TypI 6, CaI 9, OaI 12
         core::Setup.displayFormat = 3;
     }
-    void TearDown() override { core::Z2DatInit(); }
 
     // A variable frame with one link-address octet: 68 L L 68 C A, the ASDU, checksum, 16.
-    static T_Telegramm Rahmen(const Bytes& asdu, std::uint8_t stat = 40) {
-        Bytes f{0x68, 0, 0, 0x68, 0x08, 0x01};
-        f.insert(f.end(), asdu.begin(), asdu.end());
-        const auto l = static_cast<std::uint8_t>(f.size() - 4);
-        f[1] = f[2] = l;
-        unsigned cs = 0;
-        for (std::size_t i = 4; i < f.size(); ++i) cs += f[i];
-        f.push_back(static_cast<std::uint8_t>(cs));
-        f.push_back(0x16);
-        return Aus(f, stat);
-    }
+    static T_Telegramm Rahmen(const Bytes& asdu, std::uint8_t stat = 40) { return Aus(VariableFrame(asdu), stat); }
     // A record of these octets, header fields taken from their places as the link engine does.
     static T_Telegramm Aus(const Bytes& f, std::uint8_t stat = 40) {
         T_Telegramm te{};
@@ -184,7 +122,7 @@ TEST_F(TeleObjekteTest, SignatureOfAReceivedTotalIsCheckedAndSet) {
 
     // The value as shown: 10000, sequence number 5, the signature in decimal.
     int pb = 0;
-    EXPECT_EQ(Element(Aus(kSigFrame), &pb), Rechts("10000", 12) + "  SQ=5  Sig=137  ");
+    EXPECT_EQ(Element(Aus(kSigFrame), &pb), Right("10000", 12) + "  SQ=5  Sig=137  ");
     EXPECT_EQ(pb, 19);
 }
 
@@ -282,7 +220,7 @@ TEST_F(TeleObjekteTest, TotalsAreSignedAndCheckedAgainstTheirRange) {
             const std::string s = Element(Rahmen(asdu), &pb);
             std::string notes = f.ausserhalb ? "*range*" : "";
             if (mitSig) notes = "Sig=200  " + notes;
-            EXPECT_EQ(s, Rechts(f.text, 12) + "  SQ=3  " + notes);
+            EXPECT_EQ(s, Right(f.text, 12) + "  SQ=3  " + notes);
             EXPECT_EQ(pb, 13 + static_cast<int>(f.wert.size()) + 1 + (mitSig ? 1 : 0));
         }
     }
@@ -292,12 +230,12 @@ TEST_F(TeleObjekteTest, WrongSignatureIsNotedOnRecordsWithThatResult) {
     Bytes f = kSigFrame;
     f[18] = 0x8A;
     f[16] = 0x10;  // value 268445456: beyond the four-octet range too
-    EXPECT_EQ(Element(Aus(f, 28)), Rechts("268445456", 12) + "  SQ=5  Sig=138  *sig wrong**range*");
-    EXPECT_EQ(Element(Aus(f, 40)), Rechts("268445456", 12) + "  SQ=5  Sig=138  *range*");
-    EXPECT_EQ(Element(Aus(kSigFrame, 28)), Rechts("10000", 12) + "  SQ=5  Sig=137  ");
+    EXPECT_EQ(Element(Aus(f, 28)), Right("268445456", 12) + "  SQ=5  Sig=138  *sig wrong**range*");
+    EXPECT_EQ(Element(Aus(f, 40)), Right("268445456", 12) + "  SQ=5  Sig=138  *range*");
+    EXPECT_EQ(Element(Aus(kSigFrame, 28)), Right("10000", 12) + "  SQ=5  Sig=137  ");
     // Without signatures there is no signature octet to compare.
     ParAlg.sign = 0;
-    EXPECT_EQ(Element(Aus(kSigFrame, 28)), Rechts("10000", 12) + "  SQ=5  ");
+    EXPECT_EQ(Element(Aus(kSigFrame, 28)), Right("10000", 12) + "  SQ=5  ");
 }
 
 TEST_F(TeleObjekteTest, QualifierAndCauseOfInitialisation) {
@@ -385,23 +323,19 @@ struct ElementFall {
 TEST_F(TeleObjekteTest, ElementTextByType) {
     const Bytes a1{0x00, 0x0C, 0x0F, 0x0C, 0x17};  // 15 Dec 2023 12:00
     const Bytes a2{0x1E, 0x0D, 0x10, 0x0C, 0x17};  // 16 Dec 2023 13:30
-    const auto cat = [](Bytes x, const Bytes& y) {
-        x.insert(x.end(), y.begin(), y.end());
-        return x;
-    };
     const ElementFall faelle[] = {
-        {1, cat({0x03, 0x07, 0x14}, a1), "ON SPQ=1  12/15/23  12:00:05,007"},
-        {1, cat({0x04, 0x00, 0x00}, a1), "OFF SPQ=2  12/15/23  12:00:00,000"},
+        {1, Concat({0x03, 0x07, 0x14}, a1), "ON SPQ=1  12/15/23  12:00:05,007"},
+        {1, Concat({0x04, 0x00, 0x00}, a1), "OFF SPQ=2  12/15/23  12:00:00,000"},
         {70, {0x82}, "COI=2 remote reset  after change"},
         {71, {0xAB, 0x07, 0x78, 0x56, 0x34, 0x12}, "Std $AB Manuf 7 Prod $12345678"},
-        {72, cat({0x07, 0x14}, a1), "12/15/23  12:00:05,007"},
+        {72, Concat({0x07, 0x14}, a1), "12/15/23  12:00:05,007"},
         {100, {}, ""},
         {103, {}, ""},
-        {102, cat(a1, a2), "Time 12/15/23  12:00 to 12/16/23  13:30"},
+        {102, Concat(a1, a2), "Time 12/15/23  12:00 to 12/16/23  13:30"},
         {105, {0x03, 0x09}, "IOA 3..9  "},
         {118, a2, "Time 12/16/23  13:30"},
-        {107, cat({0x01, 0xFF}, a1), "IOA 1..255  Time 12/15/23  12:00"},
-        {123, cat(cat({0x01, 0x02}, a1), a2), "IOA 1..2  Time 12/15/23  12:00 to 12/16/23  13:30"},
+        {107, Concat({0x01, 0xFF}, a1), "IOA 1..255  Time 12/15/23  12:00"},
+        {123, Concat(Concat({0x01, 0x02}, a1), a2), "IOA 1..2  Time 12/15/23  12:00 to 12/16/23  13:30"},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE("type " + std::to_string(f.typ));
@@ -422,11 +356,11 @@ TEST_F(TeleObjekteTest, ElementCutShortByTheFrameEndShowsWhatIsLeftInHex) {
     // Type 102 needs ten octets; the frame holds three before its checksum.
     const T_Telegramm te = Rahmen({102, 0x01, 0x05, 0x01, 0x00, 0x0B, 0x00, 0x0C, 0x3B});
     int pb = 0;
-    EXPECT_EQ(Element(te, &pb), HexZeile({0x00, 0x0C, 0x3B}));
+    EXPECT_EQ(Element(te, &pb), DumpLine({0x00, 0x0C, 0x3B}));
     EXPECT_EQ(pb, te.lg - 2);
     // A total whose signature octet is missing.
     const T_Telegramm tot = Rahmen({0x02, 0x01, 0x05, 0x01, 0x00, 0x0B, 0x01, 0x10, 0x27, 0x00, 0x00, 0x05});
-    EXPECT_EQ(Element(tot, &pb), HexZeile({0x10, 0x27, 0x00, 0x00, 0x05}));
+    EXPECT_EQ(Element(tot, &pb), DumpLine({0x10, 0x27, 0x00, 0x00, 0x05}));
     // Nothing left at all.
     T_TeleAusgabe ta = Cursor(te, te.lg - 2);
     EXPECT_EQ(InfoObjText(ta), "");
@@ -486,14 +420,14 @@ TEST_F(TeleObjekteTest, DamagedRecordsDecodeWithinTheirOctets) {
         T_TeleAusgabe ta;
         TeleAusgabeStart(ta, te, 1);
         {
-            const HinterDemSatz gesperrt(ta.te);
+            const PoisonPastRecord gesperrt(ta.te);
             int zeilen = 0;
             while (!TeleAusgabeZeile(ta).empty()) ASSERT_LT(++zeilen, 600) << "record never ends, round " << runde;
         }
 
         // The element builders at any cursor, and the signatures of any frame.
         T_TeleAusgabe tb = Cursor(te, zahl(-10, 280), zahl(0, 130));
-        const HinterDemSatz gesperrt(tb.te);
+        const PoisonPastRecord gesperrt(tb.te);
         (void)InfoObjText(tb);
         tb.pb = zahl(-10, 280);
         (void)ZeitBereichText(tb);

@@ -1,0 +1,140 @@
+#include "log/BlockFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace z102::log {
+
+namespace {
+
+int Errno(int fallback) { return errno != 0 ? errno : fallback; }
+
+class PosixBlockFile final : public BlockFile {
+public:
+    explicit PosixBlockFile(int fd) : fd_(fd) {}
+    ~PosixBlockFile() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    PosixBlockFile(const PosixBlockFile&) = delete;
+    PosixBlockFile& operator=(const PosixBlockFile&) = delete;
+
+    int ReadAt(std::int64_t offset, void* buffer, std::size_t n, std::size_t& done) override {
+        done = 0;
+        if (fd_ < 0) return EBADF;
+        if (offset < 0) return EINVAL;
+        auto* p = static_cast<char*>(buffer);
+        while (done < n) {
+            errno = 0;
+            const ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                return Errno(EIO);
+            }
+            if (r == 0) break;  // end of file
+            done += static_cast<std::size_t>(r);
+        }
+        return 0;
+    }
+
+    int WriteAt(std::int64_t offset, const void* buffer, std::size_t n, std::size_t& done) override {
+        done = 0;
+        if (fd_ < 0) return EBADF;
+        if (offset < 0) return EINVAL;
+        const auto* p = static_cast<const char*>(buffer);
+        while (done < n) {
+            errno = 0;
+            const ssize_t r = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                return Errno(EIO);
+            }
+            if (r == 0) return ENOSPC;
+            done += static_cast<std::size_t>(r);
+        }
+        return 0;
+    }
+
+    int Size(std::int64_t& size) override {
+        size = 0;
+        if (fd_ < 0) return EBADF;
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) return Errno(EIO);
+        size = static_cast<std::int64_t>(st.st_size);
+        return 0;
+    }
+
+    int Sync() override {
+        if (fd_ < 0) return EBADF;
+        return ::fsync(fd_) == 0 ? 0 : Errno(EIO);
+    }
+
+    int Close() override {
+        if (fd_ < 0) return EBADF;
+        const int fd = fd_;
+        fd_ = -1;
+        // The lock goes with the descriptor.
+        return ::close(fd) == 0 ? 0 : Errno(EIO);
+    }
+
+private:
+    int fd_;
+};
+
+class PosixFiles final : public BlockFileSystem {
+public:
+    int Open(const std::string& name, OpenMode mode, std::unique_ptr<BlockFile>& file) override {
+        file.reset();
+        if (name.empty()) return ENOENT;
+        int flags = O_CLOEXEC | O_NONBLOCK;  // never block on a FIFO or device named as a log
+        switch (mode) {
+            case OpenMode::ReadWrite:
+                flags |= O_RDWR;
+                break;
+            case OpenMode::ReadOnly:
+                flags |= O_RDONLY;
+                break;
+            case OpenMode::Create:
+                // No O_TRUNC: the file is emptied only after the lock shows nobody records into it.
+                flags |= O_RDWR | O_CREAT;
+                break;
+        }
+        errno = 0;
+        const int fd = ::open(name.c_str(), flags, 0666);
+        if (fd < 0) return Errno(EIO);
+        auto f = std::make_unique<PosixBlockFile>(fd);
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return Errno(EIO);
+        if (S_ISDIR(st.st_mode)) return EISDIR;
+        if (!S_ISREG(st.st_mode)) return ENODEV;
+        const int fl = ::fcntl(fd, F_GETFL);
+        if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+        if (mode != OpenMode::ReadOnly) {
+            // One recorder per log file: a second instance may view it but not record into it.
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? EWOULDBLOCK : Errno(EIO);
+            if (mode == OpenMode::Create && ::ftruncate(fd, 0) != 0) return Errno(EIO);
+        }
+        file = std::move(f);
+        return 0;
+    }
+};
+
+PosixFiles gPosixFiles;
+BlockFileSystem* gFiles = &gPosixFiles;
+
+}  // namespace
+
+BlockFileSystem& Files() { return *gFiles; }
+
+BlockFileSystem* InstallFiles(BlockFileSystem* fs) {
+    BlockFileSystem* old = gFiles;
+    gFiles = fs ? fs : &gPosixFiles;
+    return old;
+}
+
+bool IsNotWritable(int rc) { return rc == EACCES || rc == EROFS || rc == EPERM; }
+
+}  // namespace z102::log

@@ -1,0 +1,49 @@
+#pragma once
+// The file under a log: byte-addressed reads and writes with I/O result codes (0 = success,
+// else an errno value) and the count of bytes moved. Nothing raises. The log store reaches files
+// only through this interface, so tests can put an in-memory or failing file underneath.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace z102::log {
+
+class BlockFile {
+public:
+    virtual ~BlockFile() = default;
+    // Reads up to n bytes at offset; reading past the end is no error (done tells how many).
+    virtual int ReadAt(std::int64_t offset, void* buffer, std::size_t n, std::size_t& done) = 0;
+    // Writes n bytes at offset; fewer than n written is an error (ENOSPC when nothing else is known).
+    virtual int WriteAt(std::int64_t offset, const void* buffer, std::size_t n, std::size_t& done) = 0;
+    virtual int Size(std::int64_t& size) = 0;
+    // Makes what was written durable before the caller goes on (the header only ever describes
+    // blocks that reached the disk).
+    virtual int Sync() = 0;
+    // Closes the file; the result tells whether the data written reached it. Further calls fail.
+    virtual int Close() = 0;
+};
+
+enum class OpenMode {
+    ReadWrite,  // an existing file, locked for recording
+    ReadOnly,   // an existing file, for reading beside the recorder (no lock)
+    Create,     // created or emptied, locked for recording; a file another instance records into is left alone
+};
+
+class BlockFileSystem {
+public:
+    virtual ~BlockFileSystem() = default;
+    // Opens name. Results the store tells apart: ENOENT (missing), EACCES/EROFS/EPERM (not
+    // writable), EWOULDBLOCK (another process records into it), EISDIR/ENODEV (not a regular file).
+    virtual int Open(const std::string& name, OpenMode mode, std::unique_ptr<BlockFile>& file) = 0;
+};
+
+// The file system in use: POSIX files unless a test installed another. Returns the previous one.
+BlockFileSystem& Files();
+BlockFileSystem* InstallFiles(BlockFileSystem* fs);
+
+// Whether an open result means "the file exists but may not be written".
+bool IsNotWritable(int rc);
+
+}  // namespace z102::log

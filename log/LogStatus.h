@@ -1,0 +1,37 @@
+#pragma once
+// What a log operation met, gathered over the whole operation so that the caller reports each
+// kind at most once (LogReport). The store itself never shows a dialog: a message box would run a
+// nested event loop in the middle of recording.
+
+#include <string>
+
+namespace z102::log {
+
+struct LogStatus {
+    int io = 0;                 // first I/O error (an errno value), 0 none
+    bool damaged = false;       // a header or block failed its checks; blocks were cut at the last valid record
+    bool refused = false;       // a named file is not a usable log: left as it is, not opened
+    bool readOnly = false;      // opened for reading only
+    bool locked = false;        // another instance records into the file (read-only here)
+    bool created = false;       // the file was created or started anew
+    bool reconciled = false;    // the control block was brought up to the blocks found on disk
+    bool writeFailed = false;   // a block or the header could not be written (AllgVar.logerr is set)
+    std::string name;           // the file concerned
+
+    LogStatus& operator|=(const LogStatus& o) {
+        if (io == 0) io = o.io;
+        damaged = damaged || o.damaged;
+        refused = refused || o.refused;
+        readOnly = readOnly || o.readOnly;
+        locked = locked || o.locked;
+        created = created || o.created;
+        reconciled = reconciled || o.reconciled;
+        writeFailed = writeFailed || o.writeFailed;
+        if (name.empty()) name = o.name;
+        return *this;
+    }
+    // Something the user is to be told about.
+    bool Problem() const { return damaged || refused || readOnly || writeFailed; }
+};
+
+}  // namespace z102::log

@@ -1,0 +1,52 @@
+#pragma once
+// The parameter file: the user's test set-up in one image of exactly 512000 bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/Z2Dat.h"
+#include "log/LogFormat.h"
+
+namespace z102::log {
+
+inline constexpr std::int32_t kParFileSize = 512000;
+inline constexpr std::int32_t kParNameSize = 256;
+
+#pragma pack(push, 1)
+struct T_ParDatei {
+    std::uint8_t kopf[kLogHdrHeadSize];     // the first 2000 bytes of a log header; bytes 4..7 hold 512000
+    core::T_SeTeTab seTe;                   // size dword 7876; frame-list slots stored as 0
+    core::T_SeLiTab seLi;                   // size dword 435460
+    core::T_TypUrsFarben pft;               // colour pairs by type identification
+    core::T_TypUrsFarben pfu;               // colour pairs by cause of transmission
+    core::T_Modem wm;                       // channel 1's modem record
+    std::int32_t nameLg;                    // 256
+    core::ShortString<255> oaTxt;           // name-table file, Windows-1252
+    std::uint8_t res[65140];
+};
+#pragma pack(pop)
+static_assert(sizeof(T_ParDatei) == 512000);
+static_assert(offsetof(T_ParDatei, seTe) == 2000);
+static_assert(offsetof(T_ParDatei, seLi) == 9876);
+static_assert(offsetof(T_ParDatei, pft) == 445336);
+static_assert(offsetof(T_ParDatei, pfu) == 445872);
+static_assert(offsetof(T_ParDatei, wm) == 446408);
+static_assert(offsetof(T_ParDatei, nameLg) == 446600);
+static_assert(offsetof(T_ParDatei, oaTxt) == 446604);
+static_assert(offsetof(T_ParDatei, res) == 446860);
+static_assert(offsetof(T_ParDatei, pft) + offsetof(core::T_TypUrsFarben, lg) == 445856);
+static_assert(offsetof(T_ParDatei, pfu) + offsetof(core::T_TypUrsFarben, lg) == 446392);
+
+// Writes the parameter file atomically (a temporary file, fsync, rename: a failed save leaves the
+// old file as it was). On failure an error message (program text 1217 and the name); false.
+bool ParSave(const std::string& name);
+
+// Loads the parameter file section by section, each only when its size field is right and every
+// section before it was taken; values the program cannot use are replaced by their defaults.
+// 1 when the set-up was taken (or the default file is simply missing); 0 after an error message
+// (program text 1216 and the name), nothing taken. In every case the frame lists of the send
+// telegrams of pseudo type 133 are loaded afterwards.
+int ParLoad(const std::string& name);
+
+}  // namespace z102::log

@@ -1,0 +1,78 @@
+#include "log/Recording.h"
+
+#include "core/TimeBase.h"
+#include "interpret/Filter.h"
+#include "log/ScrRing.h"
+
+namespace z102::log {
+
+namespace {
+
+using core::AllgVar;
+using core::ParAlg;
+
+constexpr std::uint8_t kStatGood = 40;           // result codes from 40 up are no errors
+constexpr std::uint8_t kStatFlowControl = 19;    // a data-flow-control indication, not an error
+constexpr std::uint8_t kStatRts = 50;            // an RTS state record, not a telegram
+
+std::int32_t NrPlus(std::int32_t nr, std::uint32_t k) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(nr) + k);
+}
+
+void UpdCounter(int i) {
+    if (Hooks().updCounter) Hooks().updCounter(i);
+}
+
+void Count(const core::T_Telegramm& te) {
+    // The counters exist for channel codes 1..4 only.
+    if (te.ek < 1 || te.ek > 4) return;
+    if (te.ta != core::kTaText && te.stat != kStatRts) {
+        ++core::TelZaehler[te.ek][0];
+        UpdCounter(2 * te.ek);
+    }
+    if (te.stat < kStatGood && te.stat != kStatFlowControl) {
+        ++core::TelZaehler[te.ek][1];
+        UpdCounter(2 * te.ek + 1);
+    }
+}
+
+}  // namespace
+
+void LogTelAdd(core::T_Telegramm& te) {
+    T_LogVar& lv = LogVar;
+    AllgVar.logsave = true;
+    // Date and time from one reading of the clock (the original program took them from two, so a
+    // record made at midnight could carry the new date with the old day's time).
+    te.dt = core::NowDateTime();
+    te.nr = NrPlus(lv.st.nre, 1);
+    if (ParAlg.fltLog.ein != 0 && !interpret::FltMatch(ParAlg.fltLog, te)) return;
+    Count(te);
+    if (lv.st.blanz >= 1 && !lv.readOnly) {
+        lv.st.nre = te.nr;
+        lv.st.dte = te.dt;
+        LogRecStore(lv, te);
+    } else {
+        // A log open for viewing only (or none) takes no record; the failed write takes the
+        // program offline, and the record is still shown.
+        AllgVar.logerr = true;
+        te.lg = LogFrameLen(te.lg);
+        te.lga = LogRecSize(te.lg);
+        te.lgv = 0;
+    }
+    if (interpret::FltPass(ParAlg.fltAnz, te)) ScrRingPut(te);
+}
+
+void LogTelAppend(T_LogVar& lv, core::T_Telegramm& te) {
+    if (lv.st.blanz < 1 || lv.readOnly) {
+        AllgVar.logerr = true;
+        return;
+    }
+    lv.st.nre = NrPlus(lv.st.nre, 1);
+    te.nr = lv.st.nre;
+    lv.st.dte = te.dt;
+    // The new log has the block count of the log it copies, so it never wraps; should it, it
+    // moves its oldest block on like the program's log instead of overwriting it unnoticed.
+    LogRecStore(lv, te);
+}
+
+}  // namespace z102::log

@@ -1,0 +1,292 @@
+// Damaged blocks, short reads, failed writes and a full disk.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "log/LogBlock.h"
+#include "log/LogReader.h"
+#include "log/LogStore.h"
+#include "log/Recording.h"
+#include "tests/log/LogTestSupport.h"
+
+namespace z102::testing {
+namespace {
+
+using namespace lay;
+
+constexpr const char* kUserLog = "/home/user/run7.lg1";
+
+// ---------------------------------------------------------------- the record chain of one block
+
+log::T_LogBlk BlockOf(std::vector<std::uint8_t>& image) {
+    log::T_LogBlk blk;
+    std::memcpy(static_cast<void*>(&blk), image.data() + Blk(0), sizeof blk);
+    return blk;
+}
+
+// Record-area offsets of the 38-byte records k.
+std::size_t R(std::size_t k) { return Rec(0, k * 38); }
+
+struct Chain {
+    const char* name;
+    std::function<void(LogImage&)> build;
+    int kept;
+    bool damaged;
+};
+void PrintTo(const Chain& c, std::ostream* os) { *os << c.name; }
+
+class ChainTest : public ::testing::TestWithParam<Chain> {};
+
+TEST_P(ChainTest, WalkKeepsTheValidRecordsUpToTheFirstFault) {
+    LogImage img(1);
+    img.Block(0, 1, 5);
+    GetParam().build(img);
+    log::T_LogBlk blk = BlockOf(img.bytes());
+    std::vector<std::uint16_t> recs;
+
+    EXPECT_EQ(log::LogBlkWalk(blk, recs, false), !GetParam().damaged);
+    ASSERT_EQ(static_cast<int>(recs.size()), GetParam().kept);
+    // The header and the bytes agree with what was kept.
+    EXPECT_EQ(blk.k.anz, GetParam().kept);
+    if (GetParam().kept > 0) {
+        EXPECT_EQ(blk.k.ofs, recs.back());
+        EXPECT_EQ(blk.k.nre, blk.k.nra + GetParam().kept - 1);
+    }
+    if (GetParam().damaged) {
+        const int end = recs.empty() ? 0 : recs.back() + 38;
+        for (int i = end; i < log::kLogRecArea; ++i) ASSERT_EQ(blk.rec[i], 0) << "byte " << i << " after the cut";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, ChainTest,
+    ::testing::Values(
+        Chain{"intactChain", [](LogImage&) {}, 5, false},
+        Chain{"emptyBlock", [](LogImage& i) { i.Block(0, 0, 0); }, 0, false},
+        Chain{"emptyBlockClaimingARecord", [](LogImage& i) { i.Block(0, 0, 0); PutI32(i.bytes(), Blk(0) + kOfs, 38); }, 0, true},
+        Chain{"oddLengthInTheThirdRecord", [](LogImage& i) { PutU16(i.bytes(), R(2) + kLga, 39); }, 2, true},
+        Chain{"lengthShorterThanTheRecordHead", [](LogImage& i) { PutU16(i.bytes(), R(1) + kLga, 30); }, 1, true},
+        Chain{"lengthBeyondTheLargestRecord",
+              [](LogImage& i) {
+                  PutU16(i.bytes(), R(1) + kLga, 304);
+                  PutU16(i.bytes(), R(1) + kLg, 272);
+              },
+              1, true},
+        Chain{"frameLengthDisagreesWithTheStoredLength", [](LogImage& i) { PutU16(i.bytes(), R(3) + kLg, 7); }, 3, true},
+        Chain{"backLinkWrong", [](LogImage& i) { PutU16(i.bytes(), R(4) + kLgv, 40); }, 4, true},
+        Chain{"lastOffsetBetweenRecords", [](LogImage& i) { PutI32(i.bytes(), Blk(0) + kOfs, 4 * 38 + 2); }, 5, true},
+        Chain{"lastOffsetBeforeTheChainEnds", [](LogImage& i) { PutI32(i.bytes(), Blk(0) + kOfs, 2 * 38); }, 3, true},
+        Chain{"lastOffsetNegative", [](LogImage& i) { PutI32(i.bytes(), Blk(0) + kOfs, -2); }, 0, true},
+        Chain{"numbersJump", [](LogImage& i) { PutI32(i.bytes(), R(2) + kNr, 99); }, 2, true},
+        Chain{"headerCountsOneTooFew", [](LogImage& i) { PutI32(i.bytes(), Blk(0) + kAnz, 4); }, 5, true},
+        Chain{"headerFirstNumberWrong", [](LogImage& i) { PutI32(i.bytes(), Blk(0) + kNra, 2); }, 5, true}),
+    [](const ::testing::TestParamInfo<Chain>& p) { return std::string(p.param.name); });
+
+TEST(ChainGeometryTest, RecordEndingOnTheLastByteOfTheBlockIsCut) {
+    // 108 records of 302 bytes, then one of 88 bytes ending exactly on the block's last byte:
+    // something a writer never makes.
+    log::T_LogBlk blk;
+    std::memset(static_cast<void*>(&blk), 0, sizeof blk);
+    int off = 0;
+    for (int k = 0; k < 109; ++k) {
+        const std::uint16_t lga = k < 108 ? 302 : 88;
+        const std::int16_t lg = static_cast<std::int16_t>(lga - 32);
+        const std::uint16_t lgv = k == 0 ? 0 : 302;
+        const std::int32_t nr = k + 1;
+        std::memcpy(blk.rec + off + kLgv, &lgv, 2);
+        std::memcpy(blk.rec + off + kLga, &lga, 2);
+        std::memcpy(blk.rec + off + kLg, &lg, 2);
+        std::memcpy(blk.rec + off + kNr, &nr, 4);
+        blk.k.ofs = off;
+        off += lga;
+    }
+    ASSERT_EQ(off, log::kLogRecArea);
+    std::vector<std::uint16_t> recs;
+    EXPECT_FALSE(log::LogBlkWalk(blk, recs, false));
+    EXPECT_EQ(recs.size(), 108U);
+    EXPECT_EQ(blk.k.ofs, 107 * 302);
+}
+
+// ---------------------------------------------------------------- damage met when opening
+
+class LogDamageTest : public LogFixture {
+protected:
+    // Blocks 0 and 1 full, block 2 being filled with 100 records (1721..1820).
+    static std::vector<std::uint8_t> Log() {
+        LogImage img(8);
+        img.Block(0, 1, 860).Block(1, 861, 860).Block(2, 1721, 100).St(0, 2, 1, 1820);
+        return img.bytes();
+    }
+};
+
+struct CurrentBlockFault {
+    const char* name;
+    std::function<void(std::vector<std::uint8_t>&, MemFiles&)> fault;
+    std::int32_t lastKept;  // number of the last valid record of block 2
+};
+void PrintTo(const CurrentBlockFault& c, std::ostream* os) { *os << c.name; }
+
+class CurrentBlockTest : public LogDamageTest, public ::testing::WithParamInterface<CurrentBlockFault> {};
+
+TEST_P(CurrentBlockTest, RecordingContinuesAfterTheLastValidRecord) {
+    auto image = Log();
+    GetParam().fault(image, files);
+    files.Put(kUserLog, image);
+
+    const log::LogStatus s = log::LogOpen(kUserLog, false);
+    EXPECT_TRUE(s.damaged);
+    EXPECT_FALSE(s.refused);
+    EXPECT_EQ(+log::LogVar.st.nre, GetParam().lastKept);
+    log::LogReport(s);
+    ASSERT_EQ(services.prompt.shown.size(), 1U);
+    EXPECT_EQ(services.prompt.shown[0].message, "The log file cannot be read.");
+
+    files.readEnd = -1;
+    files.readErrorAt = -1;
+    core::T_Telegramm te = Fixed();
+    log::LogTelAdd(te);
+    EXPECT_EQ(+te.nr, GetParam().lastKept + 1);
+    log::LogCloseExit();
+    const auto& b = files.Bytes(kUserLog);
+    const std::size_t at = static_cast<std::size_t>(GetParam().lastKept - 1721 + 1) * 38;
+    EXPECT_EQ(I32(b, Blk(2) + kOfs), static_cast<std::int32_t>(at));
+    EXPECT_EQ(I32(b, Rec(2, at) + kNr), +te.nr);
+    EXPECT_EQ(U16(b, Rec(2, at) + kLgv), at == 0 ? 0 : 38);
+    EXPECT_EQ(I32(b, Blk(2) + kAnz), GetParam().lastKept - 1721 + 2);
+    EXPECT_EQ(U16(b, Rec(2, at + 38) + kLga), 0);  // nothing of the cut records is left
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Open, CurrentBlockTest,
+    ::testing::Values(
+        CurrentBlockFault{"damagedLengthInTheFiftiethRecord", [](auto& b, MemFiles&) { PutU16(b, Rec(2, 49 * 38) + kLga, 39); }, 1769},
+        CurrentBlockFault{"truncatedFileInsideARecord", [](auto& b, MemFiles&) { b.resize(Rec(2, 60 * 38) + 10); }, 1780},
+        CurrentBlockFault{"shortRead", [](auto&, MemFiles& f) { f.readEnd = static_cast<std::int64_t>(Rec(2, 70 * 38) + 10); }, 1790},
+        CurrentBlockFault{"readError",
+                          [](auto&, MemFiles& f) { f.readErrorAt = static_cast<std::int64_t>(Rec(2, 0)); },
+                          1720}),
+    [](const ::testing::TestParamInfo<CurrentBlockFault>& p) { return std::string(p.param.name); });
+
+TEST_F(LogDamageTest, ManyDamagedBlocksInOneWalkAreReportedOnce) {
+    auto image = Log();
+    PutU16(image, Rec(0, 10 * 38) + kLgv, 2);
+    PutI32(image, Blk(1) + kAnz, 3);
+    files.Put(kUserLog, image);
+    ASSERT_FALSE(log::LogOpen(kUserLog, false).Problem());
+
+    log::LogReader reader(log::LogVar);
+    log::LogStatus s = reader.Open();
+    std::vector<std::int32_t> numbers;
+    for (log::RecordPos p = reader.First(log::LogVar.st, s); p.Valid();) {
+        core::T_Telegramm te;
+        reader.Record(p, te, s);
+        numbers.push_back(te.nr);
+        if (!reader.Next(p, log::LogVar.st, s)) break;
+    }
+    EXPECT_TRUE(s.damaged);
+    // Block 0 is cut after its tenth record; block 1 keeps its records under a rebuilt header.
+    ASSERT_EQ(numbers.size(), 10U + 860U + 100U);
+    EXPECT_EQ(numbers[9], 10);
+    EXPECT_EQ(numbers[10], 861);
+    EXPECT_EQ(numbers.back(), 1820);
+    log::LogReport(s);
+    EXPECT_EQ(services.prompt.shown.size(), 1U);
+}
+
+// ---------------------------------------------------------------- failed writes
+
+TEST_F(LogDamageTest, FullDiskCountsOnlyTheBlocksOnDisk) {
+    files.diskSpace = static_cast<std::int64_t>(Blk(2));  // room for the header and two blocks
+    log::LogOpen(kDefaultLog, false);
+    AddFixed(3 * 860 + 10);  // block 2 cannot be written when record 2581 arrives
+    EXPECT_TRUE(core::AllgVar.logerr);
+    const log::LogStatus s = log::LogCloseExit();
+    EXPECT_TRUE(s.writeFailed);
+    log::LogReport(s);
+    ASSERT_EQ(services.prompt.shown.size(), 1U);
+    EXPECT_EQ(services.prompt.shown[0].message, "Writing the log file failed.");
+
+    // The header describes blocks 0 and 1, the last ones written.
+    const auto& b = files.Bytes(kDefaultLog);
+    EXPECT_EQ(I32(b, 8), 2000);
+    EXPECT_EQ(I32(b, kStBlakt), 1);
+    EXPECT_EQ(I32(b, kStBlbel), 2);
+    EXPECT_EQ(I32(b, kStNre), 1720);
+    EXPECT_EQ(I32(b, 4), static_cast<std::int32_t>(b.size()));
+    EXPECT_EQ(I32(b, Blk(1) + kNre), 1720);
+
+    files.diskSpace = -1;
+    const log::LogStatus again = log::LogOpen(kDefaultLog, false);
+    EXPECT_FALSE(again.Problem());
+    EXPECT_EQ(+log::LogVar.st.nre, 1720);
+}
+
+TEST_F(LogDamageTest, BlockThatFailsIsDroppedAndTheRingDoesNotMove) {
+    log::LogOpen(kDefaultLog, false);
+    AddFixed(1720);  // block 0 written, block 1 full in memory
+    files.writesLeft = 0;
+    files.tornBytes = 1000;  // the failing write leaves part of a block behind
+    AddFixed(1);             // record 1721: block 1 cannot be written
+    EXPECT_TRUE(core::AllgVar.logerr);
+    EXPECT_EQ(+log::LogVar.st.blakt, 1);
+    files.writesLeft = -1;
+    AddFixed(860);  // block 1 again, now written; record 2581 opens block 2
+    log::LogCloseExit();
+
+    const auto& b = files.Bytes(kDefaultLog);
+    EXPECT_EQ(I32(b, kStBlakt), 2);
+    EXPECT_EQ(I32(b, kStNra), 1);
+    EXPECT_EQ(I32(b, kStNre), 2581);
+    EXPECT_EQ(I32(b, Blk(0) + kNre), 860);
+    // The records of the failed block (861..1720) are gone; block 1 holds the ones after them.
+    EXPECT_EQ(I32(b, Blk(1) + kNra), 1721);
+    EXPECT_EQ(I32(b, Blk(1) + kAnz), 860);
+    EXPECT_EQ(I32(b, Rec(1, 0) + kNr), 1721);
+    EXPECT_EQ(I32(b, Blk(2) + kNra), 2581);
+}
+
+TEST_F(LogDamageTest, FailureAtCloseIsReported) {
+    const struct {
+        const char* name;
+        std::function<void(MemFiles&)> fault;
+    } cases[] = {
+        {"headerWriteFails", [](MemFiles& f) { f.writesLeft = 1; }},
+        {"syncFails", [](MemFiles& f) { f.syncResult = EIO; }},
+        {"closeFails", [](MemFiles& f) { f.closeResult = EIO; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        files.files.clear();
+        files.writesLeft = -1;
+        files.syncResult = 0;
+        files.closeResult = 0;
+        core::AllgVar.logerr = false;
+        log::LogOpen(kDefaultLog, false);
+        AddFixed(3);
+        c.fault(files);
+        const log::LogStatus s = log::LogCloseExit();
+        EXPECT_TRUE(s.writeFailed);
+        EXPECT_TRUE(core::AllgVar.logerr);
+    }
+}
+
+TEST_F(LogDamageTest, CreateThatFailsSetsTheErrorAndRecordingStaysInMemory) {
+    files.Put(kDefaultLog, {});
+    files.Get(kDefaultLog)->readOnly = true;
+    const log::LogStatus s = log::LogNew(kDefaultLog);
+    EXPECT_TRUE(s.writeFailed);
+    EXPECT_TRUE(core::AllgVar.logerr);
+    core::AllgVar.logerr = false;
+    AddFixed(900);  // the first block fills and cannot be written
+    EXPECT_TRUE(core::AllgVar.logerr);
+    EXPECT_EQ(+log::LogVar.st.nre, 900);
+}
+
+}  // namespace
+}  // namespace z102::testing
