@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <mutex>
 #include <set>
@@ -89,8 +90,9 @@ ComPortFile ReadComPortFile(const std::string& dataFolder) {
     path += kFileName;
     std::ifstream in(path, std::ios::binary);
     if (!in) return {};
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return ParseComPortFile(text);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return ParseComPortFile(text.str());
 }
 
 std::string ComPortDevice(int comNumber, const ComPortFile& file) {
