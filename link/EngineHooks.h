@@ -1,0 +1,19 @@
+#pragma once
+// What the link engine asks of the main window, which comes later: installed by the main window,
+// empty members do nothing.
+
+#include <functional>
+
+#include "core/Z2Dat.h"
+
+namespace z102::link {
+
+struct EngineHooks {
+    // ShowLinkState: show the channel's link state in the status grid; on every link-state change.
+    std::function<void(core::T_ComVar&)> showLinkState;
+};
+EngineHooks& Hooks();
+
+void ShowLinkState(core::T_ComVar& ch);
+
+}  // namespace z102::link

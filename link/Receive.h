@@ -1,0 +1,49 @@
+#pragma once
+// Receive framing: the chunks a channel's serial port delivers become units (FT1.2 frames, runs
+// of bytes no start character opened, modem text lines, text lines), each handed to EmTelFertig
+// when it is complete. A unit is closed by its length, by a start character, by a line error at
+// the end of its chunk, or by the character time-out that PortTick checks on every timer tick.
+//
+// Everything runs on the UI thread. The unit is built in place in em.te; no allocation.
+
+#include <cstdint>
+#include <span>
+
+#include "core/Z2Dat.h"
+
+namespace z102::link {
+
+// Octets a unit may hold: one less than a record can store, so that the line-error octet that
+// EmTelFertig appends still fits. Every append is bounded by it.
+inline constexpr std::uint16_t kUnitCapacity = 269;
+// A text line ends at the latest after this many octets.
+inline constexpr std::uint16_t kTextLineMax = 210;
+// Limit of the next modem text line (after the first one).
+inline constexpr std::uint16_t kModemLineLimit = 32;
+// Limit of a unit that no start character opened, and em.tlg between units in frame mode.
+inline constexpr std::uint16_t kIdleLimit = 16;
+
+// Consumes em.anz octets of buffer (the caller has set em.anz and em.fehl for this chunk).
+void EmBytes(core::T_ComVar& ch, const std::uint8_t* buffer);
+// One chunk from the serial port with the line error of its last byte (0 none, 5 break): sets
+// em.anz and em.fehl and runs EmBytes. A chunk longer than a port delivers is taken in parts.
+void EmBytes(core::T_ComVar& ch, std::span<const std::uint8_t> chunk, std::uint16_t lineError);
+
+// Opens a unit with a start character, completing the octets collected before it first.
+void EmTelStart(core::T_ComVar& ch, std::uint8_t c);
+// Length of a variable frame once its four header octets are in; 4 when the header is not valid.
+std::uint16_t EmTelLaenge(const core::T_ComVar& ch);
+// A text line is complete: at least 3 octets, the last CR, the first CR or LF.
+bool EmZeileEnde(const core::T_ComVar& ch);
+// The channel is in a modem link state: the receiver takes modem text.
+bool EmModemModus(const core::T_ComVar& ch);
+
+// The open unit has outlived the character time-out (64-bit monotonic milliseconds).
+bool EmZeitAbgelaufen(const core::T_ComVar& ch);
+
+// Clears the receive state: no open unit, no start seen, no line error, no chunk pending, the
+// length limit of the channel's mode. The main window calls it whenever it opens the port (after
+// ComInit), so that nothing received before the port closed can join a new unit.
+void ResetReceiver(core::T_ComVar& ch);
+
+}  // namespace z102::link

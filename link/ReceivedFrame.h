@@ -1,0 +1,70 @@
+#pragma once
+// Received-frame handling: what happens to a unit the framing completed. EmTelFertig attaches the
+// line error or runs the check, fires the answer and frame triggers of the send items, evaluates
+// the frame for the link procedure of the channel's role, keeps received commands as the replies
+// a secondary station will send, logs the record (unless it is a tolerated line spike), reports a
+// received link reset and asks the UI thread to run the link cycle at once. PortTick is the
+// per-tick entry of a channel.
+//
+// UI thread only.
+
+#include <cstdint>
+
+#include "core/Z2Dat.h"
+
+namespace z102::link {
+
+// A stored reply of a secondary station, one per station in se.c (36 bytes each).
+#pragma pack(push, 1)
+struct T_Antwort {
+    std::uint16_t lg;       // octets stored, 0 = none
+    std::uint8_t stat;      // result code of the request
+    std::uint8_t b[32];     // the first octets of the request, kept as a whole frame
+    std::uint8_t pad;
+};
+#pragma pack(pop)
+static_assert(sizeof(T_Antwort) == 36);
+inline constexpr int kAntwortMax = 32;
+
+// Stored reply i (0..14) of the channel; out-of-range i gives an empty reply.
+T_Antwort AntwortHolen(const core::T_ComVar& ch, int i);
+void AntwortSetzen(core::T_ComVar& ch, int i, const T_Antwort& a);
+
+// Finishes the unit in the first em.bnr octets of em.te (see the header comment). Called by the
+// framing and by PortTick's character time-out; leaves the receiver idle.
+void EmTelFertig(core::T_ComVar& ch);
+
+// Evaluation of a checked frame for the link procedure of the channel's role: the reply the
+// polling master awaits (se.wquit, se.empfq) or the answer a secondary station owes (se.sendq).
+// May change em.te.stat to 12, 21 or 23.
+void AntwortAuswerten(core::T_ComVar& ch);
+
+// True: leave this record out of the log (at most 10 short bad units in a row, bp.spik = 1).
+bool SpikeFilter(core::T_ComVar& ch);
+
+// Answer triggers: idle items whose trigger 1..8 fits the received request become due (class 1).
+void AntwortZuordnen(core::T_ComVar& ch);
+void AuslPruefen(core::T_ComVar& ch, core::T_SeTeKopf& k);
+// Trigger 8 with parameter 256 (any variable frame) or 257 + function code, for every unit.
+void AuslJedesTel(core::T_ComVar& ch);
+void AuslTelPruefen(core::T_ComVar& ch, core::T_SeTeKopf& k);
+// Event triggers: 9 link established (from the polling master, with em.te.la the station's
+// address), 10 remote link reset received.
+inline constexpr int kTrigLinkUp = 9;
+inline constexpr int kTrigRemoteReset = 10;
+void AuslEreignis(core::T_ComVar& ch, int code);
+void AuslEreignisTel(core::T_ComVar& ch, core::T_SeTeKopf& k, int code);
+
+// A received command (user data with a request TI, cause 6 or 8, bp.bcon = 1) is kept as the
+// reply of the station it addressed, or of every station for the broadcast address.
+void BefehlAuswerten(core::T_ComVar& ch);
+bool IstBefehl(const core::T_ComVar& ch);
+void AntwortSpeichern(core::T_ComVar& ch, int station);
+
+// Per timer tick, channel 1 then channel 2: lamps, the character time-out, the link cycle.
+void PortTick(core::T_ComVar& ch);
+
+// Posts WM_COMSCHRITT with the channel record to the main window, which runs LinkZyklus for it.
+void PostComStep(core::T_ComVar& ch);
+
+}  // namespace z102::link
