@@ -1,0 +1,288 @@
+// The telegram log at its largest: opening a full log of the maximum size (62501 blocks of fixed
+// frames, 53.75 million records, 2 GB), Home, End, a jump to scroll position 500 and a filtered
+// step in it, and the export of a full default-size log (3126 blocks, 2.69 million records) to a
+// text file.
+//
+// The logs are written once per run into a temporary folder, block by block from the file
+// format's own definitions, and removed at the end.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "bench/PeakMemory.h"
+#include "core/Texts.h"
+#include "core/Z2Dat.h"
+#include "interpret/TeleAusgabe.h"
+#include "log/LogFormat.h"
+#include "log/LogOutput.h"
+#include "log/LogStore.h"
+#include "log/LogView.h"
+#include "log/OnlineView.h"
+
+namespace {
+
+using namespace z102;
+
+constexpr std::int32_t kPerBlock = 860;         // fixed frames of 38 bytes in one block
+constexpr std::int32_t kRareEvery = 1000;       // every 1000th block starts with a record of channel code 3
+constexpr std::uint16_t kFixedLga = 38;
+
+struct TempFolder {
+    std::filesystem::path dir;
+    TempFolder() {
+        std::string t = (std::filesystem::temp_directory_path() / "z102-logbench-XXXXXX").string();
+        if (!::mkdtemp(t.data())) std::abort();
+        dir = t;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+TempFolder& Temp() {
+    static TempFolder t;
+    return t;
+}
+
+void Setup() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    core::Z2DatInit();
+    core::AllgVar.ProgDir = Z102_TEXTS_DIR "/";
+    if (!core::TxtLaden(1)) std::abort();
+    core::AllgVar.DataDir = Temp().dir.string() + "/";
+    core::Setup.startOnline = 0;
+    core::Setup.startOnlineView = 0;
+    log::ScrSetSurface(nullptr);
+    log::ScrWindow w;
+    w.clientWidth = 1200;
+    w.clientHeight = 800;
+    w.statusBarHeight = 20;
+    w.controlBarHeight = 30;
+    log::ScrMetricsInit(w);
+    log::LogViewInstallHooks();
+}
+
+// A log of `blocks` full blocks of fixed frames, the ring full: oldest block 0, newest the last.
+std::string BuildLog(const char* file, std::int32_t blocks) {
+    Setup();
+    const std::string name = (Temp().dir / file).string();
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) std::abort();
+    const std::int64_t size = log::LogBlkOffset(blocks);
+    if (::ftruncate(fd, size) != 0) std::abort();
+
+    static log::T_LogBlk blk;
+    const auto time = [](std::int64_t k) { return 46000.0 + static_cast<double>(k) / 864000.0; };  // 0.1 s apart
+    for (std::int32_t n = 0; n < blocks; ++n) {
+        std::memset(&blk, 0, sizeof blk);
+        const std::int64_t first = std::int64_t{n} * kPerBlock;
+        for (std::int32_t k = 0; k < kPerBlock; ++k) {
+            core::T_Telegramm te;
+            std::memset(static_cast<void*>(&te), 0, sizeof te);
+            te.lgv = k == 0 ? 0 : kFixedLga;
+            te.stat = 40;
+            te.ta = core::kTaFixed;
+            te.lg = 5;
+            te.lga = log::LogRecSize(te.lg);
+            te.dt = time(first + k);
+            te.nr = static_cast<std::int32_t>(first + k + 1);
+            te.ek = k == 0 && n % kRareEvery == 0 ? 3 : 1;
+            const std::uint8_t frame[5] = {0x10, 0x49, 0x01, 0x4A, 0x16};
+            std::memcpy(te.b, frame, sizeof frame);
+            std::memcpy(blk.rec + k * kFixedLga, &te, kFixedLga);
+        }
+        blk.k.ofs = (kPerBlock - 1) * kFixedLga;
+        blk.k.nra = static_cast<std::int32_t>(first + 1);
+        blk.k.nre = static_cast<std::int32_t>(first + kPerBlock);
+        blk.k.dta = time(first);
+        blk.k.dte = time(first + kPerBlock - 1);
+        blk.k.anz = kPerBlock;
+        if (::pwrite(fd, &blk, sizeof blk, log::LogBlkOffset(n)) != static_cast<ssize_t>(sizeof blk)) std::abort();
+    }
+
+    core::ParAlg.maxlog = blocks == log::kMaxBlanz ? log::kMaxLogSize : 100;
+    log::T_LogHdr hdr;
+    log::LogHdrBuild(hdr);
+    std::memset(&hdr.st, 0, sizeof hdr.st);
+    hdr.st.lg = log::kLogStSize;
+    hdr.st.blanz = blocks;
+    hdr.st.blalt = 0;
+    hdr.st.blakt = blocks - 1;
+    hdr.st.blbel = blocks;
+    hdr.st.nra = 1;
+    hdr.st.nre = blocks * kPerBlock;
+    hdr.st.dta = time(0);
+    hdr.st.dte = time(std::int64_t{blocks} * kPerBlock - 1);
+    hdr.dlg = static_cast<std::int32_t>(size);
+    if (::pwrite(fd, &hdr, sizeof hdr, 0) != static_cast<ssize_t>(sizeof hdr)) std::abort();
+    ::close(fd);
+    return name;
+}
+
+const std::string& MaxLog() {
+    static const std::string name = BuildLog("max.lg1", log::kMaxBlanz);
+    return name;
+}
+
+const std::string& DefaultLog() {
+    static const std::string name = BuildLog("default.lg1", log::LogBlanz(100));
+    return name;
+}
+
+void OpenForViewing(const std::string& name) {
+    if (log::LogVar.name == name && log::LogVar.file) return;
+    log::LogCloseExit();
+    const log::LogStatus s = log::LogOpen(name, false);
+    if (s.Problem() || log::LogVar.st.blanz < 1) std::abort();
+    core::ParAlg.fltAnz.ein = 0;
+    log::LogViewOpenEnd();
+}
+
+void BM_OpenMaxLog(benchmark::State& state) {
+    const std::string& name = MaxLog();
+    log::LogCloseExit();
+    for (auto _ : state) {
+        const log::LogStatus s = log::LogOpen(name, false);
+        if (s.Problem()) state.SkipWithError("the log did not open");
+        benchmark::DoNotOptimize(log::LogVar.st.nre);
+        state.PauseTiming();
+        log::LogCloseExit();
+        state.ResumeTiming();
+    }
+    state.counters["records"] = static_cast<double>(log::LogRecordCount(log::LogVar.st));
+    z102::bench::ReportPeakMemory(state);
+}
+BENCHMARK(BM_OpenMaxLog)->Unit(benchmark::kMillisecond);
+
+// The view's handle opened afresh, its decoded blocks gone; the cursor stays.
+void DropViewCache() {
+    log::LogViewClose();
+    log::LogViewOpen();
+}
+
+// Home from the newest record and End from the oldest, each a paint of one screen, reading the
+// blocks it shows (from the page cache).
+void BM_HomeMaxLog(benchmark::State& state) {
+    OpenForViewing(MaxLog());
+    for (auto _ : state) {
+        state.PauseTiming();
+        log::LogViewPaint(log::kKeyEnd, -1);
+        DropViewCache();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(log::LogViewPaint(log::kKeyHome, -1));
+    }
+    z102::bench::ReportPeakMemory(state);
+}
+BENCHMARK(BM_HomeMaxLog)->Unit(benchmark::kMillisecond);
+
+void BM_EndMaxLog(benchmark::State& state) {
+    OpenForViewing(MaxLog());
+    for (auto _ : state) {
+        state.PauseTiming();
+        log::LogViewPaint(log::kKeyHome, -1);
+        DropViewCache();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(log::LogViewPaint(log::kKeyEnd, -1));
+    }
+    z102::bench::ReportPeakMemory(state);
+}
+BENCHMARK(BM_EndMaxLog)->Unit(benchmark::kMillisecond);
+
+// The scroll bar dragged to its middle, from the end of the log.
+void BM_JumpTo500MaxLog(benchmark::State& state) {
+    OpenForViewing(MaxLog());
+    for (auto _ : state) {
+        state.PauseTiming();
+        log::LogViewPaint(log::kKeyEnd, -1);
+        DropViewCache();
+        state.ResumeTiming();
+        const int pos = log::LogViewPaint(log::kKeyRepaint, 500);
+        if (pos != 500) state.SkipWithError("the jump did not land at 500");
+    }
+    z102::bench::ReportPeakMemory(state);
+}
+BENCHMARK(BM_JumpTo500MaxLog)->Unit(benchmark::kMillisecond);
+
+// A filtered step of one record over 999 blocks that hold no passing record: the first time each
+// block is read and counted ("cold"), afterwards they are passed over by their counts ("warm").
+void FilteredStep(benchmark::State& state, bool cold) {
+    OpenForViewing(MaxLog());
+    core::ParAlg.fltAnz.ein = 1;
+    core::ParAlg.fltAnz.kanal = 4;  // channel code 3: the first record of every 1000th block
+    const log::RecordPos start{kRareEvery, 0};
+    const log::RecordPos target{2 * kRareEvery, 0};
+    log::LogViewSetCursor(start);
+    log::LogViewStep(1);  // counts the blocks once
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (cold) core::ParAlg.fltAnz.ilo ^= 1;  // a changed filter drops every count
+        log::LogViewSetCursor(start);
+        state.ResumeTiming();
+        log::LogViewStep(1);
+        if (!(log::LogViewCursor() == target)) state.SkipWithError("the step did not land on the next passing record");
+    }
+    core::ParAlg.fltAnz.ein = 0;
+    z102::bench::ReportPeakMemory(state);
+}
+void BM_FilteredStepColdMaxLog(benchmark::State& state) { FilteredStep(state, true); }
+void BM_FilteredStepWarmMaxLog(benchmark::State& state) { FilteredStep(state, false); }
+BENCHMARK(BM_FilteredStepColdMaxLog)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilteredStepWarmMaxLog)->Unit(benchmark::kMicrosecond);
+
+// The worst case of a filter: no record passes, so Home searches the whole log for a passing
+// record. Cold, every block is read and counted once.
+void BM_FilteredHomeNothingPassesColdMaxLog(benchmark::State& state) {
+    OpenForViewing(MaxLog());
+    core::ParAlg.fltAnz.ein = 1;
+    core::ParAlg.fltAnz.kanal = 8;  // channel code 4: none
+    for (auto _ : state) {
+        state.PauseTiming();
+        core::ParAlg.fltAnz.ilo ^= 1;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(log::LogViewPaint(log::kKeyHome, -1));
+    }
+    core::ParAlg.fltAnz.ein = 0;
+    z102::bench::ReportPeakMemory(state);
+}
+BENCHMARK(BM_FilteredHomeNothingPassesColdMaxLog)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The whole default-size log to a text file in the multi-line format with long names.
+void BM_ExportDefaultLogToText(benchmark::State& state) {
+    OpenForViewing(DefaultLog());
+    core::Setup.displayFormat = 3;
+    const std::string out = (Temp().dir / "export.txt").string();
+    std::int64_t records = 0;
+    for (auto _ : state) {
+        auto job = log::DrukLog(out, 0);
+        log::DrukRun(*job);
+        if (job->Result().failed) state.SkipWithError("the export failed");
+        records = job->Result().records;
+    }
+    std::error_code ec;
+    state.counters["records"] = static_cast<double>(records);
+    state.counters["text_MiB"] = static_cast<double>(std::filesystem::file_size(out, ec)) / (1024.0 * 1024.0);
+    std::filesystem::remove(out, ec);
+    z102::bench::ReportPeakMemory(state);
+}
+BENCHMARK(BM_ExportDefaultLogToText)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    log::LogCloseExit();
+    benchmark::Shutdown();
+    return 0;
+}

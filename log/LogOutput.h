@@ -1,0 +1,125 @@
+#pragma once
+// Output of the log through the display filter: to a text file in the display format of the
+// screen, to printed pages with page headers and page numbers, or into a new log file that holds
+// the passing records numbered from 1.
+//
+// The output is an incremental job: the caller (the print and export dialog) calls Step() until
+// it returns false, shows Percent() and calls Cancel() on the user's request; each Step() does a
+// bounded amount of work, so the window never blocks and recording goes on between steps.
+//
+// Contracts:
+// - The job reads through a handle of its own and a snapshot of the control block taken at its
+//   start: it outputs the records present then (records added later are left out, records
+//   overwritten since are gone), and the log view's cursor stays where it was.
+// - Nothing is output for records when none passes the filter: the output holds the page
+//   header and the end line only, like that of an empty log.
+// - A text file that cannot be created, written or closed, a printer that cannot start, and a
+//   new log file that cannot be created or written fail the job with the file's name: never a
+//   silent success. The job never touches AllgVar.logerr, which belongs to the recording log.
+// - A new log file has the block count of the log it copies.
+// - When another log comes into force during the output (the daily change at midnight), the
+//   output ends there with its end line.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "interpret/TeleAusgabeTypes.h"
+#include "log/LogReader.h"
+#include "log/LogStore.h"
+#include "platform/PageSink.h"
+
+namespace z102::log {
+
+enum class OutputKind : int { Text = 0, Printer = 1, NewLog = 2 };
+
+struct OutputResult {
+    bool finished = false;      // the job has ended
+    bool cancelled = false;     // ended by Cancel (the cancel line is the last line)
+    bool failed = false;        // the output could not be made; txt and name say why
+    bool damaged = false;       // a block of the log could not be read (it was output as empty)
+    int txt = 0;                // program text of the failure
+    int io = 0;                 // I/O result of the failure (an errno value), 0 when none
+    std::string name;           // the output file concerned
+    std::int64_t records = 0;   // records output
+};
+
+class LogOutputJob {
+public:
+    // Records examined per step by default (a few milliseconds of work).
+    static constexpr int kStepBudget = 2000;
+
+    // printer: the page sink of OutputKind::Printer (not owned; unused by the other kinds).
+    LogOutputJob(std::string name, OutputKind kind, platform::PageSink* printer);
+    // A job destroyed before its end is ended like a cancel, its files closed.
+    ~LogOutputJob();
+    LogOutputJob(const LogOutputJob&) = delete;
+    LogOutputJob& operator=(const LogOutputJob&) = delete;
+
+    // Does at most about budget records' worth of work; true while work remains.
+    bool Step(int budget = kStepBudget);
+    // The output stops at the next step, with the cancel line as its last line.
+    void Cancel() { cancel_ = true; }
+    // Share of the records present at the start that has been passed, 0..100.
+    int Percent() const;
+    bool Finished() const { return result_.finished; }
+    const OutputResult& Result() const { return result_; }
+
+private:
+    enum class Phase { Start, First, Records, Done };
+
+    void Begin();
+    void Walk(int& budget);
+    // Returns false when the output is to stop (a failure).
+    bool Output(const core::T_Telegramm& te);
+    void Finish(bool endLine);
+    void Fail(int txt, int io);
+
+    bool DrukOut(const std::string& s);
+    void DrukPageHead();
+    bool DrukLine(const std::string& s);
+    bool Flush();
+
+    std::string name_;
+    OutputKind kind_;
+    platform::PageSink* printer_;
+    OutputResult result_;
+    Phase phase_ = Phase::Start;
+    bool cancel_ = false;
+
+    T_LogSt snap_{};
+    std::uint32_t generation_ = 0;  // LogVar.generation at the start
+    std::int64_t total_ = 0;
+    LogReader reader_;
+    LogStatus met_;
+    std::int32_t block_ = -1;
+    int rec_ = 0;
+    std::shared_ptr<const LogBlock> blk_;
+    bool walkEnded_ = false;
+    std::int64_t passed_ = 0;       // relative number of the last record examined
+
+    interpret::T_TeleAusgabe ctx_;
+    core::TDateTime date_ = 0;
+    int page_ = 0;
+    int y_ = 0;                     // printer: lines on the current page
+
+    std::unique_ptr<BlockFile> text_;
+    std::string buffer_;
+    std::int64_t written_ = 0;
+
+    std::unique_ptr<T_LogVar> newLog_;
+};
+
+// Starts the output of the log (mode 0 text file, 1 printer, 2 new log file) into name.
+std::unique_ptr<LogOutputJob> DrukLog(const std::string& name, int mode, platform::PageSink* printer = nullptr);
+
+// Runs a job to its end for a caller that may wait (a batch run, tests): fortschritt gets the
+// percentage after each step and returns true to cancel. The window drives Step() instead.
+void DrukRun(LogOutputJob& job, const std::function<bool(int)>& fortschritt = nullptr);
+
+// Shows what went wrong: a failed output with its file name, a block that could not be read.
+void DrukReport(const OutputResult& result);
+
+}  // namespace z102::log

@@ -1,0 +1,83 @@
+#pragma once
+// The log view: one screen of telegram text from the log file, moved record by record, by pages,
+// by large steps or by the scroll position 0..1000. It reads the log through a handle of its own
+// beside the recorder (the block being filled comes from the recorder's memory), shows only the
+// records that pass the display filter, and pages long telegrams by information objects.
+//
+// Contracts:
+// - The cursor is the top record of the screen between paints; it always lies between the oldest
+//   and the newest record of the log in force (LogVar.st).
+// - Steps go by the store's block index and the per-block pass counts: whole blocks are passed
+//   over by their record counts, and blocks without a passing record unread once counted. The
+//   result is always the one a walk record by record gives.
+// - Positions and numbers use 64-bit arithmetic; numbers are compared modulo 2^32; a position is
+//   0..1000.
+// - Problems met while reading (damage, a handle that cannot be opened) are reported once per
+//   opening of the handle, at the end of the paint that met them.
+// - UI thread only.
+
+#include <cstdint>
+
+#include "interpret/TeleAusgabeTypes.h"
+#include "log/LogReader.h"
+
+namespace z102::log {
+
+// Key codes of LogViewPaint (the main window maps scroll bar events and Shift/Ctrl onto them).
+enum : int {
+    kKeyRepaint = 0,
+    kKeyPageUp = 33,
+    kKeyPageDown = 34,
+    kKeyEnd = 35,
+    kKeyHome = 36,
+    kKeyLineUp = 38,
+    kKeyLineDown = 40,
+    kKeyPageUpCtrl = 0x221,
+    kKeyPageDownCtrl = 0x222,
+    kKeyPageUpShiftCtrl = 0x421,
+    kKeyPageDownShiftCtrl = 0x422,
+    kKeyPageUpShift = 0x621,
+    kKeyPageDownShift = 0x622,
+};
+
+// Steps of at least this many records move over raw records without asking the filter.
+inline constexpr std::int64_t kRawStep = 5000;
+
+// ---- the view handle
+// Opens the handle when it is not open (AllgVar.LogAusg); the cursor stays.
+void LogViewOpen();
+// As LogViewOpen, then the cursor on the newest record.
+void LogViewOpenEnd();
+void LogViewClose();
+// Makes the store's clear and close operations close and reopen the view (LogStore hooks).
+void LogViewInstallHooks();
+
+// ---- cursor and movement (the view's own cursor, LogVar.vbl and LogVar.vpz follow it)
+// Takes the record count into vanz and puts the cursor on the first or last record of block n (a
+// block without records: the oldest or newest record of the log).
+void LogViewSetBlk(std::int32_t n, bool atEnd);
+bool LogViewPrev();
+bool LogViewNext();
+bool LogViewPass();
+// One passing record on; at the end the cursor stands on the newest record and the result is false.
+bool LogViewNextPass();
+// One passing record back; at the oldest record the cursor stays there when it passes, else it
+// goes to the first passing record (or the newest record); the result is then false.
+bool LogViewPrevPass();
+// |n| < 5000: n passing records on (back for n < 0); |n| >= 5000: n raw records, passing or not.
+// Stops early at either end. True when the cursor moved.
+bool LogViewStep(std::int64_t n);
+
+RecordPos LogViewCursor();
+void LogViewSetCursor(const RecordPos& pos);
+// The cursor's record; false when the log holds none.
+bool LogViewRecord(core::T_Telegramm& te);
+
+// ---- drawing
+// The first line of a screen: the record's long date, its relative number and the record count.
+void LogViewDateLine(interpret::T_TeleAusgabe& ctx);
+// Handles one key code or a scroll position (key 0; pos -1: repaint where it stands), draws one
+// screen and returns the new scroll position 0..1000.
+int LogViewPaint(int key, int pos);
+
+}  // namespace z102::log

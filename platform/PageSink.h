@@ -1,0 +1,31 @@
+#pragma once
+// Printed pages as the log output sees them: a print job of text lines on pages of a fixed
+// number of lines. The printer implementation measures its page and font; tests use a fixed
+// page height. The printer prints in the main window's telegram font at 10 points, each line at
+// the left margin (a third of an inch), the first line of a page below a top margin of half an inch.
+
+#include <string>
+#include <string_view>
+
+namespace z102::platform {
+
+class PageSink {
+public:
+    virtual ~PageSink() = default;
+    // Starts the print job; false when the printer cannot be used (nothing is printed then).
+    virtual bool Begin(const std::string& title) = 0;
+    // Lines one page holds, its header lines included; at least 1.
+    virtual int PageLines() const = 0;
+    // Ends the current page and starts the next one.
+    virtual void NewPage() = 0;
+    // Prints text (UTF-8) as the next line of the page, at the left margin.
+    virtual void Line(std::string_view text) = 0;
+    // Ends the job: the pages go to the printer.
+    virtual void End() = 0;
+    // Aborts the job: nothing more is printed.
+    virtual void Abort() = 0;
+    // The job was aborted (by Abort or by the printer system); lines are no longer printed.
+    virtual bool Aborted() const = 0;
+};
+
+}  // namespace z102::platform

@@ -1,0 +1,329 @@
+// The log view: Home, End and scroll positions, paging long telegrams by objects, indexed and
+// filtered stepping against the record-by-record walk, following recording, and read problems.
+//
+// Geometry of the fixture (log view): the header line at 6, the telegram area from 32 to 372; a
+// screen starts with the date line (26 pixels), and a fixed frame takes 50 pixels (two lines and
+// the gap), so a screen from Home shows seven records.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+
+#include "log/LogView.h"
+#include "log/OnlineView.h"
+#include "log/ScrRing.h"
+#include "tests/log/ViewTestSupport.h"
+
+namespace z102::testing {
+namespace {
+
+std::vector<long> Range(long a, long b) {
+    std::vector<long> v;
+    for (long n = a; n <= b; ++n) v.push_back(n);
+    return v;
+}
+
+class LogViewTest : public ViewFixture {
+protected:
+    void SetUp() override {
+        ViewFixture::SetUp();
+        OnlineView(false);
+        core::Setup.startOnline = 0;
+    }
+    int Paint(int key, int pos = -1) {
+        canvas.Reset();
+        return log::LogViewPaint(key, pos);
+    }
+    bool Shows(const std::string& s) const {
+        const auto screen = canvas.Screen();
+        return std::find(screen.begin(), screen.end(), s) != screen.end();
+    }
+    std::int32_t CursorNr() {
+        core::T_Telegramm te;
+        EXPECT_TRUE(log::LogViewRecord(te));
+        return te.nr;
+    }
+};
+
+TEST_F(LogViewTest, EmptyLogShowsTheHeaderAndTheEndOfTheLog) {
+    log::LogOpen(kDefaultLog, false);
+    log::LogViewOpenEnd();
+    EXPECT_EQ(Paint(log::kKeyEnd), 0);
+    const auto screen = canvas.Screen();
+    ASSERT_EQ(screen.size(), 2u);
+    EXPECT_EQ(screen[0].rfind(Txt(421), 0), 0u);
+    EXPECT_EQ(screen[1], Txt(1191));
+    // The area is cleared up to the scroll bar.
+    ASSERT_EQ(canvas.fills.size(), 1u);
+    EXPECT_EQ(canvas.fills[0].r, (platform::Rect{0, 0, 624, 380}));
+}
+
+struct EndsCase {
+    const char* name;
+    int records;
+    bool evenOnly;  // the display filter passes channel code 2 only; odd records are code 1
+    int key;
+    std::vector<long> shown;
+    int pos;
+};
+
+class LogViewEnds : public LogViewTest, public ::testing::WithParamInterface<EndsCase> {};
+
+TEST_P(LogViewEnds, ShowsTheRightRecordsAtTheTop) {
+    const EndsCase& c = GetParam();
+    log::LogOpen(kDefaultLog, false);
+    AddN(c.records, [](int k) { return Fixed(static_cast<std::uint8_t>(k % 2 == 0 ? 1 : 2)); });
+    if (c.evenOnly) {
+        core::ParAlg.fltAnz.ein = 1;
+        core::ParAlg.fltAnz.kanal = 2;
+    }
+    log::LogViewOpenEnd();
+    EXPECT_EQ(Paint(c.key), c.pos);
+    EXPECT_EQ(ShownNumbers(), c.shown);
+    // The screen of a Home starts with the date line.
+    if (c.key == log::kKeyHome) {
+        EXPECT_NE(canvas.Screen().at(1).find(Txt(425) + std::to_string(c.shown[0]) + Txt(427)), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, LogViewEnds,
+    ::testing::Values(EndsCase{"HomeShowsTheFirstRecord", 100, false, log::kKeyHome, Range(1, 7), 0},
+                      EndsCase{"HomeShowsTheFirstPassingRecord", 100, true, log::kKeyHome, {2, 4, 6, 8, 10, 12, 14}, 10},
+                      EndsCase{"EndFillsTheScreenWithTheNewestRecords", 100, false, log::kKeyEnd, Range(96, 100), 959},
+                      EndsCase{"EndInALogOfOneScreenStartsAtItsOldestRecord", 3, false, log::kKeyEnd, {1, 2, 3}, 0},
+                      EndsCase{"EndWithTheFilterOnStartsOnePassingRecordBeforeTheNewest", 100, true, log::kKeyEnd, {98, 100}, 979}),
+    [](const ::testing::TestParamInfo<EndsCase>& p) { return std::string(p.param.name); });
+
+TEST_F(LogViewTest, ScrollPositionFiveHundredOfThreeThousandAndOneRecords) {
+    log::LogOpen(kDefaultLog, false);
+    AddFixed(3001);
+    log::LogViewOpenEnd();
+    EXPECT_EQ(Paint(log::kKeyRepaint, 500), 500);
+    ASSERT_FALSE(ShownNumbers().empty());
+    EXPECT_EQ(ShownNumbers()[0], 1501);
+    EXPECT_EQ(CursorNr(), 1501);
+}
+
+// A full default-size log of fixed frames holds 2,688,360 records: the count times a position
+// passes 2^31, and the numbers run over 2^31 - 1 into the negative int32 range.
+TEST_F(LogViewTest, FullDefaultLogPositionsWithSixtyFourBitArithmetic) {
+    const std::uint32_t first = 0x7FFFFFFFu - 1000000u;
+    files.Put(kDefaultLog, FixedFrameLog(3126, 3126, first));
+    log::LogOpen(kDefaultLog, false);
+    const std::int64_t vanz = log::LogRecordCount(log::LogVar.st);
+    ASSERT_EQ(vanz, 2688360);
+    log::LogViewOpenEnd();
+    // Backwards by filtered and by raw steps, then forwards.
+    for (const int pos : {999, 500, 1, 998}) {
+        const std::int64_t top = vanz * pos / 1000;  // relative number of the top record, from 0
+        const int r = Paint(log::kKeyRepaint, pos);
+        ASSERT_FALSE(ShownNumbers().empty()) << pos;
+        EXPECT_EQ(ShownNumbers()[0], top + 1) << pos;
+        EXPECT_EQ(CursorNr(), static_cast<std::int32_t>(first + static_cast<std::uint32_t>(top))) << pos;
+        EXPECT_EQ(r, 1000 * top / (vanz - 1)) << pos;
+    }
+    EXPECT_EQ(Paint(log::kKeyHome), 0);
+    EXPECT_EQ(ShownNumbers()[0], 1);
+}
+
+TEST_F(LogViewTest, LineDownPagesALongTelegramByItsObjectsFirst) {
+    log::LogOpen(kDefaultLog, false);
+    AddN(1, [](int) { return Totals(30); });
+    AddFixed(1);
+    log::LogViewOpenEnd();
+    Paint(log::kKeyHome);
+    // 13 lines a screen: n = 13 - 4 - 1 (link layer) - 1 (time column) = 7 object lines.
+    std::vector<int> down;
+    for (int k = 0; k < 4; ++k) {
+        Paint(log::kKeyLineDown);
+        down.push_back(interpret::TeleAusgabe.obja);
+    }
+    EXPECT_EQ(down, (std::vector<int>{6, 12, 18, 23}));
+    EXPECT_EQ(CursorNr(), 1);
+    Paint(log::kKeyLineDown);
+    EXPECT_EQ(CursorNr(), 2);
+
+    Paint(log::kKeyHome);
+    for (int k = 0; k < 3; ++k) Paint(log::kKeyLineDown);
+    std::vector<int> up;
+    for (int k = 0; k < 3; ++k) {
+        Paint(log::kKeyLineUp);
+        up.push_back(interpret::TeleAusgabe.obja);
+    }
+    EXPECT_EQ(up, (std::vector<int>{12, 6, 0}));
+}
+
+TEST_F(LogViewTest, ObjectPagingInASmallWindowAlwaysMovesOnToTheLastObject) {
+    Window(200);  // 3 lines a screen: the object count per screen would come out below 2
+    log::LogOpen(kDefaultLog, false);
+    AddN(1, [](int) { return Totals(30); });
+    AddFixed(1);
+    log::LogViewOpenEnd();
+    Paint(log::kKeyHome);
+    int last = interpret::TeleAusgabe.obja;
+    int presses = 0;
+    for (; presses < 60 && CursorNr() == 1; ++presses) {
+        Paint(log::kKeyLineDown);
+        if (CursorNr() != 1) break;
+        EXPECT_GT(interpret::TeleAusgabe.obja, last);
+        last = interpret::TeleAusgabe.obja;
+    }
+    EXPECT_EQ(last, 30) << "the last object was shown";
+    EXPECT_EQ(CursorNr(), 2);
+    EXPECT_LT(presses, 60);
+}
+
+TEST_F(LogViewTest, DateLineBeforeTheFirstRecordOfANewDay) {
+    log::LogOpen(kDefaultLog, false);
+    AddFixed(2);
+    services.clock.now.day = 15;
+    AddFixed(2);
+    log::LogViewOpenEnd();
+    Paint(log::kKeyHome);
+    const auto screen = canvas.Screen();
+    const auto next = std::find(screen.begin(), screen.end(), core::KurzDatumStr(2026, 12, 15));
+    ASSERT_NE(next, screen.end());
+    EXPECT_EQ(std::stol(*(next + 1)), 3) << "the date line stands right before the third record";
+    EXPECT_EQ(std::count(screen.begin(), screen.end(), core::KurzDatumStr(2026, 12, 14)), 0) << "the first date is in the date line";
+}
+
+TEST_F(LogViewTest, RecordingOverTheShownBlockSendsTheViewToTheEnd) {
+    core::ParAlg.maxlog = 1;  // 32 blocks of 860 fixed frames
+    log::LogOpen(kDefaultLog, false);
+    AddFixed(32 * 860 + 5);
+    log::LogViewOpenEnd();
+    Paint(log::kKeyHome);
+    ASSERT_EQ(ShownNumbers()[0], 1);
+    AddFixed(2 * 860);  // the ring moves over the block shown
+    Paint(log::kKeyRepaint);
+    ASSERT_FALSE(ShownNumbers().empty());
+    EXPECT_EQ(ShownNumbers().back(), log::LogRecordCount(log::LogVar.st));
+    EXPECT_EQ(log::LogVar.st.uebanz, 0);
+}
+
+TEST_F(LogViewTest, AViewThatCannotOpenItsHandleShowsTheBlockBeingFilledAndSaysSoOnce) {
+    log::LogOpen(kDefaultLog, false);
+    files.files.erase(kDefaultLog);  // the recorder keeps its handle; a second open fails
+    AddFixed(3);
+    log::LogViewOpenEnd();
+    Paint(log::kKeyEnd);
+    EXPECT_EQ(ShownNumbers(), (std::vector<long>{1, 2, 3}));
+    Paint(log::kKeyHome);
+    ASSERT_EQ(services.prompt.shown.size(), 1u);
+    EXPECT_NE(services.prompt.shown[0].message.find(Txt(1203)), std::string::npos);
+}
+
+TEST_F(LogViewTest, UnreadableBlockIsShownEmptyAndReportedOncePerOpening) {
+    log::LogOpen(kDefaultLog, false);
+    AddFixed(2 * 860 + 10);
+    log::LogFlush();
+    files.readErrorAt = static_cast<std::int64_t>(lay::Blk(0)) + 100;
+    log::LogViewOpenEnd();
+    Paint(log::kKeyHome);
+    EXPECT_EQ(ShownNumbers()[0], 861);
+    Paint(log::kKeyLineDown);
+    Paint(log::kKeyHome);
+    EXPECT_EQ(services.prompt.shown.size(), 1u);
+    log::LogViewClose();
+    log::LogViewOpenEnd();
+    Paint(log::kKeyHome);
+    EXPECT_EQ(services.prompt.shown.size(), 2u);
+}
+
+// ---------------------------------------------------------------- stepping
+
+struct FilterCase {
+    const char* name;
+    void (*apply)();
+};
+
+void AllShown() {}
+void FixedFramesHidden() { core::Setup.showLinkLayer = 0; }
+void RareChannel() {
+    core::ParAlg.fltAnz.ein = 1;
+    core::ParAlg.fltAnz.kanal = 4;  // channel code 3
+}
+void ErrorsOnly() {
+    core::ParAlg.fltAnz.ein = 1;
+    core::ParAlg.fltAnz.fehl = 1;
+}
+
+class StepEquivalence : public LogViewTest, public ::testing::WithParamInterface<FilterCase> {};
+
+TEST_P(StepEquivalence, IndexedAndFilteredStepsEndWhereTheRecordWalkEnds) {
+    core::ParAlg.maxlog = 1;  // 32 blocks, wrapped several times
+    log::LogOpen(kDefaultLog, false);
+    std::mt19937 rng(20261201);
+    AddN(30000, [&](int) { return RandomRecord(rng); });
+    GetParam().apply();
+    log::LogViewOpenEnd();
+    const std::int64_t steps[] = {1, -1, 2, -2, 5, -5, 50, -50, 500, -500, 4999, -4999, 5000, -5000, 12345, -12345, 1000000, -1000000};
+    for (int round = 0; round < 3; ++round) {
+        const Walk w = Walk::Of();
+        ASSERT_GT(w.Size(), 5000);
+        std::map<std::pair<int, int>, int> index;
+        for (int i = 0; i < w.Size(); ++i) index[{w.pos[static_cast<std::size_t>(i)].block, w.pos[static_cast<std::size_t>(i)].rec}] = i;
+        std::uniform_int_distribution<int> at(0, w.Size() - 1);
+        for (int q = 0; q < 120; ++q) {
+            const int i = q < 4 ? (q % 2 == 0 ? 0 : w.Size() - 1) : at(rng);
+            const std::int64_t n = steps[static_cast<std::size_t>(q) % std::size(steps)];
+            log::LogViewSetCursor(w.pos[static_cast<std::size_t>(i)]);
+            log::LogViewStep(n);
+            const log::RecordPos p = log::LogViewCursor();
+            ASSERT_TRUE(p.Valid());
+            EXPECT_EQ((index[{p.block, p.rec}]), w.Step(i, n)) << "round " << round << " from " << i << " by " << n;
+        }
+        for (int q = 0; q < 40; ++q) {
+            const int i = at(rng);
+            log::LogViewSetCursor(w.pos[static_cast<std::size_t>(i)]);
+            const bool next = q % 2 == 0;
+            const bool found = next ? log::LogViewNextPass() : log::LogViewPrevPass();
+            const int want = w.Step(i, next ? 1 : -1);
+            const log::RecordPos p = log::LogViewCursor();
+            EXPECT_EQ((index[{p.block, p.rec}]), want) << (next ? "next" : "prev") << " from " << i;
+            const bool exists = next ? std::any_of(w.pass.begin() + i + 1, w.pass.end(), [](bool b) { return b; })
+                                     : std::any_of(w.pass.begin(), w.pass.begin() + i, [](bool b) { return b; });
+            EXPECT_EQ(found, exists);
+        }
+        // Recording goes on: the block being filled grows and the ring moves on.
+        AddN(2500, [&](int) { return RandomRecord(rng); });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, StepEquivalence,
+                         ::testing::Values(FilterCase{"AllShown", AllShown}, FilterCase{"FixedFramesHidden", FixedFramesHidden},
+                                           FilterCase{"RareChannel", RareChannel}, FilterCase{"ErrorsOnly", ErrorsOnly}),
+                         [](const ::testing::TestParamInfo<FilterCase>& p) { return std::string(p.param.name); });
+
+TEST_F(LogViewTest, BlocksWithoutPassingRecordsArePassedOverUnreadOnceCounted) {
+    core::ParAlg.maxlog = 1;
+    log::LogOpen(kDefaultLog, false);
+    // Fixed frames of channel code 1, four of code 3 in blocks 0, 10, 20 and 30.
+    const std::vector<int> rare = {5, 10 * 860 + 5, 20 * 860 + 5, 30 * 860 + 5};
+    AddN(31 * 860, [&](int k) { return Fixed(std::find(rare.begin(), rare.end(), k) != rare.end() ? 3 : 1); });
+    log::LogFlush();
+    RareChannel();
+    log::LogViewOpenEnd();
+    const Walk w = Walk::Of();
+    const auto firstPassing = w.pos[static_cast<std::size_t>(rare[0])];
+    log::LogViewSetCursor(firstPassing);
+    while (log::LogViewNextPass()) {
+    }
+    // Counted now: from the first passing record to the second, ten blocks on.
+    log::LogViewSetCursor(firstPassing);
+    const int reads = files.reads;
+    ASSERT_TRUE(log::LogViewNextPass());
+    EXPECT_EQ(log::LogViewCursor(), w.pos[static_cast<std::size_t>(rare[1])]);
+    EXPECT_LE(files.reads - reads, 2) << "the nine blocks between were not read";
+    // Another filter: the counts of the old one are not used.
+    core::ParAlg.fltAnz.kanal = 1;
+    log::LogViewSetCursor(w.pos[859]);  // the last record of block 0
+    ASSERT_TRUE(log::LogViewNextPass());
+    EXPECT_EQ(log::LogViewCursor(), w.pos[860]);
+}
+
+}  // namespace
+}  // namespace z102::testing
