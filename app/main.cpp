@@ -10,6 +10,8 @@
 #include "platform/qt/SignalCloser.h"
 
 int main(int argc, char** argv) {
+    // From the first moment, SIGTERM, SIGINT and SIGHUP end the program in order.
+    z102::platform::SignalCloser::CatchEarly();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zedra102"));
     z102::platform::QtServices services;

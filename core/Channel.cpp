@@ -146,6 +146,10 @@ void ComInit(T_ComVar& ch) {
     se.sendq = 0;
     se.wquit = false;
     se.empfq = 0xFF;
+    // A request to send at once does not outlive the channel's initialisation, and a transmit
+    // timer still running belongs to no wait of the new start.
+    se.sofse = false;
+    se.hTime = 0;
 
     AlleStart();
 }

@@ -124,6 +124,9 @@ void ListeStart(T_SeLi& l) {
 
 void AlleStart() {
     AllgVar.anstzeit = false;
+    // Stopping all sends also drops a pending request to send at once.
+    if (pComVar1 != nullptr) pComVar1->se.sofse = false;
+    if (pComVar2 != nullptr) pComVar2->se.sofse = false;
     for (auto& t : SeTeTab.t) {
         TelStart(t.k);
         t.k.zeilen = 0;

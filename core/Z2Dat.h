@@ -20,6 +20,7 @@
 namespace z102::platform {
 class SerialPort;
 class Lamp;
+class OneShotTimer;
 }  // namespace z102::platform
 
 namespace z102::core {
@@ -390,6 +391,9 @@ struct T_SendVar {
 
 struct T_ComVar {
     platform::SerialPort* pCp = nullptr;
+    // The channel's one-shot timer for transmit waits longer than a tick (memory only; set by
+    // whoever wires the port; null: such waits end on their tick deadline only).
+    platform::OneShotTimer* pTimer = nullptr;
     T_LedVar LedR;
     T_LedVar LedT;
     std::int32_t rpbrsp1 = 0;
@@ -399,6 +403,11 @@ struct T_ComVar {
     T_SendVar se;
     T_Modem wm{};
     std::uint8_t f1[80] = {};
+    // Modem text collected from this channel's modem lines (memory only). One buffer per channel,
+    // so text of one channel never completes a connect string begun on the other.
+    std::string sModem;
+    // The tick at which the modem timers (se.udauer, se.ulink) last counted (memory only).
+    std::uint32_t modemTick = 0;
 };
 using T_PComVar = T_ComVar*;
 

@@ -11,6 +11,9 @@ namespace z102::link {
 struct EngineHooks {
     // ShowLinkState: show the channel's link state in the status grid; on every link-state change.
     std::function<void(core::T_ComVar&)> showLinkState;
+    // The port refused a write: the engine has closed the port and stopped the transmission; the
+    // main window reports it and shows the channel closed.
+    std::function<void(core::T_ComVar&)> portFailed;
 };
 EngineHooks& Hooks();
 

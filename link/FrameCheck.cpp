@@ -21,7 +21,6 @@ constexpr int kTxtFunctions = 66;
 constexpr int kTxtFunctionsResponse = 2;
 constexpr std::uint16_t kFreeSlot = 0xFFFF;
 constexpr std::uint16_t kObjectLength = 0x00FF;
-constexpr int kLastTypeWithTable = 127;
 // TI, VSQ, COT and CA are decoded from frames of at least this many octets.
 constexpr int kMinAsduFrame = 12;
 

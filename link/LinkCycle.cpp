@@ -1,9 +1,35 @@
 #include "link/LinkCycle.h"
 
+#include "link/Ft12.h"
+#include "link/Scheduling.h"
+#include "link/Transmit.h"
+
 namespace z102::link {
 
-// The receive path only needs the entry point; the transmit sequencer, the polling master, the
-// secondary station and the modem states fill it.
-void LinkZyklus(core::T_ComVar& ch) { static_cast<void>(ch); }
+void LinkZyklus(core::T_ComVar& ch) {
+    auto& se = ch.se;
+    if (!se.open) return;
+    if (se.akt != 0 && core::AllgVar.Tick < se.u1) return;
+    se.akt = 1;
+    if (SeStat(ch) != SendStat::Idle) {
+        SendeSchritt(ch);
+        if (SeStat(ch) != SendStat::Idle || !se.open) {
+            se.akt = 0;
+            return;
+        }
+    }
+    if (ch.wm.vorh != 0) ModemZeiten(ch);
+    if (RoleOf(ch) == Role::None && NaechstesBilden(ch)) SendeSchritt(ch);
+    // The role step runs only with the sequencer idle and the port still open.
+    if (se.open && SeStat(ch) == SendStat::Idle) {
+        if (se.lks < kLksFirstModemState) {
+            if (RoleOf(ch) == Role::PollingMaster) MehrpunktAblauf(ch);
+            else if (RoleOf(ch) == Role::Secondary) SekAblauf(ch);
+        } else {
+            ModemAblauf(ch);
+        }
+    }
+    se.akt = 0;
+}
 
 }  // namespace z102::link

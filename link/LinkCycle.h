@@ -8,8 +8,25 @@
 namespace z102::link {
 
 // One pass of the channel's link cycle. Called by PortTick on every timer tick and by the main
-// window's handler of WM_COMSCHRITT, which EmTelFertig posts after every unit on a channel with a
-// link role. Must not re-enter the receiver.
+// window's handler of WM_COMSCHRITT, which EmTelFertig and the transmit timer post. Must not
+// re-enter the receiver. Nothing while the port is closed; a pass while one is running
+// (se.akt) is refused.
 void LinkZyklus(core::T_ComVar& ch);
+
+// The role procedures the cycle runs, each only with the transmit sequencer idle. They build a
+// frame into se.te (KurzTelBilden, SeBilden/NaechstesBilden, TelWiederholen) and start it with the
+// transmit step (SendeSchritt); they never wait.
+// Polling master (se.sim 2, se.lks < 6): link/Master.cpp.
+void MehrpunktAblauf(core::T_ComVar& ch);
+// Secondary station (se.sim 3, se.lks < 6): link/Secondary.cpp.
+void SekAblauf(core::T_ComVar& ch);
+// Modem states (se.lks >= 6): link/Modem.cpp.
+void ModemAblauf(core::T_ComVar& ch);
+// Modem connection timers, once per pass while wm.vorh: link/Modem.cpp.
+void ModemZeiten(core::T_ComVar& ch);
+// Secondary station: se.class1 := class 1 data pending for station se.usi (a stored reply or a
+// due class 1 item); TelSenden calls it before a variable frame with ACD goes out:
+// link/Secondary.cpp.
+void Klasse1Pruefen(core::T_ComVar& ch);
 
 }  // namespace z102::link

@@ -19,15 +19,9 @@ extern "C" void OnSignal(int sig) {
 
 }  // namespace
 
-SignalCloser::SignalCloser(std::function<void()> onSignal, QObject* parent) : QObject(parent), onSignal_(std::move(onSignal)) {
-    if (gPipe[0] < 0 && ::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    notifier_ = std::make_unique<QSocketNotifier>(gPipe[0], QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
-        char buf[16];
-        while (::read(gPipe[0], buf, sizeof buf) > 0) {
-        }
-        if (onSignal_) onSignal_();
-    });
+void SignalCloser::CatchEarly() {
+    if (gPipe[0] >= 0) return;
+    if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
@@ -35,11 +29,22 @@ SignalCloser::SignalCloser(std::function<void()> onSignal, QObject* parent) : QO
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
-SignalCloser::~SignalCloser() {
-    struct sigaction sa {};
-    sa.sa_handler = SIG_DFL;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+SignalCloser::SignalCloser(std::function<void()> onSignal, QObject* parent) : QObject(parent), onSignal_(std::move(onSignal)) {
+    CatchEarly();
+    if (gPipe[0] < 0) return;
+    notifier_ = std::make_unique<QSocketNotifier>(gPipe[0], QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
+        char buf[16];
+        while (::read(gPipe[0], buf, sizeof buf) > 0) {
+        }
+        if (onSignal_) onSignal_();
+    });
+    // A signal that came during the start waits in the pipe; the notifier sees it once the loop runs.
 }
+
+// The handlers stay for the rest of the process: a signal during the program's end only
+// writes to the pipe, so the end still runs in order.
+SignalCloser::~SignalCloser() = default;
 
 int SignalCloser::LastSignal() { return gLast; }
 

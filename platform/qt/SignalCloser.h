@@ -16,6 +16,9 @@ public:
     ~SignalCloser() override;
     // The last signal received, 0 when none.
     static int LastSignal();
+    // Catches the signals from now on; one that arrives before a SignalCloser exists is
+    // delivered as soon as the event loop runs. Call first thing in main().
+    static void CatchEarly();
 
 private:
     std::function<void()> onSignal_;

@@ -180,8 +180,9 @@ TEST_F(ProgramStart, DamagedTextFileNamesItsLine) {
 TEST_F(ProgramStart, NormalRunWritesTheSettingsFileAndRemembersTheDataFolder) {
     InstallTexts();
     auto p = Start("a");
+    // Terminated as soon as it holds its slot, possibly before its window exists: the end
+    // still runs in order.
     ASSERT_TRUE(WaitForSlot(1));
-    std::this_thread::sleep_for(300ms);
     p->term();
     ASSERT_EQ(p->wait(), 0) << ReadAll(root_ / "stderr-a");
     const std::string s = ReadAll(SettingsFile(""));

@@ -1,0 +1,524 @@
+#include "link/Frames.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/Dialogs.h"
+#include "core/TimeBase.h"
+#include "core/Vocabulary.h"
+#include "interpret/TeleAusgabe.h"
+#include "link/FrameCheck.h"
+#include "link/Ft12.h"
+#include "link/Transmit.h"
+
+namespace z102::link {
+
+using core::AllgVar;
+using core::T_ComVar;
+using core::T_SeLi;
+using core::T_SeTe;
+using core::T_SeTeKopf;
+using core::T_Telegramm;
+
+namespace {
+
+constexpr int kCapacity = static_cast<int>(sizeof(T_Telegramm{}.b));
+constexpr int kMaxL = 255;
+constexpr std::uint8_t kRawFixed = 129;
+constexpr std::uint8_t kRawAfterHeader = 130;
+constexpr std::uint8_t kRawFrame1 = 131;
+constexpr std::uint8_t kRawFrame2 = 132;
+constexpr std::uint8_t kRawAsdu = 128;
+constexpr std::uint8_t kFrameList = 133;
+constexpr std::uint8_t kEmptyAsdu = 0x20;
+constexpr std::uint16_t kBitMaskTab[16] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768};
+
+int Station(const T_ComVar& ch) { return ch.se.usi >= 0 && ch.se.usi < 16 ? ch.se.usi : 0; }
+
+void Put(T_Telegramm& te, std::uint8_t o) {
+    if (te.lg >= 0 && te.lg < kCapacity) te.b[te.lg] = o;
+    ++te.lg;
+}
+
+void PutLe(T_Telegramm& te, std::uint32_t v, int octets) {
+    for (int i = 0; i < octets; ++i) Put(te, static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// A variable frame whose user data end at `lg` still fits (with checksum and end: L <= 255).
+bool PasstVariabel(int lg) { return lg + 2 - kVariableOverhead <= kMaxL && lg + 2 <= kCapacity; }
+
+int ObjektLaenge(int typ) {
+    if (typ < 0 || typ >= static_cast<int>(core::TypInfoTab.size())) return 0;
+    return core::TypInfoTab[static_cast<std::size_t>(typ)] & 0xFF;
+}
+bool MehrereObjekte(int typ) {
+    if (typ < 0 || typ >= static_cast<int>(core::TypInfoTab.size())) return false;
+    return (core::TypInfoTab[static_cast<std::size_t>(typ)] & core::kTypSeveralObjects) != 0;
+}
+bool MitSig(int typ) { return interpret::TeleMitSig(typ); }
+bool ZeitBereichTyp(int typ) { return typ == 102 || (typ >= 120 && typ <= 123); }
+bool ZeitBTyp(int typ) { return typ == 1 || typ == 72; }
+bool BereichObjekt(int typ) { return (typ >= 105 && typ <= 119 && (typ & 1) != 0) || (typ >= 120 && typ <= 123); }
+
+// Octets TelObjekt appends for type typ (without time tags).
+int ObjektOktette(int typ) {
+    if (typ == 1) return 2;
+    if (typ >= 2 && typ <= 13) return 1 + std::max(ObjektLaenge(typ) - 2, 0) + 1 + (MitSig(typ) ? 1 : 0);
+    if (typ == 70) return 2;
+    if (typ == 71) return 6;
+    if (BereichObjekt(typ)) return 2;
+    return 0;
+}
+int ZeitOktette(int typ) {
+    if (!core::TypMitZeit(typ)) return 0;
+    return (ZeitBTyp(typ) ? core::kTimeTagBLg : core::kTimeTagALg) + (ZeitBereichTyp(typ) ? core::kTimeTagALg : 0);
+}
+
+// Checksum of a variable frame again after octets changed (signatures, a corrected control field).
+void SummeNeu(T_Telegramm& te) {
+    if (te.lg < kVariableOverhead || te.lg > kCapacity) return;
+    std::uint8_t cs = 0;
+    for (int i = kVariableHeader; i < te.lg - 2; ++i) cs = static_cast<std::uint8_t>(cs + te.b[i]);
+    te.b[te.lg - 2] = cs;
+}
+
+void SignaturenSetzen(T_Telegramm& te, int typ) {
+    if (!MitSig(typ)) return;
+    TelKopfLesen(te);
+    interpret::TeleSigSet(te);
+    SummeNeu(te);
+}
+
+const std::vector<std::vector<std::uint8_t>>* ZeilenVon(const T_SeTe& t) {
+    const T_SeTe* first = &core::SeTeTab.t[0];
+    const std::ptrdiff_t i = &t - first;
+    if (i < 0 || i >= 12) return nullptr;
+    return &core::SeTeZeilen[static_cast<std::size_t>(i)];
+}
+
+void DateiZeileAus(const std::vector<std::vector<std::uint8_t>>* zeilen, T_SeTe& t, T_Telegramm& te) {
+    const int typI = AllgVar.TypI;
+    te.lg = static_cast<std::int16_t>(typI);
+    if (zeilen == nullptr || zeilen->empty()) {
+        Put(te, kEmptyAsdu);
+        t.k.anzahl = 1;
+        return;
+    }
+    if (t.k.zeilen < 0 || t.k.zeilen >= static_cast<std::int32_t>(zeilen->size())) t.k.zeilen = 0;
+    const auto& line = (*zeilen)[static_cast<std::size_t>(t.k.zeilen)];
+    // At most 255 octets, and no more than a frame of L <= 255 can carry.
+    const int room = kMaxL + kVariableOverhead - 2 - typI;
+    const int n = std::min({static_cast<int>(line.size()), kMaxL, room});
+    for (int i = 0; i < n; ++i) Put(te, line[static_cast<std::size_t>(i)]);
+    ++t.k.zeilen;
+}
+
+bool TelBildenAus(T_ComVar& ch, T_SeTe& t, T_Telegramm& ziel, const std::vector<std::vector<std::uint8_t>>* zeilen) {
+    auto& k = t.k;
+    const int typ = k.el.typ;
+    const int roh = std::clamp(t.rohanz, 0, static_cast<int>(sizeof t.roh));
+    const auto fehlt = [&ziel] {
+        ziel.lg = 0;
+        return false;
+    };
+    TelKopf(k, ziel);
+    switch (typ) {
+    case kRawFrame1:
+    case kRawFrame2:
+        std::memcpy(ziel.b, t.roh, static_cast<std::size_t>(roh));
+        ziel.lg = static_cast<std::int16_t>(roh);
+        ziel.stat = ch.bp.fkt == kFktTextLines ? core::kStatGood : core::kStatRaw;
+        return true;
+    case kRawFixed: {
+        ziel.lg = 0;
+        Put(ziel, kStartFixed);
+        for (int i = 0; i < roh; ++i) Put(ziel, t.roh[i]);
+        ch.se.fktorg = 0;
+        std::uint8_t cs = 0;
+        for (int i = 1; i < ziel.lg; ++i) cs = static_cast<std::uint8_t>(cs + ziel.b[i]);
+        Put(ziel, cs);
+        Put(ziel, kEndChar);
+        return true;
+    }
+    case kRawAfterHeader:
+        if (!PasstVariabel(kVariableHeader + roh)) return fehlt();
+        ziel.lg = kVariableHeader;
+        for (int i = 0; i < roh; ++i) Put(ziel, t.roh[i]);
+        ch.se.fktorg = 0;
+        TelAbschluss(ziel);
+        break;
+    case kRawAsdu:
+        if (!PasstVariabel(AllgVar.TypI + roh)) return fehlt();
+        ziel.lg = static_cast<std::int16_t>(AllgVar.TypI);
+        for (int i = 0; i < roh; ++i) Put(ziel, t.roh[i]);
+        TelSchluss(ch, k, ziel);
+        break;
+    case kFrameList: {
+        DateiZeileAus(zeilen, t, ziel);
+        const int lineTyp = ziel.lg > AllgVar.TypI ? ziel.b[AllgVar.TypI] : 0;
+        const int tagLg = ZeitBTyp(lineTyp) ? core::kTimeTagBLg : core::kTimeTagALg;
+        if (core::TypMitZeit(lineTyp) && ziel.lg - AllgVar.TypI >= tagLg) {
+            std::uint8_t* tag = ziel.b + ziel.lg - tagLg;
+            if (tag[0] == 0 && tag[1] == 0 && tag[2] == 0 && tag[3] == 0) ZeitKod(core::T_SeZeit{}, tag, lineTyp);
+        }
+        if (!PasstVariabel(ziel.lg)) return fehlt();
+        TelSchluss(ch, k, ziel);
+        break;
+    }
+    default:
+        if (!TelObjekt(k, ziel, true)) return fehlt();
+        TelSchluss(ch, k, ziel);
+        SignaturenSetzen(ziel, typ);
+        break;
+    }
+    if ((typ == kRawAsdu || typ == kRawAfterHeader || typ == kFrameList) && ch.bp.fkt >= kFktNone &&
+        ch.bp.fkt <= kFktSecondary) {
+        ziel.ta = core::kTaVariable;
+        TelKopfLesen(ziel);
+        AsduPruefen(ziel);
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- control field
+
+std::uint8_t SteuerBilden(T_ComVar& ch, std::uint8_t c, bool variabel) {
+    auto& se = ch.se;
+    const Role role = RoleOf(ch);
+    if (role == Role::Secondary) {
+        if (variabel) c = core::SteuerTab[2];
+    } else {
+        if (c == core::SteuerTab[2] && role != Role::None) c = core::SteuerTab[0];
+        if ((c & (kBitPrm | kBitFcv)) == (kBitPrm | kBitFcv)) {
+            bool fcb = false;
+            if (role == Role::PollingMaster) {
+                const std::uint16_t bit = kBitMaskTab[Station(ch)];
+                if (!se.lt[4]) se.usfcb = static_cast<std::uint16_t>(se.usfcb ^ bit);
+                fcb = (se.usfcb & bit) != 0;
+            } else {
+                if (!se.lt[4]) se.fcb = static_cast<std::uint8_t>(se.fcb ^ kBitFcb);
+                fcb = (se.fcb & kBitFcb) != 0;
+            }
+            c = static_cast<std::uint8_t>(fcb ? (c | kBitFcb) : (c & ~kBitFcb));
+        }
+    }
+    return SteuerLt(ch, c);
+}
+
+std::uint8_t SteuerLt(T_ComVar& ch, std::uint8_t c) {
+    auto& se = ch.se;
+    se.fktorg = c;
+    if (c == kSingleChar) return c;
+    const std::uint8_t orig = c;
+    if (se.lt[2]) c ^= core::kBitDir;
+    if (se.lt[3]) c ^= kBitPrm;
+    if ((orig & kBitPrm) == 0) {
+        if (se.lt[6] || se.class1) c |= kBitAcd;
+        if (se.lt[7]) c |= kBitDfc;
+    } else if (se.lt[5]) {
+        c ^= kBitFcv;
+    }
+    return c;
+}
+
+std::uint16_t LinkAdrAkt(const T_ComVar& ch) {
+    const Role role = RoleOf(ch);
+    if (role == Role::PollingMaster || role == Role::Secondary) return ch.bp.la.a[Station(ch)];
+    return ch.bp.la.a[0];
+}
+
+void KurzTelSetzen(T_ComVar& ch, int k) {
+    auto& se = ch.se;
+    std::uint8_t c = 0x00;
+    bool e5 = false;
+    const bool e5Ack = (ch.bp.vwe5 == 1 || ch.bp.vwe5 == 3) && !se.class1 && !se.lt[6] && !se.lt[7];
+    switch (k) {
+    case kKurzQuittung:
+        if (se.lt[0]) c = 0x01;
+        else e5 = e5Ack;
+        break;
+    case kKurzNack: c = 0x01; break;
+    case kKurzStatus: c = se.lt[0] ? 0x01 : 0x0B; break;
+    case kKurzNichtImpl: c = 0x0F; break;
+    case kKurzReset:
+        c = 0x40;
+        se.fcb = 0;
+        break;
+    case kKurzTest: c = 0x52; break;
+    case kKurzStatusAnf: c = 0x49; break;
+    case kKurzKlasseAnf: c = se.abf1[Station(ch) < 15 ? Station(ch) : 0] ? 0x5A : 0x5B; break;
+    case kKurzKeineDaten:
+        if (se.lt[0]) c = 0x01;
+        else {
+            c = 0x09;
+            e5 = ch.bp.vwe5 == 3 && !se.class1 && !se.lt[2] && !se.lt[3] && !se.lt[6] && !se.lt[7];
+        }
+        break;
+    default: c = 0x00; break;
+    }
+    auto& te = se.te;
+    te.lg = 0;
+    if (e5) {
+        Put(te, kSingleChar);
+    } else {
+        c = SteuerBilden(ch, c, false);
+        Put(te, kStartFixed);
+        Put(te, c);
+        PutLe(te, LinkAdrAkt(ch), LinkAdrOctets());
+        std::uint8_t cs = 0;
+        for (int i = 1; i < te.lg; ++i) cs = static_cast<std::uint8_t>(cs + te.b[i]);
+        Put(te, cs);
+        Put(te, kEndChar);
+    }
+    te.stat = core::kStatGood;
+}
+
+void KurzTelBilden(T_ComVar& ch, int k) {
+    KurzTelSetzen(ch, k);
+    SendeSchritt(ch);
+}
+
+// ---------------------------------------------------------------- variable frames
+
+void TelKopf(const T_SeTeKopf& k, T_Telegramm& te) {
+    te = T_Telegramm{};
+    te.stat = core::kStatGood;
+    te.lg = 0;
+    Put(te, kStartVariable);
+    Put(te, 0);
+    Put(te, 0);
+    Put(te, kStartVariable);
+    Put(te, core::SteuerTab[static_cast<std::size_t>(std::clamp(k.steuer, 0, 3))]);
+    PutLe(te, static_cast<std::uint32_t>(k.la), LinkAdrOctets());
+    Put(te, k.el.typ);
+    Put(te, k.struk);
+    Put(te, static_cast<std::uint8_t>(k.el.urs | k.tpn));
+    PutLe(te, static_cast<std::uint32_t>(k.ca), CommonAdrOctets());
+    Put(te, k.radr);
+}
+
+bool TelObjekt(T_SeTeKopf& k, T_Telegramm& te, bool mitZeit) {
+    const int typ = k.el.typ;
+    const int zeit = mitZeit ? ZeitOktette(typ) : 0;
+    if (!PasstVariabel(te.lg + ObjektOktette(typ) + zeit)) return false;
+    auto& el = k.el;
+    if (typ == 1) {
+        Put(te, static_cast<std::uint8_t>(el.oa));
+        Put(te, static_cast<std::uint8_t>((el.quali & 0xFE) | (el.wert & 1)));
+    } else if (typ >= 2 && typ <= 13) {
+        if (core::ZwtOptTyp(typ)) {
+            el.wert += 15;
+            k.qwert = (k.qwert + 1) & core::kSeqNumberMask;
+        }
+        Put(te, static_cast<std::uint8_t>(el.oa));
+        PutLe(te, el.wert, std::max(ObjektLaenge(typ) - 2, 0));
+        Put(te, static_cast<std::uint8_t>((el.quali & core::kSeqFlags) | (k.qwert & core::kSeqNumberMask)));
+        if (MitSig(typ)) Put(te, 0);
+    } else if (typ == 70) {
+        Put(te, static_cast<std::uint8_t>(el.oa));
+        Put(te, static_cast<std::uint8_t>(el.wert));
+    } else if (typ == 71) {
+        Put(te, static_cast<std::uint8_t>(el.oa));
+        Put(te, static_cast<std::uint8_t>(el.wert));
+        PutLe(te, k.qwert, 4);
+    } else if (BereichObjekt(typ)) {
+        Put(te, static_cast<std::uint8_t>(el.oa));
+        Put(te, static_cast<std::uint8_t>(el.wert));
+    }
+    if (zeit > 0) {
+        std::uint8_t buf[core::kTimeTagBLg];
+        const int n = ZeitKod(k.zeit1, buf, typ);
+        for (int i = 0; i < n; ++i) Put(te, buf[i]);
+        if (ZeitBereichTyp(typ)) {
+            const int n2 = ZeitKod(k.zeit2, buf, 0);
+            for (int i = 0; i < n2; ++i) Put(te, buf[i]);
+        }
+    }
+    return true;
+}
+
+int ZeitKod(const core::T_SeZeit& z, std::uint8_t* ziel, int typ) {
+    core::TDateTime t;
+    if (z.datum == 0 && z.zeit == 0) {
+        t = core::NowDateTime();
+    } else if (z.datum == 0) {
+        t = std::floor(core::NowDateTime()) + z.zeit;
+    } else if (z.zeit == 0) {
+        const core::TDateTime now = core::NowDateTime();
+        t = z.datum + (now - std::floor(now));
+    } else {
+        t = z.datum + z.zeit;
+    }
+    std::uint8_t b[core::kTimeTagBLg];
+    core::ZeitBKod(b, t);
+    if (z.iv != 0) b[2] |= 0x80;
+    if (z.tis != 0) b[2] |= 0x40;
+    if (z.su != 0) b[3] |= 0x80;
+    // Day of week 1 Monday .. 7 Sunday; day 0 of the day count was a Saturday.
+    const long long day = static_cast<long long>(std::floor(t));
+    const int dow = static_cast<int>(((day + 5) % 7 + 7) % 7) + 1;
+    b[4] = static_cast<std::uint8_t>(b[4] | (dow << 5));
+    b[5] = static_cast<std::uint8_t>(b[5] | ((z.pti & 3) << 6) | ((z.eti & 3) << 4));
+    if (ZeitBTyp(typ)) {
+        std::memcpy(ziel, b, core::kTimeTagBLg);
+        return core::kTimeTagBLg;
+    }
+    std::memcpy(ziel, b + 2, core::kTimeTagALg);
+    return core::kTimeTagALg;
+}
+
+void TelAbschluss(T_Telegramm& te) {
+    if (te.lg < kVariableHeader || te.lg + 2 > kCapacity) return;
+    std::uint8_t cs = 0;
+    for (int i = kVariableHeader; i < te.lg; ++i) cs = static_cast<std::uint8_t>(cs + te.b[i]);
+    Put(te, cs);
+    Put(te, kEndChar);
+    const auto l = static_cast<std::uint8_t>((te.lg - kVariableOverhead) & 0xFF);
+    te.b[1] = l;
+    te.b[2] = l;
+}
+
+void TelSchluss(T_ComVar& ch, const T_SeTeKopf& k, T_Telegramm& te) {
+    static_cast<void>(k);
+    te.b[4] = SteuerBilden(ch, te.b[4], true);
+    TelAbschluss(te);
+}
+
+void DateiZeile(T_SeTe& t, T_Telegramm& te) { DateiZeileAus(ZeilenVon(t), t, te); }
+
+bool TelBilden(T_ComVar& ch, T_SeTe& t, T_Telegramm& ziel) { return TelBildenAus(ch, t, ziel, ZeilenVon(t)); }
+
+bool TelBildenSe(T_ComVar& ch, T_SeTe& t) {
+    T_Telegramm te{};
+    const bool ok = TelBilden(ch, t, te);
+    ch.se.te = te;
+    return ok;
+}
+
+T_Telegramm TelVorschau(const T_ComVar& ch, const T_SeTe& t) {
+    // A copy that reaches no port and no timer, so building for display changes nothing live.
+    T_ComVar kopie = ch;
+    kopie.pCp = nullptr;
+    kopie.pTimer = nullptr;
+    kopie.se.open = false;
+    T_SeTe tKopie = t;
+    T_Telegramm te{};
+    TelBildenAus(kopie, tKopie, te, ZeilenVon(t));
+    return te;
+}
+
+// ---------------------------------------------------------------- send lists
+
+namespace {
+int Letzte(const T_SeLi& l) { return std::clamp(l.letzte, 0, core::kSeLiRows); }
+}  // namespace
+
+void ZeileWeiter(T_SeLi& l) {
+    ++l.sendidx;
+    if (l.sendidx > Letzte(l) || l.sendidx < 1) l.sendidx = 1;
+}
+
+bool ZeileHolen(T_SeLi& l) {
+    const int letzte = Letzte(l);
+    if (letzte == 0) return false;
+    if (l.sendidx < 1 || l.sendidx > letzte) l.sendidx = 1;
+    for (int i = 0; i < letzte; ++i) {
+        const auto& row = l.el[l.sendidx - 1];
+        if (row.aktiv != 0) {
+            l.k.el = row;
+            return true;
+        }
+        ZeileWeiter(l);
+    }
+    return false;
+}
+
+int ObjAnzahl(const T_ComVar& ch, const T_SeLi& l) {
+    const int typ = l.k.el.typ;
+    if (!MehrereObjekte(typ)) return 1;
+    const int letzte = Letzte(l);
+    const int zeilen = l.k.zeilen > 0 ? l.k.zeilen : l.aktanz;
+    const int rest = std::clamp(zeilen - l.zyklanz, 1, 127);
+    const int objLg = ObjektLaenge(typ) + (MitSig(typ) ? 1 : 0);
+    const int zeit = ZeitOktette(typ);
+    int n = 0;
+    int idx = l.sendidx >= 1 && l.sendidx <= letzte ? l.sendidx : 1;
+    for (int seen = 0; seen < letzte && n < rest; ++seen) {
+        const auto& row = l.el[idx - 1];
+        if (row.aktiv != 0) {
+            if (row.typ != typ || row.urs != l.k.el.urs) break;
+            const int lgNeu = AllgVar.OaI + 2 + (n + 1) * objLg;
+            if (lgNeu > ch.bp.tlg) break;
+            // The frame itself never passes L = 255 (objects, time tags, checksum and end).
+            if (!PasstVariabel(AllgVar.OaI + (n + 1) * objLg + zeit)) break;
+            ++n;
+        }
+        idx = idx >= letzte ? 1 : idx + 1;
+    }
+    return std::max(n, 1);
+}
+
+void LiTelBilden(T_ComVar& ch, T_SeLi& l) {
+    auto& k = l.k;
+    T_Telegramm te{};
+    TelKopf(k, te);
+    const int vsqPos = AllgVar.TypI + 1;
+    te.b[vsqPos] = 0;
+    const int n = ObjAnzahl(ch, l);
+    int gesendet = 0;
+    for (int i = 1; i <= n; ++i) {
+        if (!ZeileHolen(l)) break;
+        auto& row = l.el[l.sendidx - 1];
+        const int typ = k.el.typ;
+        k.qwert = row.quali;
+        if (typ == 1) k.el.quali = static_cast<std::uint8_t>(row.quali << 1);
+        if (ZeitBereichTyp(typ)) {
+            const std::uint32_t minuten = k.el.wert;
+            k.el.wert = row.quali;
+            if (minuten > 0) {
+                k.zeit2 = k.zeit1;
+                const core::TDateTime now = core::NowDateTime();
+                if (k.zeit2.datum == 0) k.zeit2.datum = std::floor(now);
+                if (k.zeit2.zeit == 0) k.zeit2.zeit = now - std::floor(now);
+                k.zeit2.zeit += static_cast<double>(minuten) / 1440.0;
+                if (k.zeit2.zeit > 1.0) {
+                    k.zeit2.datum += 1;
+                    k.zeit2.zeit -= 1;
+                }
+            }
+        }
+        const bool mitZeit = typ == 1 || i == n;
+        if (!TelObjekt(k, te, mitZeit)) break;
+        if (core::ZwtOptTyp(typ)) {
+            row.wert = k.el.wert;
+            row.quali = static_cast<std::uint8_t>((row.quali & ~core::kSeqNumberMask) | (k.qwert & core::kSeqNumberMask));
+        }
+        ZeileWeiter(l);
+        ++l.zyklanz;
+        ++gesendet;
+    }
+    te.b[vsqPos] = static_cast<std::uint8_t>(gesendet);
+    TelSchluss(ch, k, te);
+    SignaturenSetzen(te, k.el.typ);
+    ch.se.te = te;
+}
+
+void ListeIndexePruefen(T_SeLi& l) {
+    std::int32_t letzte = 0;
+    std::int32_t anz = 0;
+    for (int i = 0; i < core::kSeLiRows; ++i) {
+        if (l.el[i].aktiv == 0) continue;
+        letzte = i + 1;
+        ++anz;
+    }
+    l.letzte = letzte;
+    l.aktanz = anz;
+    if (l.sendidx < 1 || l.sendidx > std::max(letzte, 1)) l.sendidx = 1;
+    if (l.zyklanz < 0) l.zyklanz = 0;
+}
+
+}  // namespace z102::link

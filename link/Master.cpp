@@ -1,0 +1,252 @@
+#include "link/Master.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/TimeBase.h"
+#include "link/EngineHooks.h"
+#include "link/FrameCheck.h"
+#include "link/Frames.h"
+#include "link/Ft12.h"
+#include "link/LogRecords.h"
+#include "link/ReceivedFrame.h"
+#include "link/Scheduling.h"
+#include "link/Transmit.h"
+
+namespace z102::link {
+
+namespace {
+
+using core::AllgVar;
+using core::T_ComVar;
+
+constexpr std::uint8_t kEmpfqNone = 0xFF;
+constexpr int kFcNack = 1;
+constexpr int kFcLinkStatus = 11;
+constexpr int kFcAck = 0;
+constexpr std::uint8_t kUsteleClassPoll = 8;
+constexpr std::uint32_t kFallbackMsPerTick = 60;
+constexpr std::int32_t kMaxStations = 15;
+
+// A deadline in ticks has passed (unsigned comparison, as the tick counter runs).
+bool Passed(std::uint32_t deadline) { return AllgVar.Tick >= deadline; }
+
+int StationCount(const T_ComVar& ch) { return std::clamp<std::int32_t>(ch.bp.la.anz, 1, kMaxStations); }
+
+// The current station index, kept inside the channel's stations.
+int CurrentStation(T_ComVar& ch) {
+    if (ch.se.usi < 0 || ch.se.usi >= StationCount(ch)) ch.se.usi = 0;
+    return ch.se.usi;
+}
+
+std::uint16_t StationMask(T_ComVar& ch) { return BitMaskTab[static_cast<std::size_t>(CurrentStation(ch))]; }
+
+// Sends the frame built into se.te; enters state 2 first when it awaits a reply by the rule the
+// transmit side arms se.wquit with. So a raw frame or a send/no-reply item never starts a time-out
+// that would repeat an older frame or report a false link failure (the original looked at octet 4
+// of whatever was built).
+void SendeGebautes(T_ComVar& ch, Lks ohneAntwort) {
+    SetLks(ch, AntwortErwartet(ch) ? Lks::AwaitReply : ohneAntwort);
+    SendeSchritt(ch);
+}
+
+void Pause(T_ComVar& ch) {
+    ch.se.u3 = AllgVar.Tick + core::SekTicks(static_cast<float>(ch.bp.zztl));
+}
+
+// A reply has come in: take it from se.empfq.
+bool ReplyIn(T_ComVar& ch, std::uint8_t& r) {
+    if (ch.se.empfq == kEmpfqNone) return false;
+    r = ch.se.empfq;
+    ch.se.empfq = kEmpfqNone;
+    return true;
+}
+
+// No reply within the reply time-out in states 2 and 3: repeat while repetitions are left, else
+// report the failure once and go on to the next station.
+void ReplyTimeOut(T_ComVar& ch) {
+    auto& se = ch.se;
+    se.wquit = false;
+    if (se.whzl < ch.bp.wh) {
+        ++se.whzl;
+        TelWiederholen(ch);
+    } else {
+        LinkStatusMeld(ch, kEventLinkFailure, static_cast<std::uint16_t>(se.la));
+        NaechsteStation(ch);
+    }
+}
+
+void AwaitReplyStep(T_ComVar& ch) {
+    auto& se = ch.se;
+    std::uint8_t r = 0;
+    if (ReplyIn(ch, r)) {
+        se.whzl = 0;
+        se.abf1[static_cast<std::size_t>(CurrentStation(ch))] = (r & kBitAcd) != 0;
+        if ((r & kFunctionMask) == kFcNack || (r & kBitDfc) != 0) {
+            Pause(ch);
+            SetLks(ch, Lks::Pause);
+            return;
+        }
+        NaechsteStation(ch);
+        se.la = ch.bp.la.a[static_cast<std::size_t>(CurrentStation(ch))];
+        StationRuhe(ch);
+    } else if (Passed(se.u2)) {
+        ReplyTimeOut(ch);
+    }
+}
+
+void StatusRequestedStep(T_ComVar& ch) {
+    auto& se = ch.se;
+    std::uint8_t r = 0;
+    if (ReplyIn(ch, r)) {
+        se.whzl = 0;
+        if ((r & kFunctionMask) == kFcLinkStatus) {
+            se.abf1[static_cast<std::size_t>(CurrentStation(ch))] = (r & kBitAcd) != 0;
+            SetLks(ch, Lks::ResetSent);
+            KurzTelBilden(ch, kKurzReset);
+        }
+    } else if (Passed(se.u2)) {
+        ReplyTimeOut(ch);
+    }
+}
+
+void ResetSentStep(T_ComVar& ch) {
+    auto& se = ch.se;
+    std::uint8_t r = 0;
+    if (ReplyIn(ch, r)) {
+        if ((r & kFunctionMask) == kFcAck) {
+            se.abf1[static_cast<std::size_t>(CurrentStation(ch))] = (r & kBitAcd) != 0;
+            LinkStatusMeld(ch, kEventLinkUp, static_cast<std::uint16_t>(se.la));
+            se.usfcb = static_cast<std::uint16_t>(se.usfcb & ~StationMask(ch));
+            se.whzl = 0;
+        }
+        SetLks(ch, Lks::Idle);
+    } else if (Passed(se.u2)) {
+        // The link stays not established: the next idle step asks for its status again.
+        se.wquit = false;
+        SetLks(ch, Lks::Idle);
+    }
+}
+
+void PauseStep(T_ComVar& ch) {
+    auto& se = ch.se;
+    if (se.lt[8] && NaechstesBilden(ch)) {
+        Pause(ch);
+        SendeGebautes(ch, Lks::Pause);
+    } else if (Passed(se.u3)) {
+        se.ustele = 0;
+        SetLks(ch, Lks::AwaitReply);
+        KurzTelBilden(ch, kKurzStatusAnf);
+    }
+}
+
+}  // namespace
+
+Lks LksOf(const T_ComVar& ch) {
+    return ch.se.lks <= static_cast<std::uint8_t>(Lks::ModemDtrToggled) ? static_cast<Lks>(ch.se.lks) : Lks::ModemWaiting;
+}
+
+void SetLks(T_ComVar& ch, Lks s) {
+    const auto v = static_cast<std::uint8_t>(s);
+    if (ch.se.lks == v) return;
+    ch.se.lks = v;
+    ShowLinkState(ch);
+}
+
+void MehrpunktAblauf(T_ComVar& ch) {
+    auto& se = ch.se;
+    se.la = ch.bp.la.a[static_cast<std::size_t>(CurrentStation(ch))];
+    const Lks s = LksOf(ch);
+    // The operator's "send at once" waits while a reply is awaited or not yet taken in (the
+    // original sent it in the middle of an exchange, and the reply then met the wrong request).
+    if (SofortSenden(ch) && (s == Lks::Idle || s == Lks::Pause) && NaechstesBilden(ch)) {
+        se.sofse = false;
+        SendeGebautes(ch, s);
+        return;
+    }
+    switch (s) {
+        case Lks::Idle:
+            StationRuhe(ch);
+            break;
+        case Lks::AwaitReply:
+            AwaitReplyStep(ch);
+            break;
+        case Lks::StatusRequested:
+            StatusRequestedStep(ch);
+            break;
+        case Lks::ResetSent:
+            ResetSentStep(ch);
+            break;
+        case Lks::Pause:
+            PauseStep(ch);
+            break;
+        case Lks::None:
+            // A master is never in state 0 after ComLks; take up the stations.
+            SetLks(ch, Lks::Idle);
+            break;
+        case Lks::ModemWaiting:
+        case Lks::ModemConnected:
+        case Lks::ModemHangUp:
+        case Lks::ModemDtrToggled:
+            break;  // the modem states run in ModemAblauf
+    }
+}
+
+void StationRuhe(T_ComVar& ch) {
+    auto& se = ch.se;
+    se.ustele = 0;
+    if ((se.uslstat & StationMask(ch)) != 0) {
+        se.whzl = ch.bp.wh;  // a status request is not repeated
+        SetLks(ch, Lks::StatusRequested);
+        KurzTelBilden(ch, kKurzStatusAnf);
+        return;
+    }
+    if (NaechstesBilden(ch)) {
+        SendeGebautes(ch, Lks::Idle);
+        return;
+    }
+    if (Passed(se.polltick)) {
+        const std::uint32_t ms = AllgVar.msjetick != 0 ? AllgVar.msjetick : kFallbackMsPerTick;
+        se.polltick = AllgVar.Tick + static_cast<std::uint32_t>(std::nearbyint(static_cast<double>(ch.bp.zztpoll) / ms));
+        // Marked a class poll before it goes out, so that its reply is judged as one.
+        se.ustele = kUsteleClassPoll;
+        SetLks(ch, Lks::AwaitReply);
+        KurzTelBilden(ch, kKurzKlasseAnf);
+    }
+}
+
+void NaechsteStation(T_ComVar& ch) {
+    auto& se = ch.se;
+    SetLks(ch, Lks::Idle);
+    se.whzl = 0;
+    if (LinkAdrOctets() != 0) {
+        se.usi = CurrentStation(ch) + 1;
+        if (se.usi >= StationCount(ch)) se.usi = 0;
+    }
+}
+
+void TelWiederholen(T_ComVar& ch) {
+    ch.se.te = ch.se.tew;
+    ch.se.te.stat = kStatFcbNotToggled;
+    SendeSchritt(ch);
+}
+
+void LinkStatusMeld(T_ComVar& ch, int code, std::uint16_t la) {
+    auto& se = ch.se;
+    const std::uint16_t m = StationMask(ch);
+    if (code == kEventLinkFailure) {
+        if ((se.uslstat & m) != 0) return;
+        se.uslstat = static_cast<std::uint16_t>(se.uslstat | m);
+    } else {
+        if ((se.uslstat & m) == 0) return;
+        se.uslstat = static_cast<std::uint16_t>(se.uslstat & ~m);
+    }
+    LogEreignis(ch, code, la);
+    ShowLinkState(ch);
+    if (code == kEventLinkUp) {
+        ch.em.te.la = la;
+        AuslEreignis(ch, kTrigLinkUp);
+    }
+}
+
+}  // namespace z102::link

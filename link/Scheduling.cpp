@@ -1,0 +1,235 @@
+#include "link/Scheduling.h"
+
+#include "core/Dialogs.h"
+#include "core/TimeBase.h"
+#include "core/Texts.h"
+#include "link/Frames.h"
+#include "link/Ft12.h"
+#include "platform/MainWindowPost.h"
+#include "platform/Services.h"
+
+namespace z102::link {
+
+using core::AllgVar;
+using core::T_ComVar;
+using core::T_SeLi;
+using core::T_SeTe;
+using core::T_SeTeKopf;
+
+namespace {
+
+constexpr int kTelegramme = 12;
+constexpr int kErsteListe = 13;
+constexpr int kLetzteListe = 24;
+constexpr std::uint8_t kRawFrame1 = 131;
+constexpr std::uint8_t kKlasse1Ab = 129;
+constexpr std::int32_t kAuslMinute = 11;
+constexpr std::int32_t kAuslAlleNMinuten = 12;
+
+bool Faellig(T_ComVar& ch, T_SeTeKopf& k, bool raw131) { return SeFaellig(ch, k, raw131); }
+
+void ZustandSetzen(T_SeTeKopf& k, std::int32_t z) { k.zustand = z; }
+
+}  // namespace
+
+bool SeLaPasst(const T_ComVar& ch, std::int32_t la) {
+    const auto& se = ch.se;
+    if (RoleOf(ch) == Role::None || LinkAdrOctets() == 0) return true;
+    if (la == se.la || se.la == AllgVar.globla) return true;
+    return la == AllgVar.globla;
+}
+
+bool SeFaellig(T_ComVar& ch, T_SeTeKopf& k, bool rawKind131) {
+    auto& se = ch.se;
+    if (k.zustand == core::kZustIdle || k.kanal != se.snr) return false;
+    if (!SeLaPasst(ch, k.la) && !rawKind131) return false;
+    if (k.zustand == core::kZustIntervalStart) {
+        if (k.intervall != 0) {
+            k.faellig = AllgVar.Tick + core::SekTicks(static_cast<float>(k.intervall) * 0.001F);
+            ZustandSetzen(k, core::kZustIntervalRunning);
+            return false;
+        }
+        ZustandSetzen(k, core::kZustDue);
+    }
+    if (k.zustand == core::kZustIntervalRunning) {
+        if (AllgVar.Tick < k.faellig) return false;
+        ZustandSetzen(k, core::kZustDue);
+    }
+    if (se.lt[kLtNoUserData]) {
+        ZustandSetzen(k, core::kZustIdle);
+        return false;
+    }
+    return true;
+}
+
+bool SeMerken(T_ComVar& ch, int n, std::uint8_t antyp) {
+    auto& se = ch.se;
+    if (RoleOf(ch) != Role::Secondary) {
+        se.nrcl1 = n;
+        return true;
+    }
+    if (antyp >= kKlasse1Ab) {
+        if (se.nrcl1 < 1) se.nrcl1 = n;
+        se.class1 = true;
+    } else if (se.nrcl2 < 1) {
+        se.nrcl2 = n;
+    }
+    return se.nrcl1 >= 1 && se.nrcl2 >= 1;
+}
+
+void NaechstesTel(T_ComVar& ch) {
+    auto& se = ch.se;
+    se.nrcl1 = -1;
+    se.nrcl2 = -1;
+    if (se.lt[kLtNoUserData]) return;
+    for (int n = 1; n <= kTelegramme; ++n) {
+        auto& t = core::SeTeTab.t[n - 1];
+        if (Faellig(ch, t.k, t.k.el.typ == kRawFrame1) && SeMerken(ch, n, t.k.antyp)) return;
+    }
+    for (int n = kErsteListe; n <= kLetzteListe; ++n) {
+        auto& l = core::SeLiTab.l[n - kErsteListe];
+        if (l.aktanz <= 0) continue;
+        if (Faellig(ch, l.k, false) && SeMerken(ch, n, l.k.antyp)) return;
+    }
+}
+
+bool NaechstesBilden(T_ComVar& ch) {
+    NaechstesTel(ch);
+    if (ch.se.nrcl1 < 1) return false;
+    return SeBilden(ch, ch.se.nrcl1);
+}
+
+bool SeBilden(T_ComVar& ch, int n) {
+    if (n >= kErsteListe && n <= kLetzteListe) return SeLiSenden(ch, core::SeLiTab.l[n - kErsteListe]);
+    if (n >= 1 && n <= kTelegramme) return SeTeSenden(ch, core::SeTeTab.t[n - 1]);
+    return false;
+}
+
+bool SeTeSenden(T_ComVar& ch, T_SeTe& t) {
+    auto& k = t.k;
+    if (!TelBildenSe(ch, t)) {
+        // A telegram whose frame would not fit is refused: it stops instead of staying due.
+        ZustandSetzen(k, core::kZustIdle);
+        k.gesendet = 0;
+        return false;
+    }
+    ZustandSetzen(k, core::kZustIntervalStart);
+    ++k.gesendet;
+    if (k.anzahl > 0 && k.gesendet >= k.anzahl) {
+        ZustandSetzen(k, core::kZustIdle);
+        k.gesendet = 0;
+    }
+    return true;
+}
+
+bool SeLiSenden(T_ComVar& ch, T_SeLi& l) {
+    auto& k = l.k;
+    // Counts from a file or an editor are checked at the start of every cycle.
+    if (l.zyklanz == 0) ListeIndexePruefen(l);
+    if (!ZeileHolen(l)) {
+        // No active row up to letzte: nothing to send, the list stops.
+        ZustandSetzen(k, core::kZustIdle);
+        k.gesendet = 0;
+        l.zyklanz = 0;
+        return false;
+    }
+    LiTelBilden(ch, l);
+    const bool ende = k.zeilen > 0 ? l.zyklanz >= k.zeilen : l.zyklanz >= l.aktanz;
+    if (ende) {
+        ZustandSetzen(k, core::kZustIntervalStart);
+        l.zyklanz = 0;
+        ++k.gesendet;
+        if (k.zeilen <= 0) l.sendidx = 1;
+        SeLiSchrittMeld(l);
+    }
+    if (k.anzahl > 0 && k.gesendet >= k.anzahl) {
+        ZustandSetzen(k, core::kZustIdle);
+        k.gesendet = 0;
+    }
+    return true;
+}
+
+void SeLiSchrittMeld(T_SeLi& l) {
+    if (l.k.hwnd == 0) return;
+    if (!platform::Get().post->Post(platform::WM_SELISCHRITT, 0, 0)) l.k.hwnd = 0;
+}
+
+bool SofortSenden(const T_ComVar& ch) { return ch.se.sofse && !ch.se.wquit && ch.se.sendq == 0; }
+
+// ---------------------------------------------------------------- the operator's request
+
+int SeRequestPruefen(const T_SeTeKopf& k) {
+    const core::T_PComVar ch = core::EmSeTab(k.kanal);
+    if (ch == nullptr) return kSeReqNoPort;
+    int r = kSeReqOk;
+    if (ch->se.lt[kLtNoUserData]) r = kSeReqLinkTest;
+    const Role role = RoleOf(*ch);
+    if (role == Role::PollingMaster || role == Role::Secondary) {
+        int i = k.laidx;
+        if (i < 0 || i >= ch->bp.la.anz || i >= 16) i = 0;
+        if ((ch->se.uslstat & (1U << i)) != 0) r = kSeReqLinkDown;
+    }
+    if (ch->bp.cnr == 0) r = kSeReqNoPort;
+    if (core::Setup.startOnline == 0) r = kSeReqOffline;
+    return r;
+}
+
+void SeRequestAusfuehren(T_SeTeKopf& k, int result) {
+    const core::T_PComVar ch = core::EmSeTab(k.kanal);
+    if (ch == nullptr) return;
+    if (result == kSeReqOk) {
+        if (k.el.typ == kRawFrame1 && RoleOf(*ch) == Role::Secondary) ch->se.sofse = true;
+    } else if (result == kSeReqLinkDown) {
+        if (RoleOf(*ch) == Role::Secondary) ch->se.la = k.la;
+        ch->se.sofse = true;
+    } else {
+        return;
+    }
+    ZustandSetzen(k, core::kZustDue);
+    k.antyp = 0;
+}
+
+void SeRequest(T_SeTeKopf& k) {
+    const int r = SeRequestPruefen(k);
+    if (r == kSeReqOk) {
+        SeRequestAusfuehren(k, r);
+    } else if (r == kSeReqLinkDown) {
+        if (core::MeldungPos(core::TxtHolen(r), platform::DialogType::Warning, platform::Buttons::YesNo) ==
+            platform::Answer::Yes)
+            SeRequestAusfuehren(k, r);
+    } else {
+        core::MeldungTxt(r, platform::DialogType::Error);
+    }
+}
+
+void SeLiRequest(int n) {
+    if (n < 1 || n > 12) return;
+    auto& l = core::SeLiTab.l[n - 1];
+    if (l.aktanz <= 0) {
+        core::MeldungTxt(874, platform::DialogType::Error);
+        return;
+    }
+    SeRequest(l.k);
+}
+
+// ---------------------------------------------------------------- minute triggers
+
+void CheckZyklTel(T_SeTeKopf& k) {
+    if (k.ausl != kAuslMinute && k.ausl != kAuslAlleNMinuten) return;
+    AllgVar.anstzeit = true;
+    const T_ComVar& ch = k.kanal == 4 ? *core::pComVar2 : *core::pComVar1;
+    if (ch.bp.fkt == kFktNone) return;
+    const int n = k.auslmin;
+    const bool faellig = k.ausl == kAuslMinute ? n == AllgVar.min : n > 0 && AllgVar.min % n == 0;
+    if (!faellig) return;
+    ZustandSetzen(k, core::kZustDue);
+    k.antyp = 0;
+}
+
+void CheckZyklAll() {
+    AllgVar.anstzeit = false;
+    for (auto& t : core::SeTeTab.t) CheckZyklTel(t.k);
+    for (auto& l : core::SeLiTab.l) CheckZyklTel(l.k);
+}
+
+}  // namespace z102::link

@@ -1,0 +1,55 @@
+#pragma once
+// Send scheduling: which due send item a channel sends next, building it, counting its sends or
+// list cycles, its repeat interval; the operator's request and the minute triggers that make items
+// due. Items are numbered 1..12 (send telegrams) and 13..24 (send lists).
+//
+// UI thread only.
+
+#include <cstdint>
+
+#include "core/Z2Dat.h"
+
+namespace z102::link {
+
+// Finds due items: se.nrcl1 (and for a secondary station se.nrcl2 and se.class1); -1 none.
+void NaechstesTel(core::T_ComVar& ch);
+// NaechstesTel, then item se.nrcl1 built into se.te; true when one was found and built.
+bool NaechstesBilden(core::T_ComVar& ch);
+// Builds item n (1..24) into se.te and counts the send; false when n is out of range or the frame
+// could not be built.
+bool SeBilden(core::T_ComVar& ch, int n);
+// Examines one item for the search (advances its interval states as a side effect).
+bool SeFaellig(core::T_ComVar& ch, core::T_SeTeKopf& k, bool rawKind131);
+bool SeLaPasst(const core::T_ComVar& ch, std::int32_t la);
+// Notes a due item; true: stop the search.
+bool SeMerken(core::T_ComVar& ch, int n, std::uint8_t antyp);
+bool SeTeSenden(core::T_ComVar& ch, core::T_SeTe& t);
+bool SeLiSenden(core::T_ComVar& ch, core::T_SeLi& l);
+// se.sofse may be honoured now: it is set, no reply is awaited and no answer is owed.
+bool SofortSenden(const core::T_ComVar& ch);
+// WM_SELISCHRITT to the list's editor after a whole cycle; a failed post forgets the editor.
+void SeLiSchrittMeld(core::T_SeLi& l);
+
+// Results of SeRequest: 0 the item became due; else the program text of the refusal (871 asks
+// the operator first: the item became due only when confirmed).
+inline constexpr int kSeReqOk = 0;
+inline constexpr int kSeReqLinkDown = 871;
+inline constexpr int kSeReqLinkTest = 873;
+inline constexpr int kSeReqNoPort = 1137;
+inline constexpr int kSeReqOffline = 870;
+// The operator asks to send item header k (telegram or list): the result code, last applicable
+// test wins. Shows no message and changes nothing.
+int SeRequestPruefen(const core::T_SeTeKopf& k);
+// Makes the item due as the operator's request (after SeRequestPruefen gave 0, or 871 confirmed).
+void SeRequestAusfuehren(core::T_SeTeKopf& k, int result);
+// Both of the above with the messages of the main window (MeldungTxt / MeldungPos).
+void SeRequest(core::T_SeTeKopf& k);
+// List n (1..12): error 874 without active rows, else SeRequest.
+void SeLiRequest(int n);
+
+// Minute triggers (11 at minute N, 12 every N minutes) of all 24 items; from the tick when the
+// minute changed (AllgVar.min holds the new minute).
+void CheckZyklAll();
+void CheckZyklTel(core::T_SeTeKopf& k);
+
+}  // namespace z102::link

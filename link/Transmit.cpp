@@ -1,0 +1,282 @@
+#include "link/Transmit.h"
+
+#include <algorithm>
+
+#include "core/Dialogs.h"
+#include "core/Protocol.h"
+#include "core/TimeBase.h"
+#include "link/EngineHooks.h"
+#include "link/FrameCheck.h"
+#include "link/Ft12.h"
+#include "link/LinkCycle.h"
+#include "link/LogRecords.h"
+#include "link/ReceivedFrame.h"
+#include "log/Recording.h"
+#include "platform/OneShotTimer.h"
+#include "platform/SerialPort.h"
+#include "platform/Services.h"
+
+namespace z102::link {
+
+using core::AllgVar;
+using core::T_ComVar;
+
+namespace {
+
+// Waits above this many ms end on a tick deadline or the one-shot timer; shorter ones block.
+constexpr int kKurzeWarteMs = 54;
+// Function of a send/no reply frame after masking DIR and FCB/FCV (se.fktorg and 4Fh).
+constexpr std::uint8_t kMaskSendNoReply = 0x4F;
+constexpr std::uint8_t kSendNoReply = 0x44;
+
+bool Vorbei(std::uint32_t deadline) { return AllgVar.Tick >= deadline; }
+
+int RtsModus(const T_ComVar& ch) { return ch.bp.rts & 3; }
+
+// Ids of timer waits: never 0, unique for the run, so an expiry can tell whether it is current.
+std::uint32_t NeueWarteId() {
+    static std::uint32_t next = 0;
+    ++next;
+    if (next == 0) ++next;
+    return next;
+}
+
+// The current timer wait is over (by its timer or its tick deadline): cancel the timer.
+void TimerWarteEnde(T_ComVar& ch) {
+    if (ch.se.hTime == 0) return;
+    ch.se.hTime = 0;
+    if (ch.pTimer != nullptr) ch.pTimer->Cancel();
+}
+
+// A blocking wait on the platform clock; no events run meanwhile.
+void KurzWarten(int ms) {
+    auto& clock = *platform::Get().clock;
+    const std::uint64_t t0 = clock.SteadyMs();
+    for (;;) {
+        const std::uint64_t e = clock.SteadyMs() - t0;
+        if (e >= static_cast<std::uint64_t>(ms)) return;
+        clock.SleepMs(static_cast<unsigned>(static_cast<std::uint64_t>(ms) - e));
+    }
+}
+
+bool IstSendNoReply(const T_ComVar& ch) { return (ch.se.fktorg & kMaskSendNoReply) == kSendNoReply; }
+
+void RtsSetzen(T_ComVar& ch, bool on) {
+    if (ch.pCp != nullptr) {
+        ch.pCp->SetRts(on);
+        ch.pCp->SetDtr(ch.bp.rts < 4);
+    }
+    if (RtsModus(ch) >= 2) LogEreignis(ch, kEventRts, on ? 1 : 0);
+}
+
+}  // namespace
+
+SendStat SeStat(const T_ComVar& ch) {
+    const std::int32_t s = ch.se.Stat;
+    return s >= 0 && s <= 4 ? static_cast<SendStat>(s) : SendStat::Idle;
+}
+
+bool SetSeStat(T_ComVar& ch, SendStat s) {
+    const auto v = static_cast<std::int32_t>(s);
+    if (ch.se.Stat == v) return false;
+    ch.se.Stat = v;
+    return true;
+}
+
+int SendeDauerMs(int octets, int baud) {
+    if (baud <= 0 || octets < 0) return 2;
+    const long long num = static_cast<long long>(octets) * 11000 + 6000;
+    long long q = num / baud;
+    const long long r2 = (num % baud) * 2;
+    if (r2 > baud || (r2 == baud && (q & 1) != 0)) ++q;
+    return static_cast<int>(q) + 2;
+}
+
+void SendeSchritt(T_ComVar& ch) {
+    if (!ch.se.open) return;
+    if (SeStat(ch) == SendStat::Idle || Vorbei(ch.se.u1)) SendeAblauf(ch);
+}
+
+void SendeAblauf(T_ComVar& ch) {
+    auto& se = ch.se;
+    auto& bp = ch.bp;
+    const int m = RtsModus(ch);
+    // Whatever wait brought us here is over.
+    TimerWarteEnde(ch);
+    for (;;) {
+        if (!se.open) return;
+        switch (SeStat(ch)) {
+        case SendStat::Idle:
+            SetSeStat(ch, SendStat::SendDelay);
+            if (!SeWarten(ch, bp.sverz)) return;
+            break;
+        case SendStat::SendDelay:
+            SetSeStat(ch, SendStat::RtsLead);
+            if (m >= 2) {
+                RtsVorher(ch);
+                if (!SeWarten(ch, bp.tv)) return;
+            }
+            break;
+        case SendStat::RtsLead: {
+            SetSeStat(ch, SendStat::Transmitting);
+            TelSenden(ch);
+            if (!se.open) return;
+            se.wait = true;
+            int ms = SendeDauerMs(se.te.lg, bp.baud);
+            if (IstSendNoReply(ch)) ms += se.pzt;
+            if (!SeWarten(ch, ms)) return;
+            break;
+        }
+        case SendStat::Transmitting:
+            SetSeStat(ch, SendStat::RtsHold);
+            se.wait = false;
+            if (se.loadu2) {
+                se.loadu2 = false;
+                se.u2 = AllgVar.Tick + core::SekTicks(static_cast<float>(bp.qzt) * 0.001F);
+            }
+            if (m >= 2) {
+                int ms = bp.tn;
+                if (IstSendNoReply(ch)) ms -= se.pzt;
+                if (!SeWarten(ch, ms)) return;
+            }
+            break;
+        case SendStat::RtsHold:
+            if (m >= 2) RtsNachher(ch);
+            SetSeStat(ch, SendStat::Idle);
+            return;
+        }
+    }
+}
+
+bool SeWarten(T_ComVar& ch, int ms) {
+    if (ms < 1) return true;
+    SeWarteStart(ch, ms);
+    return Vorbei(ch.se.u1);
+}
+
+void SeWarteStart(T_ComVar& ch, int ms) {
+    auto& se = ch.se;
+    TimerWarteEnde(ch);
+    if (ms > kKurzeWarteMs) {
+        se.u1 = AllgVar.Tick + 1 + core::SekTicks(static_cast<float>(ms) * 0.0011F);
+        const std::uint32_t id = NeueWarteId();
+        se.hTime = id;
+        if (ch.pTimer != nullptr) {
+            T_ComVar* p = &ch;
+            ch.pTimer->Start(static_cast<std::uint32_t>((ms + 5) / 10 * 10), [p, id] { MmTimerProc(*p, id); });
+        }
+    } else if (ms >= 1) {
+        // Differs from a wait that lets events through: nothing can enter the cycle meanwhile.
+        KurzWarten(ms);
+        se.u1 = AllgVar.Tick;
+    } else {
+        se.u1 = AllgVar.Tick;
+    }
+}
+
+void MmTimerProc(T_ComVar& ch, std::uint32_t id) {
+    // Differs from clearing the id in every case: a stale expiry must not touch the current wait.
+    if (id == 0 || ch.se.hTime != id) return;
+    ch.se.hTime = 0;
+    if (!ch.se.open) return;
+    ch.se.u1 = AllgVar.Tick;
+    PostComStep(ch);
+}
+
+void TelSenden(T_ComVar& ch) {
+    auto& se = ch.se;
+    auto& te = se.te;
+    const int lg = std::clamp<int>(te.lg, 0, static_cast<int>(sizeof te.b));
+    te.lg = static_cast<std::int16_t>(lg);
+    // ACD announces exactly the class 1 data left after this frame, unless the link test forces it.
+    if (RoleOf(ch) == Role::Secondary && lg >= 6 && te.b[0] == kStartVariable && (te.b[4] & kBitAcd) != 0 &&
+        !se.lt[6]) {
+        Klasse1Pruefen(ch);
+        if (!se.class1) {
+            te.b[4] = static_cast<std::uint8_t>(te.b[4] & ~kBitAcd);
+            te.b[lg - 2] = static_cast<std::uint8_t>(te.b[lg - 2] - kBitAcd);
+        }
+    }
+    te.ek = se.snr;
+    te.ta = (lg > 0 && te.b[0] == kStartVariable) || te.stat == kStatRaw || te.stat == kStatText ||
+                    ch.bp.fkt == kFktTextLines
+                ? core::kTaVariable
+                : core::kTaFixed;
+    if (!PortSchreiben(ch, std::span<const std::uint8_t>(te.b, static_cast<std::size_t>(lg)))) return;
+    AntwortErwarten(ch);
+    core::LedEin(ch.LedT);
+    TelKopfLesen(te);
+    log::LogTelAdd(te);
+}
+
+bool FktMitAntwort(std::uint8_t c) {
+    const int f = c & kFunctionMask;
+    return f <= 3 || (f >= 8 && f <= 11);
+}
+
+bool AntwortErwartet(const T_ComVar& ch) {
+    const auto& se = ch.se;
+    if (RoleOf(ch) == Role::Secondary) return false;
+    if (se.te.lg <= 1 || se.te.stat == kStatRaw) return false;
+    return (se.fktorg & kBitPrm) != 0 && FktMitAntwort(se.fktorg);
+}
+
+void AntwortErwarten(T_ComVar& ch) {
+    auto& se = ch.se;
+    if (RoleOf(ch) == Role::Secondary) {
+        se.tew = se.te;
+        return;
+    }
+    // Single octets, raw frames and responses leave the wait as it is; a request decides it.
+    if (se.te.lg <= 1 || se.te.stat == kStatRaw || (se.fktorg & kBitPrm) == 0) return;
+    if (AntwortErwartet(ch)) {
+        se.tew = se.te;
+        se.wquit = true;
+        se.loadu2 = true;
+        se.empfq = 0xFF;
+    } else {
+        se.wquit = false;
+    }
+}
+
+void RtsEin(T_ComVar& ch) { RtsSetzen(ch, true); }
+void RtsAus(T_ComVar& ch) { RtsSetzen(ch, false); }
+
+void RtsVorher(T_ComVar& ch) {
+    const int m = RtsModus(ch);
+    if (m == 2) RtsEin(ch);
+    if (m == 3) RtsAus(ch);
+}
+
+void RtsNachher(T_ComVar& ch) {
+    const int m = RtsModus(ch);
+    if (m == 2) RtsAus(ch);
+    if (m == 3) RtsEin(ch);
+}
+
+void RtsRuhe(T_ComVar& ch) {
+    const int m = RtsModus(ch);
+    if (m == 1 || m == 2) RtsAus(ch);
+    else RtsEin(ch);
+}
+
+bool PortSchreiben(T_ComVar& ch, std::span<const std::uint8_t> bytes) {
+    if (!ch.se.open) return false;
+    if (ch.pCp != nullptr && ch.pCp->IsOpen() && ch.pCp->Write(bytes)) return true;
+    // A refused write: the port is closed and the failure reported; the frame is not logged.
+    if (ch.pCp != nullptr) ch.pCp->Close();
+    SendeStop(ch);
+    if (Hooks().portFailed) Hooks().portFailed(ch);
+    else LogEreignis(ch, core::kStatPortClosed, 0);
+    return false;
+}
+
+void SendeStop(T_ComVar& ch) {
+    TimerWarteEnde(ch);
+    ch.se.open = false;
+    ch.se.wait = false;
+    ch.se.loadu2 = false;
+    SetSeStat(ch, SendStat::Idle);
+}
+
+}  // namespace z102::link

@@ -1,0 +1,619 @@
+// Both channels of one engine against each other on the simulated null-modem wire: channel 1 the
+// polling master, channel 2 the secondary station(s), or both behind modems. What is proved is
+// read back from the log file: every frame sent and received, every event, in order.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/Channel.h"
+#include "core/TimeBase.h"
+#include "link/Ft12.h"
+#include "link/LinkCycle.h"
+#include "link/Master.h"
+#include "link/Modem.h"
+#include "link/ReceivedFrame.h"
+#include "link/Secondary.h"
+#include "tests/link/LinkRig.h"
+#include "tests/link/LinkTestSupport.h"
+
+namespace z102::testing {
+namespace {
+
+core::T_ComVar& master() { return core::ComVar1; }
+core::T_ComVar& secondary() { return core::ComVar2; }
+
+// One logged record as the scenario tables read it: "ek|stat|hex" for frames and text lines,
+// "ek|event stat@la" for events, "ek|text <text>" for program texts.
+std::string Line(const LoggedRecord& r) {
+    const std::string ek = std::to_string(r.ek) + "|";
+    if (r.lg == 0) return ek + "event " + std::to_string(r.stat) + "@" + std::to_string(r.la);
+    if (r.ta == core::kTaText) {
+        const std::size_t n = r.b.empty() ? 0 : std::min<std::size_t>(r.b[0], r.b.size() - 1);
+        return ek + "text " + std::string(r.b.begin() + 1, r.b.begin() + 1 + static_cast<std::ptrdiff_t>(n));
+    }
+    return ek + std::to_string(r.stat) + "|" + r.Hex();
+}
+
+class Rig : public LinkFixture {
+protected:
+    void SetUp() override {
+        LinkFixture::SetUp();
+        SetText(2011, "RING");
+        SetText(2012, "ATA");
+        for (auto* c : {&master(), &secondary()}) {
+            c->bp.vwe5 = 0;
+            c->bp.la.a[0] = 1;
+            c->bp.la.anz = 1;
+        }
+        master().bp.fkt = link::kFktPollingMaster;
+        secondary().bp.fkt = link::kFktSecondary;
+    }
+    void TearDown() override {
+        rig_.reset();
+        LinkFixture::TearDown();
+    }
+    // Channel initialisation with the parameters set, then both ports open on the wire.
+    LinkRig& Start() {
+        Init();
+        link::ResetReceiver(secondary());
+        rig_ = std::make_unique<LinkRig>(services, master(), secondary());
+        rig_->Open();
+        return *rig_;
+    }
+    LinkRig& rig() { return *rig_; }
+
+    std::vector<std::string> Lines() {
+        std::vector<std::string> out;
+        for (const auto& r : Logged()) out.push_back(Line(r));
+        return out;
+    }
+    // The lines from the first one equal to `from` on (all when from is empty).
+    std::vector<std::string> LinesFrom(const std::string& from, std::size_t count) {
+        auto all = Lines();
+        auto it = from.empty() ? all.begin() : std::find(all.begin(), all.end(), from);
+        EXPECT_NE(it, all.end()) << "no line " << from;
+        std::vector<std::string> out(it, all.end());
+        if (out.size() > count) out.resize(count);
+        return out;
+    }
+    int Count(const std::string& line) {
+        const auto all = Lines();
+        return static_cast<int>(std::count(all.begin(), all.end(), line));
+    }
+    // The master's frames sent (channel code 2), as hex, with their result codes.
+    std::vector<std::string> Sent(int ek) {
+        std::vector<std::string> out;
+        for (const auto& r : Logged()) {
+            if (r.ek == ek && r.lg > 0 && r.ta != core::kTaText) out.push_back(std::to_string(r.stat) + "|" + r.Hex());
+        }
+        return out;
+    }
+    void BringUp() {
+        Start();
+        rig().RunTicks(3);
+        ASSERT_EQ(master().se.uslstat & 1, 0) << "the link did not come up";
+    }
+
+    std::unique_ptr<LinkRig> rig_;
+};
+
+// ---------------------------------------------------------------- bring-up and polling
+
+// The bring-up, with the receivers fed whole frames, single octets and odd chunks.
+class RigChunks : public Rig, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(RigChunks, BringUpRequestsStatusResetsAndReportsBothEnds) {
+    Start();
+    rig().side1().chunk = GetParam();
+    rig().side2().chunk = GetParam();
+    rig().RunTicks(3);
+    EXPECT_EQ(LinesFrom("", 14), (std::vector<std::string>{
+                                      "2|40|10 49 01 4A 16",  // request status of link
+                                      "3|40|10 49 01 4A 16",
+                                      "4|40|10 0B 01 0C 16",  // status of link
+                                      "1|40|10 0B 01 0C 16",
+                                      "2|40|10 40 01 41 16",  // reset of remote link
+                                      "3|40|10 40 01 41 16",
+                                      "3|event 44@1",         // reset received
+                                      "4|40|10 00 01 01 16",  // ACK
+                                      "1|40|10 00 01 01 16",
+                                      "2|event 45@1",         // link established
+                                      "2|40|10 7B 01 7C 16",  // the first class 2 poll, FCB 1
+                                      "3|40|10 7B 01 7C 16",
+                                      "4|40|10 09 01 0A 16",  // no data
+                                      "1|40|10 09 01 0A 16",
+                                  }));
+    EXPECT_EQ(link::LksOf(master()), link::Lks::Idle);
+    EXPECT_EQ(secondary().se.uslstat & 1, 0);
+}
+INSTANTIATE_TEST_SUITE_P(Chunks, RigChunks, ::testing::Values(0U, 1U, 2U, 3U));
+
+TEST_F(Rig, Class2PollsAlternateTheFcbOnePollIntervalApart) {
+    master().bp.zztpoll = 2000;
+    BringUp();
+    rig().RunMs(7000);
+    std::vector<std::string> polls;
+    std::vector<std::uint64_t> times;
+    for (const auto& w : rig().side1().port.writes) {
+        const std::string h = fakes::FakeSerialPort::Hex(w.bytes);
+        if (h == "10 7B 01 7C 16" || h == "10 5B 01 5C 16") {
+            polls.push_back(h);
+            times.push_back(w.ms);
+        }
+    }
+    ASSERT_GE(polls.size(), 4U);
+    EXPECT_EQ(std::vector<std::string>(polls.begin(), polls.begin() + 4),
+              (std::vector<std::string>{"10 7B 01 7C 16", "10 5B 01 5C 16", "10 7B 01 7C 16", "10 5B 01 5C 16"}));
+    // One poll interval: Round(2000 / 54) = 37 ticks apart.
+    for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(times[i] - times[i - 1], 37 * LinkRig::kTickMs) << i;
+    // Every poll is answered with no data, and nothing is an error.
+    EXPECT_EQ(Count("4|40|10 09 01 0A 16"), static_cast<int>(polls.size()));
+    for (const auto& r : Logged()) EXPECT_GE(+r.stat, 40) << Line(r);
+}
+
+// The answer to a poll is lost: the master repeats the poll with the same FCB (code 14 in both
+// logs) and the secondary station sends its last answer again.
+TEST_F(Rig, LostResponseIsRepeatedWithTheSameFcb) {
+    BringUp();
+    // Side 2 wrote status of link, ACK and the answer to the first poll; its answer to the second
+    // poll is its frame 4.
+    ASSERT_EQ(rig().side2().framesWritten, 3);
+    rig().side2().faults[4].drop = true;
+    rig().RunMs(2500);
+    EXPECT_EQ(LinesFrom("2|40|10 5B 01 5C 16", 7), (std::vector<std::string>{
+                                                       "2|40|10 5B 01 5C 16",
+                                                       "3|40|10 5B 01 5C 16",
+                                                       "4|40|10 09 01 0A 16",  // lost on the wire
+                                                       "2|14|10 5B 01 5C 16",  // repeated after the reply time-out
+                                                       "3|14|10 5B 01 5C 16",
+                                                       "4|14|10 09 01 0A 16",  // the last answer again
+                                                       "1|40|10 09 01 0A 16",
+                                                   }));
+    EXPECT_EQ(Count("2|event 32@1"), 0);
+}
+
+// A station that stops answering: the poll goes out 1 + bp.wh times, the failure is reported once,
+// and from then on the master asks for the station's status (without repetitions).
+TEST_F(Rig, SilentStationIsRepeatedReportedOnceThenAskedForItsStatus) {
+    master().bp.wh = 2;
+    BringUp();
+    rig().side2().silent = true;
+    rig().RunMs(6000);
+    const auto sent = Sent(2);
+    const auto first = std::find(sent.begin(), sent.end(), "40|10 5B 01 5C 16");
+    ASSERT_NE(first, sent.end());
+    ASSERT_GE(sent.end() - first, 5);
+    EXPECT_EQ(std::vector<std::string>(first, first + 5), (std::vector<std::string>{
+                                                              "40|10 5B 01 5C 16",
+                                                              "14|10 5B 01 5C 16",
+                                                              "14|10 5B 01 5C 16",
+                                                              "40|10 49 01 4A 16",
+                                                              "40|10 49 01 4A 16",
+                                                          }));
+    EXPECT_EQ(Count("2|event 32@1"), 1);
+    EXPECT_EQ(master().se.uslstat & 1, 1);
+    // Back on the line: status, reset, and the link is reported established again.
+    rig().side2().silent = false;
+    rig().RunMs(1000);
+    EXPECT_EQ(Count("2|event 45@1"), 2);
+    EXPECT_EQ(Count("2|event 32@1"), 1);
+    EXPECT_EQ(master().se.uslstat & 1, 0);
+}
+
+// Items whose frame awaits no reply: a raw frame (whatever its octet 4 looks like) and a
+// send/no-reply telegram. The master stays at the station, starts no reply time-out, repeats no
+// older frame and reports no failure; polling goes on with the FCB sequence unbroken.
+TEST_F(Rig, FrameWithoutReplyStartsNoTimeOut) {
+    const struct {
+        const char* name;
+        std::uint8_t typ;
+        std::int32_t steuer;
+    } cases[] = {{"raw frame", 131, 0}, {"send/no reply", 100, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        master().bp.zztpoll = 2000;
+        BringUp();
+        rig().RunMs(300);
+        auto& t = core::SeTeTab.t[0];
+        t.k.kanal = 2;
+        t.k.la = 1;
+        t.k.anzahl = 1;
+        t.k.steuer = c.steuer;
+        t.k.el.typ = c.typ;
+        t.k.tpn = 5;
+        t.k.el.urs = 5;
+        t.k.struk = 1;
+        // Raw octets that look like a confirmed request at octet 4 but are no valid frame.
+        const Bytes raw = FromHex("68 04 04 68 53 01 00 00 54 16");
+        t.rohanz = static_cast<std::int32_t>(raw.size());
+        std::memcpy(t.roh, raw.data(), raw.size());
+        t.k.zustand = core::kZustDue;
+        rig().RunTicks(1);
+        EXPECT_EQ(link::LksOf(master()), link::Lks::Idle);
+        EXPECT_FALSE(master().se.wquit);
+        rig().RunMs(3000);
+        EXPECT_EQ(Count("2|event 32@1"), 0);
+        for (const auto& l : Sent(2)) EXPECT_NE(l.substr(0, 3), "14|") << l;
+        std::vector<std::string> polls;
+        for (const auto& l : Sent(2)) {
+            if (l.find("|10 7B 01") != std::string::npos || l.find("|10 5B 01") != std::string::npos) polls.push_back(l);
+        }
+        EXPECT_EQ(polls, (std::vector<std::string>{"40|10 7B 01 7C 16", "40|10 5B 01 5C 16"}));
+    }
+}
+
+// DIR is 0 in every frame of both ends whatever bp.rb holds (it is a parameter nothing reads).
+TEST_F(Rig, DirBitStaysClearWhateverTheStoredDirParameterSays) {
+    master().bp.rb = 1;
+    secondary().bp.rb = 1;
+    BringUp();
+    rig().RunMs(3000);
+    int frames = 0;
+    for (const auto& r : Logged()) {
+        if (r.b.size() == 5 && r.b[0] == 0x10) {
+            EXPECT_EQ(r.b[1] & 0x80, 0) << Line(r);
+            ++frames;
+        }
+    }
+    EXPECT_GE(frames, 12);
+}
+
+// The secondary station with the link test "answer nothing": every owed answer is dropped, so
+// the master's requests time out; without the flag the station answers again.
+TEST_F(Rig, SecondaryThatAnswersNothingDropsEachOwedAnswer) {
+    secondary().se.lt[1] = true;
+    master().bp.wh = 1;
+    Start();
+    rig().RunMs(2000);
+    EXPECT_TRUE(rig().side2().port.writes.empty());
+    EXPECT_EQ(secondary().se.sendq, 0);
+    EXPECT_GE(Count("3|40|10 49 01 4A 16"), 2);
+    secondary().se.lt[1] = false;
+    rig().RunMs(2000);
+    EXPECT_EQ(Count("2|event 45@1"), 1);
+}
+
+// The operator asks the secondary station to send an item at once: it goes out without a
+// request; with nothing due, nothing is sent.
+TEST_F(Rig, SecondarySendsAnItemAtOnceOnlyWhenOneIsDue) {
+    BringUp();
+    rig().RunMs(300);
+    const std::size_t before = rig().side2().port.writes.size();
+    secondary().se.sofse = true;
+    rig().RunTicks(1);
+    EXPECT_EQ(rig().side2().port.writes.size(), before);
+    EXPECT_FALSE(secondary().se.sofse);
+    auto& t = core::SeTeTab.t[1];
+    t.k.el.typ = 2;  // integrated totals
+    t.k.tpn = 5;
+    t.k.el.urs = 5;
+    t.k.struk = 1;
+    t.k.kanal = 4;
+    t.k.la = 1;
+    t.k.anzahl = 1;
+    t.k.steuer = 2;
+    t.k.zustand = core::kZustDue;
+    secondary().se.sofse = true;
+    rig().RunTicks(1);
+    ASSERT_EQ(rig().side2().port.writes.size(), before + 1);
+    const auto& w = rig().side2().port.writes.back().bytes;
+    EXPECT_EQ(w[0], 0x68);
+    EXPECT_EQ(w[4], 0x08);  // user data response
+    EXPECT_EQ(w[6], 2);
+}
+
+// An answer spoiled on the wire is not a reply: the master logs the fault and repeats its request
+// with the same FCB; a break after a good answer is logged and changes nothing.
+TEST_F(Rig, SpoiledAnswersAreRepeatedBreaksAreOnlyLogged) {
+    const struct {
+        const char* name;
+        LinkRig::FrameFault fault;
+        const char* spoiled;  // the master's record of the answer
+        bool repeated;
+    } cases[] = {
+        {"checksum", {false, 3, 0x01, 0, false}, "1|9|10 09 01 0B 16", true},
+        {"line error", {false, -1, 0, platform::kLineParity, false}, "1|1|10 09 01 0A 16 02", true},
+        {"break after", {false, -1, 0, 0, true}, "1|1|05", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        BringUp();
+        ASSERT_EQ(rig().side2().framesWritten, 3);
+        rig().side2().faults[4] = c.fault;
+        rig().RunMs(2500);
+        EXPECT_EQ(Count(c.spoiled), 1);
+        EXPECT_EQ(Count("2|14|10 5B 01 5C 16"), c.repeated ? 1 : 0);
+        EXPECT_EQ(Count("4|14|10 09 01 0A 16"), c.repeated ? 1 : 0);
+        EXPECT_EQ(Count("2|event 32@1"), 0);
+    }
+}
+
+// The operator's "send at once" waits while the master awaits a reply: the item does not cut into
+// the exchange, and goes out once the station has answered.
+TEST_F(Rig, SendAtOnceWaitsWhileAReplyIsAwaited) {
+    master().bp.zztpoll = 2000;
+    BringUp();
+    rig().RunMs(300);
+    rig().side2().silent = true;
+    master().se.polltick = core::AllgVar.Tick;
+    rig().RunTicks(1);
+    ASSERT_EQ(link::LksOf(master()), link::Lks::AwaitReply);
+    const std::size_t poll = rig().side1().port.writes.size();
+    auto& t = core::SeTeTab.t[0];
+    t.k.kanal = 2;
+    t.k.la = 1;
+    t.k.anzahl = 1;
+    t.k.steuer = 1;  // send/no reply
+    t.k.el.typ = 100;
+    t.k.tpn = 5;
+    t.k.el.urs = 5;
+    t.k.struk = 1;
+    t.k.zustand = core::kZustDue;
+    master().se.sofse = true;
+    rig().RunMs(300);
+    EXPECT_EQ(rig().side1().port.writes.size(), poll);
+    rig().side2().silent = false;
+    rig().RunMs(600);
+    const auto& w = rig().side1().port.writes;
+    ASSERT_EQ(w.size(), poll + 2);
+    EXPECT_EQ(fakes::FakeSerialPort::Hex(w[poll].bytes), "10 5B 01 5C 16");  // the repeat
+    EXPECT_EQ(w[poll + 1].bytes[0], 0x68);                                   // then the item
+    EXPECT_EQ(w[poll + 1].bytes[4], 0x44);
+}
+
+// A send delay of the secondary station ends on its one-shot timer: the answer leaves 200 ms after
+// the request arrived, and the master, whose reply time-out starts after its request, takes it.
+TEST_F(Rig, SecondarySendDelayEndsOnItsTimer) {
+    secondary().bp.sverz = 200;
+    Start();
+    rig().RunTicks(1);
+    rig().RunMs(20);
+    ASSERT_EQ(rig().side2().timer.starts, 1);
+    EXPECT_EQ(rig().side2().timer.lastMs, 200U);
+    rig().RunMs(1000);
+    const auto& req = rig().side1().port.writes.at(0);
+    const auto& ans = rig().side2().port.writes.at(0);
+    EXPECT_EQ(fakes::FakeSerialPort::Hex(ans.bytes), "10 0B 01 0C 16");
+    const std::uint64_t arrived = req.ms + 6;  // 5 octets of 11 bits at 9600 baud
+    EXPECT_GE(ans.ms, arrived + 200);
+    EXPECT_LT(ans.ms, arrived + 200 + LinkRig::kTickMs);
+    EXPECT_EQ(Count("2|event 45@1"), 1);
+}
+
+// The single character E5h by bp.vwe5 at both ends: as the acknowledgement of the reset (1 and 3)
+// and as the answer no data (3 only); the master takes each as the reply it awaits.
+TEST_F(Rig, SingleCharacterAnswersByVwe5) {
+    const struct {
+        std::int32_t vwe5;
+        std::vector<std::string> answers;  // status of link, ACK, no data
+    } cases[] = {
+        {0, {"10 0B 01 0C 16", "10 00 01 01 16", "10 09 01 0A 16"}},
+        {1, {"10 0B 01 0C 16", "E5", "10 09 01 0A 16"}},
+        {3, {"10 0B 01 0C 16", "E5", "E5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vwe5);
+        TearDown();
+        SetUp();
+        master().bp.vwe5 = c.vwe5;
+        secondary().bp.vwe5 = c.vwe5;
+        BringUp();
+        std::vector<std::string> answers;
+        for (const auto& w : rig().side2().port.writes) answers.push_back(fakes::FakeSerialPort::Hex(w.bytes));
+        EXPECT_EQ(answers, c.answers);
+        EXPECT_EQ(Count("2|event 45@1"), 1);
+        for (const auto& r : Logged()) EXPECT_GE(+r.stat, 40) << Line(r);
+        EXPECT_EQ(link::LksOf(master()), link::Lks::Idle);
+    }
+}
+
+// ---------------------------------------------------------------- two stations, broadcast
+
+TEST_F(Rig, TwoStationsAreBroughtUpInTurnThenPolledAlternately) {
+    for (auto* c : {&master(), &secondary()}) {
+        c->bp.la.a[1] = 2;
+        c->bp.la.anz = 2;
+    }
+    master().bp.zztpoll = 1000;
+    Start();
+    rig().RunMs(4000);
+    EXPECT_EQ(Count("2|event 45@1"), 1);
+    EXPECT_EQ(Count("2|event 45@2"), 1);
+    EXPECT_EQ(Count("3|event 44@1"), 1);
+    EXPECT_EQ(Count("3|event 44@2"), 1);
+    std::vector<std::string> polls;
+    for (const auto& s : Sent(2)) {
+        if (s.find("10 7B") != std::string::npos || s.find("10 5B") != std::string::npos) polls.push_back(s);
+    }
+    ASSERT_GE(polls.size(), 4U);
+    // Each station has its own FCB memory: both start with FCB 1.
+    EXPECT_EQ(std::vector<std::string>(polls.begin(), polls.begin() + 4),
+              (std::vector<std::string>{"40|10 7B 01 7C 16", "40|10 7B 02 7D 16", "40|10 5B 01 5C 16", "40|10 5B 02 5D 16"}));
+    for (const auto& r : Logged()) EXPECT_GE(+r.stat, 40) << Line(r);
+}
+
+// A request for access demand to the broadcast address: the station with class 1 data (a stored
+// command reply) answers with status of link and ACD.
+TEST_F(Rig, BroadcastAccessDemandIsAnsweredByTheStationWithClass1Data) {
+    for (auto* c : {&master(), &secondary()}) {
+        c->bp.la.a[1] = 2;
+        c->bp.la.anz = 2;
+    }
+    Start();
+    rig().RunMs(1500);
+    // Station 2 holds the reply to a command.
+    link::T_Antwort a{};
+    const Bytes cmd = Variable({0x73, 0x02, 104, 0x01, 0x06, 0x01, 0x00, 0x00});
+    a.lg = static_cast<std::uint16_t>(cmd.size());
+    a.stat = 40;
+    std::memcpy(a.b, cmd.data(), cmd.size());
+    link::AntwortSetzen(secondary(), 1, a);
+    // Request for access demand (PRM, fc 8) to the broadcast address, sent as a raw fixed frame.
+    const Bytes req = {0x10, 0x48, 0xFF, 0x47, 0x16};
+    rig().side1().port.writes.push_back({rig().Now(), req});
+    rig().RunMs(100);
+    EXPECT_EQ(LinesFrom("3|40|10 48 FF 47 16", 3), (std::vector<std::string>{
+                                                       "3|40|10 48 FF 47 16",
+                                                       "4|40|10 2B 02 2D 16",  // status of link, ACD, station 2
+                                                       "1|21|10 2B 02 2D 16",  // the master did not ask
+                                                   }));
+}
+
+// ---------------------------------------------------------------- commands and stored replies
+
+// A command (TI 104, cause 6) as a send item of the master: the secondary acknowledges it with
+// ACD (its stored reply is class 1 data), the master then polls class 1 and gets the mirror with
+// cause 7 and ACD cleared (nothing else pending), and polls class 2 again.
+TEST_F(Rig, CommandMirrorAsClass1ReplyWithAcd) {
+    master().bp.zztpoll = 1000;
+    BringUp();
+    rig().RunMs(300);
+    auto& t = core::SeTeTab.t[8];  // telegram 9: TI 104 by default
+    t.k.kanal = 2;
+    t.k.la = 1;
+    t.k.steuer = 0;
+    t.k.el.typ = 104;
+    t.k.tpn = 6;
+    t.k.el.urs = 6;
+    t.k.struk = 1;
+    t.k.anzahl = 1;
+    t.k.zustand = core::kZustDue;
+    rig().RunMs(3000);
+    EXPECT_EQ(LinesFrom("2|40|68 08 08 68 53 01 68 01 06 00 00 00 C3 16", 12),
+              (std::vector<std::string>{
+                  "2|40|68 08 08 68 53 01 68 01 06 00 00 00 C3 16",  // command, send/confirm, FCB 0
+                  "3|40|68 08 08 68 53 01 68 01 06 00 00 00 C3 16",
+                  "4|40|10 20 01 21 16",                             // ACK, ACD: class 1 data
+                  "1|40|10 20 01 21 16",
+                  "2|40|10 7A 01 7B 16",                             // class 1 poll, FCB 1
+                  "3|40|10 7A 01 7B 16",
+                  "4|40|68 08 08 68 08 01 68 01 07 00 00 00 79 16",  // the mirror, cause 7, ACD cleared
+                  "1|40|68 08 08 68 08 01 68 01 07 00 00 00 79 16",
+                  "2|40|10 5B 01 5C 16",                             // back to class 2, FCB 0
+                  "3|40|10 5B 01 5C 16",
+                  "4|40|10 09 01 0A 16",
+                  "1|40|10 09 01 0A 16",
+              }));
+    EXPECT_EQ(link::AntwortHolen(secondary(), 0).lg, 0);
+}
+
+struct PauseCase {
+    const char* name;
+    int lt;              // link-test flag of the secondary that spoils its answers
+    const char* answer;  // the secondary's answer to the class 2 poll
+};
+void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
+class RigPause : public Rig, public ::testing::WithParamInterface<PauseCase> {};
+
+// A NACK or a DFC in reply to a poll: the master pauses bp.zztl seconds, then asks for the status.
+TEST_P(RigPause, MasterPausesThenAsksForTheStatus) {
+    const PauseCase& c = GetParam();
+    master().bp.zztl = 1;
+    master().bp.zztpoll = 60000;
+    BringUp();
+    rig().RunMs(200);
+    secondary().se.lt[static_cast<std::size_t>(c.lt)] = true;
+    master().se.polltick = core::AllgVar.Tick;  // the next poll now
+    const std::size_t before = rig().side1().port.writes.size();
+    rig().RunMs(200);
+    EXPECT_EQ(Count(std::string("1|") + (c.lt == 7 ? "19" : "40") + "|" + c.answer), 1);
+    EXPECT_EQ(link::LksOf(master()), link::Lks::Pause);
+    secondary().se.lt[static_cast<std::size_t>(c.lt)] = false;
+    rig().RunMs(1500);
+    const auto& w = rig().side1().port.writes;
+    ASSERT_EQ(w.size(), before + 2);
+    EXPECT_EQ(fakes::FakeSerialPort::Hex(w[before].bytes).substr(0, 5), "10 5B");
+    EXPECT_EQ(fakes::FakeSerialPort::Hex(w[before + 1].bytes), "10 49 01 4A 16");
+    // The pause: SekTicks(1) ticks from the reply, within a tick of the poll's round trip.
+    const std::uint64_t pause = w[before + 1].ms - w[before].ms;
+    EXPECT_GE(pause, (core::SekTicks(1) - 1) * LinkRig::kTickMs);
+    EXPECT_LE(pause, (core::SekTicks(1) + 2) * LinkRig::kTickMs);
+    EXPECT_EQ(master().se.lks, static_cast<std::uint8_t>(link::Lks::Idle));
+    EXPECT_EQ(Count("2|event 32@1"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(NackAndDfc, RigPause,
+                         ::testing::Values(PauseCase{"Nack", 0, "10 01 01 02 16"}, PauseCase{"Dfc", 7, "10 19 01 1A 16"}),
+                         [](const ::testing::TestParamInfo<PauseCase>& i) { return std::string(i.param.name); });
+
+// A request that arrives while the secondary station still owes an answer is logged with 23 and
+// gets no answer of its own.
+TEST_F(Rig, RequestWhileAnAnswerIsOwedIsMarked23) {
+    BringUp();
+    rig().RunMs(500);
+    // Two requests in one chunk: the second arrives before the secondary's pass answers the first.
+    Bytes two = Fixed(0x49, 1);
+    const Bytes second = Fixed(0x49, 1);
+    two.insert(two.end(), second.begin(), second.end());
+    const std::size_t before = Logged().size();
+    rig().side1().port.writes.push_back({rig().Now(), two});
+    rig().RunMs(30);
+    const auto all = Logged();
+    std::vector<std::string> got;
+    for (std::size_t i = before; i < all.size(); ++i) {
+        if (all[i].ek == 3 || all[i].ek == 4) got.push_back(Line(all[i]));
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"3|40|10 49 01 4A 16", "3|23|10 49 01 4A 16", "4|40|10 0B 01 0C 16"}));
+}
+
+// ---------------------------------------------------------------- modem
+
+class ModemRig : public Rig {
+protected:
+    void SetUp() override {
+        Rig::SetUp();
+        for (auto* c : {&master(), &secondary()}) {
+            c->wm.vorh = 1;
+            c->wm.link = 3;
+            c->wm.dauer = 100;
+            c->wm.connect.setBytes("CONNECT");
+            c->wm.brk.setBytes("ATH0");
+        }
+        SetText(2002, "waiting");
+        SetText(2003, "ready");
+        SetText(2006, "maximum time");
+        SetText(2007, "link time-out");
+    }
+    // The modem reports a connection on channel ch.
+    void Connect(LinkRig::Side& s) { s.port.Receive(FromHex("0D 0A 43 4F 4E 4E 45 43 54 20 39 36 30 30 0D 0A")); }
+};
+
+TEST_F(ModemRig, ConnectLinkProcedureLinkTimeOutHangUp) {
+    Start();
+    rig().RunTicks(2);
+    EXPECT_EQ(Count("0|text waiting"), 2);  // on both channels
+    EXPECT_EQ(link::LksOf(master()), link::Lks::ModemWaiting);
+    Connect(rig().side1());
+    Connect(rig().side2());
+    EXPECT_EQ(link::LksOf(master()), link::Lks::ModemConnected);
+    EXPECT_EQ(link::LksOf(secondary()), link::Lks::ModemConnected);
+    EXPECT_EQ(Count("1|51|0D 0A 43 4F 4E 4E 45 43 54 20 39 36 30 30 0D 0A"), 1);
+    rig().RunMs(1100);
+    EXPECT_EQ(Count("0|text ready"), 2);
+    // Connected: the link procedure runs and brings the link up.
+    rig().RunTicks(5);
+    EXPECT_EQ(Count("2|event 45@1"), 1);
+    // The secondary stops answering: after wm.link seconds without a good frame the master hangs up.
+    rig().side2().silent = true;
+    const std::uint32_t silentFrom = core::AllgVar.Tick;
+    while (link::LksOf(master()) != link::Lks::ModemHangUp && core::AllgVar.Tick - silentFrom < 200) rig().RunTicks(1);
+    ASSERT_EQ(link::LksOf(master()), link::Lks::ModemHangUp);
+    EXPECT_EQ(Lines().back(), "0|text link time-out");
+    // Ticks, not passes: the time-out ran wm.link seconds of ticks from the last good frame.
+    EXPECT_LE(core::AllgVar.Tick - silentFrom, core::SekTicks(3) + 1);
+    rig().RunTicks(21);
+    EXPECT_EQ(rig().side1().port.LastWriteHex(), "41 54 48 30 0D 0A");  // ATH0 CR LF
+    rig().RunTicks(21);
+    EXPECT_EQ(link::LksOf(master()), link::Lks::ModemWaiting);
+}
+
+}  // namespace
+}  // namespace z102::testing
