@@ -6,7 +6,6 @@
 //
 // Every target defines LLVMFuzzerInitialize (calling Init) and LLVMFuzzerTestOneInput.
 
-#include <sanitizer/asan_interface.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +24,7 @@
 #include "core/Texts.h"
 #include "core/Z2Dat.h"
 #include "tests/fakes/Fakes.h"
+#include "tests/fakes/PoisonPastRecord.h"
 
 #ifndef Z102_TEXTS_DIR
 #error "Z102_TEXTS_DIR must name the folder of the program text files"
@@ -165,21 +165,6 @@ private:
     std::size_t n_;
 };
 
-// While it lives, the octets of a record behind its length are unreadable for the address
-// sanitizer, so a read past the frame is found even inside the record's octet array.
-class PoisonPastRecord {
-public:
-    explicit PoisonPastRecord(core::T_Telegramm& te)
-        : p_(te.b + std::clamp<int>(te.lg, 0, sizeof te.b)), n_(sizeof te.b - static_cast<std::size_t>(p_ - te.b)) {
-        ASAN_POISON_MEMORY_REGION(p_, n_);
-    }
-    ~PoisonPastRecord() { ASAN_UNPOISON_MEMORY_REGION(p_, n_); }
-    PoisonPastRecord(const PoisonPastRecord&) = delete;
-    PoisonPastRecord& operator=(const PoisonPastRecord&) = delete;
-
-private:
-    std::uint8_t* p_;
-    std::size_t n_;
-};
+using fakes::PoisonPastRecord;
 
 }  // namespace z102::fuzz

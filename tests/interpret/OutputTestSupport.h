@@ -27,13 +27,7 @@
 #include "interpret/Z1TxtTb.h"
 #include "tests/fakes/Fakes.h"
 
-#if __has_include(<sanitizer/asan_interface.h>)
-#include <sanitizer/asan_interface.h>
-#endif
-#ifndef ASAN_POISON_MEMORY_REGION
-#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
-#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
-#endif
+#include "tests/fakes/PoisonPastRecord.h"
 
 namespace z102::interpret::testing_support {
 
@@ -41,22 +35,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // ---------------------------------------------------------------- reading past the record
 
-// While it lives, the octets behind the record's length are unreadable for the address
-// sanitizer: a read past the frame fails the test even inside the record's octet array.
-class PoisonPastRecord {
-public:
-    explicit PoisonPastRecord(T_Telegramm& te)
-        : p_(te.b + std::clamp<int>(te.lg, 0, sizeof te.b)), n_(sizeof te.b - static_cast<std::size_t>(p_ - te.b)) {
-        ASAN_POISON_MEMORY_REGION(p_, n_);
-    }
-    ~PoisonPastRecord() { ASAN_UNPOISON_MEMORY_REGION(p_, n_); }
-    PoisonPastRecord(const PoisonPastRecord&) = delete;
-    PoisonPastRecord& operator=(const PoisonPastRecord&) = delete;
-
-private:
-    std::uint8_t* p_;
-    std::size_t n_;
-};
+using fakes::PoisonPastRecord;
 
 // ---------------------------------------------------------------- octets, frames and records
 
