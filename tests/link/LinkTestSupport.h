@@ -82,6 +82,29 @@ inline void SetText(int n, std::string s) {
     list[static_cast<std::size_t>(n)] = std::move(s);
 }
 
+// What the log shows of a master (channel 1) bringing up a secondary (channel 2) at link
+// address 1, up to the answer to the first class 2 poll: "channel code|result|frame" or
+// "channel code|event n@value".
+inline const std::vector<std::string>& BringUpTranscript() {
+    static const std::vector<std::string> lines = {
+        "2|40|10 49 01 4A 16",  // request status of link
+        "3|40|10 49 01 4A 16",
+        "4|40|10 0B 01 0C 16",  // status of link
+        "1|40|10 0B 01 0C 16",
+        "2|40|10 40 01 41 16",  // reset of remote link
+        "3|40|10 40 01 41 16",
+        "3|event 44@1",  // reset received
+        "4|40|10 00 01 01 16",  // ACK
+        "1|40|10 00 01 01 16",
+        "2|event 45@1",  // link established
+        "2|40|10 7B 01 7C 16",  // the first class 2 poll, FCB 1
+        "3|40|10 7B 01 7C 16",
+        "4|40|10 09 01 0A 16",  // no data
+        "1|40|10 09 01 0A 16",
+    };
+    return lines;
+}
+
 // One record as the log file holds it.
 struct LoggedRecord {
     std::uint8_t stat = 0;

@@ -37,19 +37,12 @@
 #include "platform/qt/QtOneShotTimer.h"
 #include "platform/qt/QtServices.h"
 #include "tests/link/LinkTestSupport.h"
+#include "tests/link/QtAppSupport.h"
 
 namespace z102::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "link_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 // One pseudo-terminal pair: the master side kept by the test, the slave's path given to a port.
 struct Pty {
@@ -222,26 +215,14 @@ TEST_F(PtyLink, MasterBringsTheSecondaryUpAndPollsClass2WithAlternatingFcb) {
     std::vector<std::string> lines;
     for (const auto& r : Logged()) lines.push_back(Line(r));
     ASSERT_GE(lines.size(), 18U) << "the master sent " << ToHex(sent1_);
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 18), (std::vector<std::string>{
-                                                                               "2|40|10 49 01 4A 16",  // request status of link
-                                                                               "3|40|10 49 01 4A 16",
-                                                                               "4|40|10 0B 01 0C 16",  // status of link
-                                                                               "1|40|10 0B 01 0C 16",
-                                                                               "2|40|10 40 01 41 16",  // reset of remote link
-                                                                               "3|40|10 40 01 41 16",
-                                                                               "3|event 44@1",         // reset received
-                                                                               "4|40|10 00 01 01 16",  // ACK
-                                                                               "1|40|10 00 01 01 16",
-                                                                               "2|event 45@1",         // link established
-                                                                               "2|40|10 7B 01 7C 16",  // class 2 poll, FCB 1
-                                                                               "3|40|10 7B 01 7C 16",
-                                                                               "4|40|10 09 01 0A 16",  // no data
-                                                                               "1|40|10 09 01 0A 16",
-                                                                               "2|40|10 5B 01 5C 16",  // class 2 poll, FCB 0
-                                                                               "3|40|10 5B 01 5C 16",
-                                                                               "4|40|10 09 01 0A 16",
-                                                                               "1|40|10 09 01 0A 16",
-                                                                           }))
+    std::vector<std::string> expected = BringUpTranscript();
+    expected.insert(expected.end(), {
+                                        "2|40|10 5B 01 5C 16",  // class 2 poll, FCB 0
+                                        "3|40|10 5B 01 5C 16",
+                                        "4|40|10 09 01 0A 16",  // no data
+                                        "1|40|10 09 01 0A 16",
+                                    });
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 18), expected)
         << "the master sent " << ToHex(sent1_) << "; the secondary sent " << ToHex(sent2_);
     EXPECT_EQ(master().se.uslstat & 1, 0) << "the link is up at the master";
     EXPECT_EQ(secondary().se.uslstat & 1, 0) << "the link is up at the secondary";

@@ -22,19 +22,12 @@
 #include "platform/ComPorts.h"
 #include "platform/posix/PosixSerialPort.h"
 #include "tests/link/LinkTestSupport.h"
+#include "tests/link/QtAppSupport.h"
 
 namespace z102::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "link_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 class PtyReceive : public LinkFixture {
 protected:

@@ -111,22 +111,7 @@ TEST_P(RigChunks, BringUpRequestsStatusResetsAndReportsBothEnds) {
     rig().side1().chunk = GetParam();
     rig().side2().chunk = GetParam();
     rig().RunTicks(3);
-    EXPECT_EQ(LinesFrom("", 14), (std::vector<std::string>{
-                                      "2|40|10 49 01 4A 16",  // request status of link
-                                      "3|40|10 49 01 4A 16",
-                                      "4|40|10 0B 01 0C 16",  // status of link
-                                      "1|40|10 0B 01 0C 16",
-                                      "2|40|10 40 01 41 16",  // reset of remote link
-                                      "3|40|10 40 01 41 16",
-                                      "3|event 44@1",         // reset received
-                                      "4|40|10 00 01 01 16",  // ACK
-                                      "1|40|10 00 01 01 16",
-                                      "2|event 45@1",         // link established
-                                      "2|40|10 7B 01 7C 16",  // the first class 2 poll, FCB 1
-                                      "3|40|10 7B 01 7C 16",
-                                      "4|40|10 09 01 0A 16",  // no data
-                                      "1|40|10 09 01 0A 16",
-                                  }));
+    EXPECT_EQ(LinesFrom("", 14), BringUpTranscript());
     EXPECT_EQ(link::LksOf(master()), link::Lks::Idle);
     EXPECT_EQ(secondary().se.uslstat & 1, 0);
 }
