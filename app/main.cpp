@@ -2,12 +2,14 @@
 // obtained a slot, and ends in order.
 
 #include <QApplication>
+#include <string>
+#include <vector>
 
-#include "app/MainWindow.h"
 #include "core/ProgStart.h"
 #include "core/Z2Dat.h"
 #include "platform/qt/QtServices.h"
 #include "platform/qt/SignalCloser.h"
+#include "ui/main/Z102F.h"
 
 int main(int argc, char** argv) {
     // From the first moment, SIGTERM, SIGINT and SIGHUP end the program in order.
@@ -19,12 +21,18 @@ int main(int argc, char** argv) {
     z102::core::Z2DatInit();
     int result = z102::core::ProgStartInit(QCoreApplication::applicationDirPath().toStdString());
     if (result == 0 && z102::core::AllgVar.first) {
-        z102::app::MainWindow window;
-        services.prompt.SetMainWindow(&window, nullptr);
-        z102::platform::SignalCloser closer([&window] { window.close(); });
-        window.show();
-        result = QApplication::exec();
-        services.prompt.SetMainWindow(nullptr, nullptr);
+        z102::ui::MainOptions options;
+        const QStringList args = QCoreApplication::arguments();
+        for (qsizetype i = 1; i < args.size(); ++i) options.args.push_back(args[i].toStdString());
+        {
+            z102::ui::TfmMain window(std::move(options));
+            services.prompt.SetMainWindow(&window, [&window] { return window.StatusGridBottom(); });
+            // A signal closes in order without questions.
+            z102::platform::SignalCloser closer([&window] { window.CloseQuietly(); });
+            window.show();
+            result = QApplication::exec();
+            services.prompt.SetMainWindow(nullptr, nullptr);
+        }
     }
     z102::core::ProgStartFinal();
     z102::core::Z2DatFinal();

@@ -162,13 +162,15 @@ int SeRequestPruefen(const T_SeTeKopf& k) {
     const core::T_PComVar ch = core::EmSeTab(k.kanal);
     if (ch == nullptr) return kSeReqNoPort;
     int r = kSeReqOk;
-    if (ch->se.lt[kLtNoUserData]) r = kSeReqLinkTest;
     const Role role = RoleOf(*ch);
     if (role == Role::PollingMaster || role == Role::Secondary) {
         int i = k.laidx;
         if (i < 0 || i >= ch->bp.la.anz || i >= 16) i = 0;
         if ((ch->se.uslstat & (1U << i)) != 0) r = kSeReqLinkDown;
     }
+    // The link test's refusal wins over the link question: a Yes there would send the item,
+    // which the link test does not let through.
+    if (ch->se.lt[kLtNoUserData]) r = kSeReqLinkTest;
     if (ch->bp.cnr == 0) r = kSeReqNoPort;
     if (core::Setup.startOnline == 0) r = kSeReqOffline;
     return r;

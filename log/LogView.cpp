@@ -417,6 +417,27 @@ bool LogViewStep(std::int64_t n) {
     return v.cur != before;
 }
 
+std::int64_t LogViewCountPass(std::int64_t maxBlocks) {
+    Viewer& v = V();
+    if (!AllgVar.LogAusg || !v.reader.IsOpen() || R().blanz <= 0 || !InRing(R().blalt)) return 0;
+    v.counts.Check();
+    std::int64_t remaining = 0;
+    std::int32_t n = R().blalt;
+    for (std::int32_t steps = 0; steps < R().blanz; ++steps) {
+        if (v.counts.Known(n) < 0) {
+            if (maxBlocks > 0) {
+                v.counts.Count(v.reader, n, v.met);
+                --maxBlocks;
+            } else {
+                ++remaining;
+            }
+        }
+        if (n == R().blakt) break;
+        n = LogBlkNext(R(), n);
+    }
+    return remaining;
+}
+
 RecordPos LogViewCursor() {
     Validate();
     return V().cur;

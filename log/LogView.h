@@ -68,6 +68,12 @@ bool LogViewPrevPass();
 // Stops early at either end. True when the cursor moved.
 bool LogViewStep(std::int64_t n);
 
+// Counts the display filter's passing records of up to maxBlocks blocks of the log whose count is
+// not known yet, oldest first, and returns how many such blocks remain. Lets the window spread the
+// counting that a filtered step or paint would otherwise do at once over several events. 0 while
+// the view handle is closed.
+std::int64_t LogViewCountPass(std::int64_t maxBlocks);
+
 RecordPos LogViewCursor();
 void LogViewSetCursor(const RecordPos& pos);
 // The cursor's record; false when the log holds none.

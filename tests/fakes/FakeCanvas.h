@@ -105,6 +105,17 @@ public:
         for (const auto& [y, t] : screen_) v.push_back(t);
         return v;
     }
+    // The relative numbers of the record header lines a viewer sees (lines starting with a number).
+    std::vector<long> ShownNumbers() const {
+        std::vector<long> v;
+        for (const auto& t : ScreenTexts()) {
+            std::size_t i = 0;
+            while (i < t.s.size() && t.s[i] == ' ') ++i;
+            if (i < t.s.size() && t.s[i] >= '0' && t.s[i] <= '9' && t.s.find(':') != std::string::npos)
+                v.push_back(std::stol(t.s.substr(i)));
+        }
+        return v;
+    }
     void Reset() {
         calls.clear();
         texts.clear();

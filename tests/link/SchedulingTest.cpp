@@ -268,6 +268,9 @@ TEST_F(SchedulingTest, OperatorRequestChecks) {
     EXPECT_EQ(link::SeRequestPruefen(k), link::kSeReqOk);
     ch().se.lt[link::kLtNoUserData] = true;
     EXPECT_EQ(link::SeRequestPruefen(k), link::kSeReqLinkTest);
+    ch().se.uslstat = 1;
+    EXPECT_EQ(link::SeRequestPruefen(k), link::kSeReqLinkTest)
+        << "the link test refuses even where the link question would be asked (Yes would send)";
     ch().bp.cnr = 0;
     EXPECT_EQ(link::SeRequestPruefen(k), link::kSeReqNoPort);
     core::Setup.startOnline = 0;

@@ -325,5 +325,34 @@ TEST_F(LogViewTest, BlocksWithoutPassingRecordsArePassedOverUnreadOnceCounted) {
     EXPECT_EQ(log::LogViewCursor(), w.pos[860]);
 }
 
+TEST_F(LogViewTest, CountingInStepsLeavesNothingForTheNextStepToCount) {
+    core::ParAlg.maxlog = 1;
+    log::LogOpen(kDefaultLog, false);
+    AddN(12 * 860, [](int) { return Fixed(1); });
+    log::LogFlush();
+    EXPECT_EQ(log::LogViewCountPass(5), 0) << "the handle is closed";
+    RareChannel();  // passes nothing here
+    log::LogViewOpenEnd();
+    const log::T_LogSt& st = log::LogVar.st;
+    const std::int64_t blocks = (st.blakt - st.blalt + st.blanz) % st.blanz + 1;
+    ASSERT_GE(blocks, 12);
+    EXPECT_EQ(log::LogViewCountPass(0), blocks);
+    std::int64_t left = blocks;
+    while (left > 0) {
+        const std::int64_t next = log::LogViewCountPass(5);
+        EXPECT_EQ(next, std::max<std::int64_t>(left - 5, 0));
+        left = next;
+    }
+    EXPECT_EQ(log::LogViewCountPass(0), 0);
+    // Every count known: a walk over the whole log without a passing record reads no block to count.
+    log::LogViewSetBlk(st.blalt, false);
+    const int reads = files.reads;
+    EXPECT_FALSE(log::LogViewStep(1) && log::LogViewPass());
+    EXPECT_LE(files.reads - reads, 2);
+    // Another filter: everything is to be counted again.
+    core::ParAlg.fltAnz.kanal = 1;
+    EXPECT_EQ(log::LogViewCountPass(0), blocks);
+}
+
 }  // namespace
 }  // namespace z102::testing

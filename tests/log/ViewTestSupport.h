@@ -126,17 +126,7 @@ protected:
     }
     void OnlineView(bool on) { core::Setup.startOnlineView = on ? 1 : 0; }
 
-    // The relative numbers of the record header lines a viewer sees (lines starting with a number).
-    std::vector<long> ShownNumbers() const {
-        std::vector<long> v;
-        for (const auto& t : canvas.ScreenTexts()) {
-            std::size_t i = 0;
-            while (i < t.s.size() && t.s[i] == ' ') ++i;
-            if (i < t.s.size() && t.s[i] >= '0' && t.s[i] <= '9' && t.s.find(':') != std::string::npos)
-                v.push_back(std::stol(t.s.substr(i)));
-        }
-        return v;
-    }
+    std::vector<long> ShownNumbers() const { return canvas.ShownNumbers(); }
 
     fakes::FakeCanvas canvas;
 };

@@ -1,0 +1,172 @@
+#pragma once
+// Shared pieces of the end-to-end tests: the real program run as a child process in a folder tree
+// of its own (program folder, HOME and the XDG folders), and small readers of what it leaves
+// behind that know the files' byte layouts themselves instead of using the program's readers.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace z102::e2e {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+inline std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Little-endian unsigned 32 bits at off; 0 past the end.
+inline std::uint32_t Dword(const std::string& b, std::size_t off) {
+    if (off + 4 > b.size()) return 0;
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[off + static_cast<std::size_t>(i)]);
+    return v;
+}
+inline std::uint16_t Word(const std::string& b, std::size_t off) {
+    if (off + 2 > b.size()) return 0;
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[off]) | static_cast<unsigned char>(b[off + 1]) << 8);
+}
+
+// Text n of a program text file: the line whose columns 1-4 hold n, from column 7 to the last ';'.
+inline std::string TextOf(const fs::path& file, int n) {
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() >= 3 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() < 7 || line[0] == ';') continue;
+        if (std::atoi(line.substr(0, 4).c_str()) != n || line.substr(0, 4).find_first_not_of(' ') == std::string::npos) continue;
+        std::string t = line.substr(6);
+        const auto semi = t.rfind(';');
+        return semi == std::string::npos ? t : t.substr(0, semi);
+    }
+    return {};
+}
+
+// The program as a child process with its own environment; stderr goes to a file, stdout is
+// dropped. Killed when still running at destruction.
+class Instance {
+public:
+    Instance(const fs::path& exe, const std::vector<std::string>& env, const fs::path& errFile,
+             const std::vector<std::string>& args = {}) {
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+        std::vector<char*> envp;
+        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        std::string prog = exe.string();
+        std::vector<std::string> argStore = args;
+        std::vector<char*> argv{prog.data()};
+        for (auto& a : argStore) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, prog.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&fa);
+    }
+    ~Instance() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    // Only a process not yet reaped: its id may belong to another process after that.
+    void term() {
+        if (pid_ > 0 && !status_) ::kill(pid_, SIGTERM);
+    }
+    // True while the process has not ended (an ended one is reaped and its status kept).
+    bool running() {
+        if (status_ || pid_ <= 0) return false;
+        Reap(WNOHANG);
+        return !status_;
+    }
+    // Exit code (128 + signal when killed), or nullopt when the process has not ended within the time.
+    std::optional<int> wait(std::chrono::milliseconds limit = 30s) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!status_ && std::chrono::steady_clock::now() < end) {
+            if (Reap(WNOHANG)) break;
+            std::this_thread::sleep_for(20ms);
+        }
+        return status_;
+    }
+
+private:
+    bool Reap(int flags) {
+        int st = 0;
+        if (pid_ <= 0 || ::waitpid(pid_, &st, flags) != pid_) return false;
+        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// A fresh folder tree per test: prog (a copy of the binary; texts only on request), home,
+// config, data and run, and the environment that points the program at them: offscreen, English,
+// no leak report at exit.
+class IsolatedProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("z102e2e-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        for (const char* d : {"prog", "home", "config", "data", "run"}) fs::create_directories(root_ / d);
+        // A runtime folder must be private to its user, or Qt complains on stderr.
+        fs::permissions(root_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+        fs::copy_file(Z102_BINARY, root_ / "prog" / "zedra102");
+        fs::permissions(root_ / "prog" / "zedra102", fs::perms::owner_all);
+        env_ = {"HOME=" + (root_ / "home").string(),
+                "XDG_CONFIG_HOME=" + (root_ / "config").string(),
+                "XDG_DATA_HOME=" + (root_ / "data").string(),
+                "XDG_RUNTIME_DIR=" + (root_ / "run").string(),
+                "QT_QPA_PLATFORM=offscreen",
+                "LC_ALL=en_US.UTF-8",
+                "ASAN_OPTIONS=detect_leaks=0",
+                "PATH=/usr/bin:/bin"};
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    void InstallTexts() {
+        for (const auto& e : fs::directory_iterator(Z102_TEXTS_DIR)) {
+            if (e.is_regular_file()) fs::copy_file(e.path(), root_ / "prog" / e.path().filename());
+        }
+    }
+    std::unique_ptr<Instance> Start(const std::string& tag, const std::vector<std::string>& args = {}) {
+        return std::make_unique<Instance>(root_ / "prog" / "zedra102", env_, StderrFile(tag), args);
+    }
+    fs::path StderrFile(const std::string& tag) const { return root_ / ("stderr-" + tag); }
+    // Text n of the English program texts installed beside the binary (LC_ALL selects English).
+    std::string EnglishText(int n) const { return TextOf(root_ / "prog" / "Z102Text.usa", n); }
+    fs::path DataFolder() const { return root_ / "data" / "Morvel" / "DemoZedra102"; }
+    fs::path SettingsFile(const std::string& suffix) const {
+        const fs::path texts = root_ / "prog" / "Z102Text.ger";
+        return DataFolder() / (TextOf(texts, 1131) + suffix + TextOf(texts, 1132));
+    }
+
+    fs::path root_;
+    std::vector<std::string> env_;
+};
+
+}  // namespace z102::e2e

@@ -1,0 +1,470 @@
+// The real program on two joined pseudo-terminals: channel 1 polls as the master on COM 1,
+// channel 2 answers as the secondary station on COM 2, and the test copies the bytes between the
+// two master sides like a null-modem cable. The parameter file that sets this up is written with
+// the program's own writer; everything the program leaves behind (log file, settings file,
+// parameter file) is decoded here from the files' byte layouts alone.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/SendRecords.h"
+#include "core/Z2Dat.h"
+#include "log/ParamFile.h"
+#include "tests/e2e/E2eSupport.h"
+
+namespace {
+using namespace z102;
+using namespace z102::e2e;
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string Hex(const Bytes& b) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s;
+    for (const std::uint8_t o : b) {
+        if (!s.empty()) s += ' ';
+        s += digits[o >> 4];
+        s += digits[o & 15];
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------- the null-modem cable
+
+// One pseudo-terminal: the master side stays with the test, the slave is the program's COM port.
+// The test keeps a slave descriptor of its own open, so that the program's opening and closing of
+// the device (its port scan opens and closes it) never hangs up the master side.
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    std::string path;
+    ~Pty() {
+        if (slave >= 0) ::close(slave);
+        if (master >= 0) ::close(master);
+    }
+    // Raw from the start, so that nothing is echoed or translated even before the program has
+    // set the line up; close-on-exec, so that the program inherits no descriptor of ours.
+    void Open() {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(master, 0) << "no pseudo-terminal: " << std::strerror(errno);
+        ASSERT_EQ(::grantpt(master), 0);
+        ASSERT_EQ(::unlockpt(master), 0);
+        char name[128];
+        ASSERT_EQ(::ptsname_r(master, name, sizeof name), 0);
+        path = name;
+        slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(slave, 0) << path;
+        termios t{};
+        ASSERT_EQ(::tcgetattr(slave, &t), 0);
+        ::cfmakeraw(&t);
+        ASSERT_EQ(::tcsetattr(slave, TCSANOW, &t), 0);
+    }
+};
+
+// Copies every byte that arrives at one master side to the other one, both ways, on a thread of
+// its own, and keeps what each channel put on its line.
+class Cable {
+public:
+    Cable(int a, int b) : fd_{a, b}, thread_([this] { Run(); }) {}
+    ~Cable() {
+        stop_ = true;
+        thread_.join();
+    }
+    Cable(const Cable&) = delete;
+    Cable& operator=(const Cable&) = delete;
+
+    // What the program sent on side i (0: channel 1, 1: channel 2) so far.
+    Bytes Sent(int i) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return sent_[i];
+    }
+
+private:
+    void Run() {
+        while (!stop_) {
+            pollfd p[2] = {{fd_[0], POLLIN, 0}, {fd_[1], POLLIN, 0}};
+            if (::poll(p, 2, 20) <= 0) continue;
+            for (int i = 0; i < 2; ++i) {
+                if (!(p[i].revents & POLLIN)) continue;
+                std::uint8_t buf[512];
+                const ssize_t got = ::read(fd_[i], buf, sizeof buf);
+                if (got <= 0) continue;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    sent_[i].insert(sent_[i].end(), buf, buf + got);
+                }
+                // The far side is read continuously, so a full queue drains within moments.
+                std::size_t done = 0;
+                const auto deadline = std::chrono::steady_clock::now() + 5s;
+                while (done < static_cast<std::size_t>(got) && !stop_ && std::chrono::steady_clock::now() < deadline) {
+                    const ssize_t w = ::write(fd_[1 - i], buf + done, static_cast<std::size_t>(got) - done);
+                    if (w > 0) {
+                        done += static_cast<std::size_t>(w);
+                    } else {
+                        std::this_thread::sleep_for(1ms);
+                    }
+                }
+            }
+        }
+    }
+
+    int fd_[2];
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    Bytes sent_[2];
+    std::thread thread_;  // last: starts once everything it uses exists
+};
+
+int Count(const Bytes& stream, const Bytes& frame) {
+    int n = 0;
+    for (auto it = stream.begin(); (it = std::search(it, stream.end(), frame.begin(), frame.end())) != stream.end(); ++it) ++n;
+    return n;
+}
+
+// ---------------------------------------------------------------- the log file, decoded
+
+constexpr std::size_t kHdrSize = 2128;
+constexpr std::size_t kCtrl = 2000;  // control block inside the header
+constexpr std::size_t kBlkSize = 32768;
+constexpr std::size_t kBlkHead = 64;
+constexpr std::size_t kBp1 = 1016;  // channel 1's operating parameters in a header
+constexpr std::size_t kBp2 = 1508;
+constexpr std::size_t kBpCnr = 12;
+constexpr std::size_t kBpFkt = 104;
+constexpr std::uint32_t kMagic = 0x5A000201;
+
+// Result codes and kinds the checks below read.
+constexpr int kGood = 40;
+constexpr int kPortOpened = 48;
+constexpr int kPortClosed = 49;
+constexpr int kRtsRecord = 50;
+constexpr int kTextRecord = 52;
+constexpr int kDataFlowControl = 19;
+constexpr int kLinkEstablished = 45;
+constexpr int kTaText = 4;
+
+constexpr int kRoleMaster = 1;
+constexpr int kRoleSecondary = 2;
+
+struct Record {
+    int stat = 0;
+    int ta = 0;
+    int lg = 0;
+    std::int32_t nr = 0;
+    int la = 0;
+    int ek = 0;
+    Bytes b;  // the lg data bytes
+    std::uint32_t B32(std::size_t i) const {
+        return i + 4 <= b.size() ? static_cast<std::uint32_t>(b[i] | b[i + 1] << 8 | b[i + 2] << 16 | static_cast<std::uint32_t>(b[i + 3]) << 24) : 0;
+    }
+    std::string Line() const {
+        std::ostringstream s;
+        s << "#" << nr << " ek" << ek << " stat" << stat << " ta" << ta << " la" << la << " [" << Hex(b) << "]";
+        return s.str();
+    }
+};
+
+// Walks the ring from the oldest block to the block being filled, following each block's record
+// chain (lga forward, lgv backward) and checking it against the block header as it goes.
+std::vector<Record> DecodeLog(const std::string& f) {
+    std::vector<Record> out;
+    const auto blanz = static_cast<std::int32_t>(Dword(f, kCtrl + 4));
+    const auto blalt = static_cast<std::int32_t>(Dword(f, kCtrl + 8));
+    const auto blakt = static_cast<std::int32_t>(Dword(f, kCtrl + 12));
+    if (blanz < 1 || blalt < 0 || blalt >= blanz || blakt < 0 || blakt >= blanz) {
+        ADD_FAILURE() << "control block: blocks " << blanz << " oldest " << blalt << " current " << blakt;
+        return out;
+    }
+    for (std::int32_t n = blalt;; n = (n + 1) % blanz) {
+        const std::size_t base = kHdrSize + static_cast<std::size_t>(n) * kBlkSize;
+        if (base + kBlkSize > f.size()) {
+            ADD_FAILURE() << "block " << n << " lies beyond the end of the file";
+            break;
+        }
+        const auto ofs = static_cast<std::int32_t>(Dword(f, base + 4));
+        const auto nra = static_cast<std::int32_t>(Dword(f, base + 8));
+        const auto nre = static_cast<std::int32_t>(Dword(f, base + 12));
+        const auto anz = static_cast<std::int32_t>(Dword(f, base + 32));
+        std::size_t off = 0;
+        std::uint16_t prev = 0;
+        int inBlock = 0;
+        while (off <= static_cast<std::size_t>(ofs)) {
+            const std::size_t r = base + kBlkHead + off;
+            const std::uint16_t lgv = Word(f, r);
+            const std::uint16_t lga = Word(f, r + 2);
+            if (off == 0 && lga == 0) break;  // a block closed before its first record
+            Record rec;
+            rec.stat = static_cast<unsigned char>(f[r + 4]);
+            rec.ta = static_cast<unsigned char>(f[r + 5]);
+            rec.lg = static_cast<std::int16_t>(Word(f, r + 6));
+            rec.nr = static_cast<std::int32_t>(Dword(f, r + 16));
+            rec.la = Word(f, r + 20);
+            rec.ek = static_cast<unsigned char>(f[r + 24]);
+            const int want = rec.lg + 32 + ((rec.lg + 32) & 1);
+            if (lgv != prev || lga != want || rec.lg < 0 || rec.lg > 270 || off + lga >= kBlkSize - kBlkHead) {
+                ADD_FAILURE() << "block " << n << " offset " << off << ": lgv " << lgv << " lga " << lga << " lg " << rec.lg;
+                return out;
+            }
+            rec.b.assign(f.begin() + static_cast<std::ptrdiff_t>(r + 30), f.begin() + static_cast<std::ptrdiff_t>(r + 30) + rec.lg);
+            if (inBlock == 0) {
+                EXPECT_EQ(rec.nr, nra) << "first record of block " << n;
+            }
+            out.push_back(rec);
+            ++inBlock;
+            prev = lga;
+            off += lga;
+        }
+        if (inBlock > 0) {
+            EXPECT_EQ(off, static_cast<std::size_t>(ofs) + prev) << "block " << n << ": the last record is not at ofs";
+            EXPECT_EQ(inBlock, anz) << "block " << n;
+            EXPECT_EQ(nre - nra + 1, anz) << "block " << n;
+            EXPECT_EQ(out.back().nr, nre) << "block " << n;
+        }
+        if (n == blakt) break;
+    }
+    return out;
+}
+
+// The four counters a closing record must carry, worked out from the records logged before it:
+// telegrams and errors of the channel's receive code, then of its send code.
+std::vector<std::uint32_t> CountersBefore(const std::vector<Record>& recs, std::size_t end, int rxCode) {
+    std::vector<std::uint32_t> c(4, 0);
+    for (std::size_t i = 0; i < end; ++i) {
+        const Record& r = recs[i];
+        if (r.ek != rxCode && r.ek != rxCode + 1) continue;
+        const std::size_t k = r.ek == rxCode ? 0 : 2;
+        if (r.ta != kTaText && r.stat != kRtsRecord) ++c[k];
+        if (r.stat < kGood && r.stat != kDataFlowControl) ++c[k + 1];
+    }
+    return c;
+}
+
+// ---------------------------------------------------------------- the test
+
+class MainWindowE2E : public IsolatedProgram {
+protected:
+    // The set-up the program is started with: channel 1 the polling master of station 1 on COM 1,
+    // channel 2 that station on COM 2, 9600 baud, 8 data bits, even parity (a pseudo-terminal
+    // ignores the parity), fixed frames for every answer, a reply time-out long enough for a
+    // loaded machine, a comment logged on channel 1.
+    fs::path WriteParameterFile() {
+        core::Z2DatInit();
+        core::TelListenDefault();
+        auto& bp1 = core::ComVar1.bp;
+        bp1.cnr = 1;
+        bp1.BaudI = 8;
+        bp1.baud = 9600;
+        bp1.data = 8;
+        bp1.pari = 2;
+        bp1.stop = 1;
+        bp1.la.a[0] = 1;
+        bp1.la.anz = 1;
+        bp1.vwe5 = 0;
+        bp1.qzt = 3000;
+        bp1.zztpoll = 1000;
+        bp1.fkt = kRoleMaster;
+        bp1.logtxt.set(kComment);
+        core::ComVar2.bp = bp1;
+        core::ComVar2.bp.cnr = 2;
+        core::ComVar2.bp.fkt = kRoleSecondary;
+        core::ComVar2.bp.logtxt.set("");
+        const fs::path name = root_ / "home" / "NullModem.pa1";
+        EXPECT_TRUE(log::ParSave(name.string()));
+        core::Z2DatInit();
+        return name;
+    }
+
+    static constexpr const char* kComment = "null-modem run";
+};
+
+TEST_F(MainWindowE2E, MasterAndSecondaryOnJoinedPseudoTerminalsBringTheLinkUpAndPoll) {
+    InstallTexts();
+    Pty a, b;
+    a.Open();
+    b.Open();
+    ASSERT_FALSE(HasFatalFailure());
+    env_.push_back("Z102_COM1=" + a.path);
+    env_.push_back("Z102_COM2=" + b.path);
+    const fs::path par = WriteParameterFile();
+    const std::string parBefore = ReadAll(par);
+    ASSERT_EQ(parBefore.size(), 512000u);
+    const std::string online = EnglishText(674);
+    ASSERT_FALSE(online.empty());
+
+    const Bytes poll7B = {0x10, 0x7B, 0x01, 0x7C, 0x16};  // class 2 poll, FCB 1
+    const Bytes poll5B = {0x10, 0x5B, 0x01, 0x5C, 0x16};  // class 2 poll, FCB 0
+    const Bytes noData = {0x10, 0x09, 0x01, 0x0A, 0x16};
+    Bytes sent1, sent2;
+    {
+        Cable cable(a.master, b.master);
+        auto p = Start("run", {par.string(), online});
+        ASSERT_TRUE(p->started());
+        // Until the master has polled three times and had three answers, the program ended, or a
+        // generous limit passed (the ports open at the seventh tick; a poll a second follows).
+        const auto deadline = std::chrono::steady_clock::now() + 25s;
+        while (std::chrono::steady_clock::now() < deadline && p->running()) {
+            sent1 = cable.Sent(0);
+            sent2 = cable.Sent(1);
+            if (Count(sent1, poll7B) + Count(sent1, poll5B) >= 3 && Count(sent2, noData) >= 3) break;
+            std::this_thread::sleep_for(50ms);
+        }
+        p->term();
+        const auto code = p->wait(20s);
+        sent1 = cable.Sent(0);
+        sent2 = cable.Sent(1);
+        ASSERT_TRUE(code.has_value()) << "the program did not end after SIGTERM";
+        EXPECT_EQ(*code, 0) << ReadAll(StderrFile("run"));
+    }
+    const std::string err = ReadAll(StderrFile("run"));
+    EXPECT_GE(Count(sent1, poll7B) + Count(sent1, poll5B), 3) << "channel 1 sent " << Hex(sent1) << "\nchannel 2 sent "
+                                                              << Hex(sent2) << "\nstderr:\n" << err;
+
+    // --- the log file
+    const fs::path logName = DataFolder() / (EnglishText(1199) + EnglishText(1200));
+    const std::string lf = ReadAll(logName);
+    ASSERT_GE(lf.size(), kHdrSize + kBlkSize) << logName << "\nstderr:\n" << err;
+    EXPECT_EQ(Dword(lf, 0), kMagic);
+    EXPECT_EQ(Dword(lf, 8), 2000u) << "closed properly";
+    const std::uint32_t blbel = Dword(lf, kCtrl + 16);
+    EXPECT_EQ(Dword(lf, 4), kHdrSize + blbel * kBlkSize);
+    EXPECT_EQ(lf.size(), kHdrSize + blbel * kBlkSize);
+    EXPECT_EQ(Dword(lf, kCtrl), 128u);
+    EXPECT_EQ(Dword(lf, kCtrl + 8), 0u) << "a new log starts in block 0";
+    EXPECT_EQ(Dword(lf, kBp1), 492u);
+    EXPECT_EQ(Dword(lf, kBp1 + kBpCnr), 1u);
+    EXPECT_EQ(Dword(lf, kBp1 + kBpFkt), static_cast<std::uint32_t>(kRoleMaster));
+    EXPECT_EQ(Dword(lf, kBp2 + kBpCnr), 2u);
+    EXPECT_EQ(Dword(lf, kBp2 + kBpFkt), static_cast<std::uint32_t>(kRoleSecondary));
+
+    const std::vector<Record> recs = DecodeLog(lf);
+    std::string dump;
+    for (const auto& r : recs) dump += r.Line() + "\n";
+    ASSERT_FALSE(recs.empty());
+    for (std::size_t i = 0; i < recs.size(); ++i) ASSERT_EQ(recs[i].nr, static_cast<std::int32_t>(i + 1)) << dump;
+    EXPECT_EQ(Dword(lf, kCtrl + 20), 1u) << "oldest number";
+    EXPECT_EQ(Dword(lf, kCtrl + 24), recs.size()) << "newest number";
+
+    // Port records: both opened before the first frame, both closed after the last one, channel 1
+    // first each time; each carries the role, baud rate and procedure of its channel.
+    std::vector<std::size_t> opened, closed;
+    std::size_t firstFrame = recs.size(), lastFrame = 0;
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        if (recs[i].ta != kTaText) {
+            firstFrame = std::min(firstFrame, i);
+            lastFrame = i;
+        }
+        if (recs[i].stat == kPortOpened) opened.push_back(i);
+        if (recs[i].stat == kPortClosed) closed.push_back(i);
+    }
+    ASSERT_EQ(opened.size(), 2u) << dump;
+    ASSERT_EQ(closed.size(), 2u) << dump;
+    for (int ch = 0; ch < 2; ++ch) {
+        for (const std::size_t i : {opened[static_cast<std::size_t>(ch)], closed[static_cast<std::size_t>(ch)]}) {
+            const Record& r = recs[i];
+            SCOPED_TRACE(r.Line());
+            EXPECT_EQ(r.ta, kTaText);
+            EXPECT_EQ(r.lg, 28);
+            EXPECT_EQ(r.ek, 0);
+            EXPECT_EQ(r.la, ch + 1) << "COM number";
+            EXPECT_EQ(r.B32(16), static_cast<std::uint32_t>(ch == 0 ? kRoleMaster : kRoleSecondary));
+            EXPECT_EQ(r.B32(20), 9600u);
+            EXPECT_EQ(r.B32(24), 1u);
+        }
+    }
+    EXPECT_LT(opened[1], firstFrame) << dump;
+    EXPECT_GT(closed[0], lastFrame) << dump;
+    // The comment of channel 1 follows its opening record and precedes its closing record.
+    ASSERT_GT(closed[0], opened[0] + 1);
+    const std::string comment(kComment);
+    Bytes text{static_cast<std::uint8_t>(comment.size())};
+    text.insert(text.end(), comment.begin(), comment.end());
+    for (const std::size_t i : {opened[0] + 1, closed[0] - 1}) {
+        EXPECT_EQ(recs[i].stat, kTextRecord) << dump;
+        EXPECT_EQ(recs[i].ta, kTaText);
+        EXPECT_EQ(recs[i].ek, 1);
+        EXPECT_EQ(Hex(recs[i].b), Hex(text));
+    }
+    EXPECT_EQ(closed[1], recs.size() - 1) << "channel 2 closes last";
+
+    // The counters of each closing record against the records logged before it.
+    for (int ch = 0; ch < 2; ++ch) {
+        const Record& r = recs[closed[static_cast<std::size_t>(ch)]];
+        const auto want = CountersBefore(recs, closed[static_cast<std::size_t>(ch)], 2 * ch + 1);
+        const std::vector<std::uint32_t> got = {r.B32(0), r.B32(4), r.B32(8), r.B32(12)};
+        EXPECT_EQ(got, want) << "channel " << ch + 1 << "\n" << dump;
+        EXPECT_GT(got[0], 0u) << "channel " << ch + 1 << " received nothing";
+        EXPECT_GT(got[2], 0u) << "channel " << ch + 1 << " sent nothing";
+    }
+
+    // The bring-up and the polls, each frame logged good by the side that sent it and by the side
+    // that received it.
+    struct Seen {
+        int ek;
+        const char* frame;
+        const char* what;
+    };
+    const Seen seen[] = {
+        {2, "10 49 01 4A 16", "request status of link sent"},
+        {3, "10 49 01 4A 16", "request status of link received"},
+        {4, "10 0B 01 0C 16", "status of link sent"},
+        {1, "10 0B 01 0C 16", "status of link received"},
+        {2, "10 40 01 41 16", "reset of remote link sent"},
+        {3, "10 40 01 41 16", "reset of remote link received"},
+        {4, "10 00 01 01 16", "acknowledgement sent"},
+        {1, "10 00 01 01 16", "acknowledgement received"},
+        {2, "10 7B 01 7C 16", "class 2 poll FCB 1 sent"},
+        {3, "10 7B 01 7C 16", "class 2 poll FCB 1 received"},
+        {2, "10 5B 01 5C 16", "class 2 poll FCB 0 sent"},
+        {3, "10 5B 01 5C 16", "class 2 poll FCB 0 received"},
+        {4, "10 09 01 0A 16", "no data sent"},
+        {1, "10 09 01 0A 16", "no data received"},
+    };
+    for (const auto& s : seen) {
+        const bool found = std::any_of(recs.begin(), recs.end(), [&](const Record& r) {
+            return r.ek == s.ek && r.stat >= kGood && r.ta != kTaText && Hex(r.b) == s.frame;
+        });
+        EXPECT_TRUE(found) << s.what << "\n" << dump;
+    }
+    EXPECT_TRUE(std::any_of(recs.begin(), recs.end(), [](const Record& r) { return r.ek == 2 && r.stat == kLinkEstablished; }))
+        << "link established\n" << dump;
+
+    // --- the settings file
+    const std::string set = ReadAll(SettingsFile(""));
+    ASSERT_EQ(set.size(), 4360u);
+    EXPECT_EQ(Dword(set, 0), kMagic);
+    EXPECT_EQ(Dword(set, 4), 4360u);
+    EXPECT_EQ(Dword(set, 8), 16u);
+    EXPECT_EQ(Dword(set, 0x18), 1u) << "English";
+    EXPECT_EQ(set[0xCC], '\1') << "left online";
+    const std::string parName = par.string();
+    ASSERT_LE(parName.size(), 255u);
+    EXPECT_EQ(set.substr(0x1D0, 1 + parName.size()), std::string(1, static_cast<char>(parName.size())) + parName)
+        << "the last parameter file";
+
+    // --- the parameter file: valid, and left as it was, since nothing in it changed
+    const std::string parAfter = ReadAll(par);
+    ASSERT_EQ(parAfter.size(), 512000u);
+    EXPECT_TRUE(parAfter == parBefore) << "the unchanged parameter file was rewritten";
+    EXPECT_EQ(Dword(parAfter, 0), kMagic);
+    EXPECT_EQ(Dword(parAfter, 4), 512000u);
+    EXPECT_EQ(Dword(parAfter, 8), 2000u);
+    EXPECT_EQ(Dword(parAfter, 2000), 7876u);
+    EXPECT_EQ(Dword(parAfter, 9876), 435460u);
+    EXPECT_EQ(Dword(parAfter, kBp1 + kBpFkt), static_cast<std::uint32_t>(kRoleMaster));
+    EXPECT_EQ(Dword(parAfter, kBp2 + kBpFkt), static_cast<std::uint32_t>(kRoleSecondary));
+    EXPECT_EQ(Dword(parAfter, kBp1 + kBpCnr), 1u);
+    EXPECT_EQ(Dword(parAfter, kBp2 + kBpCnr), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+// The about box: its eight lines with and without version information, and any key closes it.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Z2Dat.h"
+#include "ui/dialogs/Z101InfF.h"
+
+namespace z102::ui {
+namespace {
+
+class InfoBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = core::AllgVar.TxtList;
+        core::AllgVar.TxtList.assign(1400, std::string{});
+        Set(1, " (product version)");
+        Set(1324, "Zedra102 test tool");
+        Set(1325, "Version ");
+        Set(1326, "last line");
+    }
+    void TearDown() override { core::AllgVar.TxtList = saved_; }
+    static void Set(int n, std::string s) { core::AllgVar.TxtList.at(static_cast<std::size_t>(n)) = std::move(s); }
+
+private:
+    std::vector<std::string> saved_;
+};
+
+TEST_F(InfoBoxTest, LinesByWhatTheVersionInformationHolds) {
+    const std::string placeholder = InfoPlaceholderNotice();
+    ASSERT_FALSE(placeholder.empty());
+    EXPECT_EQ(placeholder.back(), '?');
+    VersionInfo bare;
+    bare.fileVersion = {1, 2, 3, 40};
+    VersionInfo full = bare;
+    full.strings = VersionStrings{"(c) someone", "1.2.3"};
+    VersionInfo noticeOnly = bare;
+    noticeOnly.strings = VersionStrings{"(c) someone", std::nullopt};
+    struct Case {
+        const char* name;
+        std::optional<VersionInfo> version;
+        std::string notice;
+        std::string version_line;
+    };
+    const Case cases[] = {
+        {"none", std::nullopt, placeholder, "?.?.?.?"},
+        {"no translation table", bare, placeholder, "Version 1.2.3.40"},
+        {"notice only", noticeOnly, " (c) someone", "Version 1.2.3.40"},
+        {"complete", full, " (c) someone", "Version 1.2.3.40   1.2.3 (product version)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(InfoZeilen(c.version),
+                  (std::vector<std::string>{"", "Zedra102 test tool", "", c.notice, "", c.version_line, "", "last line"}));
+    }
+    const std::vector<std::string> own = InfoZeilen(ProgramVersion());
+    EXPECT_EQ(own[5], "Version 1.0.0.0   1.0.0 (product version)");
+    EXPECT_NE(own[3], placeholder);
+}
+
+TEST_F(InfoBoxTest, AnyKeyClosesTheBoxLikeOk) {
+    for (const int key : {Qt::Key_A, Qt::Key_Escape, Qt::Key_Space, Qt::Key_F5}) {
+        TfmInfo box(nullptr, InfoZeilen(std::nullopt));
+        ASSERT_EQ(box.lbInfo->count(), 8);
+        box.show();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(box.lbInfo, &press);
+        EXPECT_EQ(box.result(), 1) << key;
+        EXPECT_FALSE(box.isVisible());
+    }
+}
+
+}  // namespace
+}  // namespace z102::ui

@@ -1,0 +1,318 @@
+// The print and export dialog: output names, refusals, an export that matches the log output run
+// directly, cancel (button, Esc, close box) with the settings stored, an output error shown once
+// with its file, printing into a PDF file. Each test has a data folder of its own.
+
+#include <gtest/gtest.h>
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QProgressBar>
+#include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/Channel.h"
+#include "core/Texts.h"
+#include "core/Z2Dat.h"
+#include "interpret/TeleAusgabe.h"
+#include "log/LogOutput.h"
+#include "log/LogStore.h"
+#include "log/Recording.h"
+#include "log/ScrRing.h"
+#include "tests/fakes/Fakes.h"
+#include "ui/dialogs/Z101DruF.h"
+
+namespace z102::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Txt(int n) { return core::TxtHolen(n); }
+
+std::string ReadFile(const std::string& name) {
+    std::ifstream f(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Lines(const std::string& s) {
+    std::vector<std::string> v;
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        std::size_t end = s.find("\r\n", pos);
+        if (end == std::string::npos) end = s.size();
+        v.push_back(s.substr(pos, end - pos));
+        pos = end + 2;
+    }
+    return v;
+}
+
+class PrintDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        data_ = dir_.path().toStdString() + "/";
+        core::Z2DatInit();
+        core::AllgVar.ProgDir = (fs::path(__FILE__).parent_path().parent_path().parent_path() / "texts").string() + "/";
+        const core::TextLoadResult texts = core::ReadProgramTexts(1);
+        ASSERT_EQ(texts.error, 0);
+        core::AllgVar.TxtList = texts.texts;
+        core::TxtNachLaden();
+        core::AllgVar.DataDir = data_;
+        core::Setup.displayFormat = 3;
+        core::ComBaud(core::ComVar1);
+        core::ComVar2.bp = core::ComVar1.bp;
+        core::ComVar2.bp.la.a[0] = 2;
+        log::Hooks() = log::LogHooks{};
+        log::ScrRingClear();
+        log::LogOpen(LogName(), false);
+        ASSERT_TRUE(fs::exists(LogName()));
+    }
+    void TearDown() override {
+        log::LogAssign(log::LogVar, std::string());
+        log::Hooks() = log::LogHooks{};
+        core::Z2DatInit();
+    }
+
+    std::string LogName() const { return data_ + "Z102Log.lg1"; }
+
+    // n fixed frames of both channels.
+    void AddRecords(int n) {
+        for (int k = 0; k < n; ++k) {
+            core::T_Telegramm te;
+            std::memset(static_cast<void*>(&te), 0, sizeof te);
+            te.stat = 40;
+            te.ta = core::kTaFixed;
+            te.lg = 5;
+            te.ek = static_cast<std::uint8_t>(k % 2 == 0 ? 1 : 2);
+            const std::uint8_t frame[5] = {0x10, 0x49, 0x01, 0x4A, 0x16};
+            std::memcpy(te.b, frame, sizeof frame);
+            log::LogTelAdd(te);
+        }
+    }
+    void Touch(const std::string& name) { std::ofstream(data_ + name) << "x"; }
+
+    // Runs the output that OK started to its end.
+    static void RunOutput(TfmDruk& dlg) {
+        ASSERT_TRUE(dlg.Running());
+        int steps = 0;
+        while (dlg.Schritt()) ASSERT_LT(++steps, 100000);
+        EXPECT_FALSE(dlg.Running());
+    }
+    static void Choose(TfmDruk& dlg, int kind, const std::string& text) {
+        dlg.rgrAusgButtons->button(kind)->click();
+        dlg.fcbFile->setEditText(QString::fromStdString(text));
+    }
+
+    fakes::FakeServices services;
+    std::string data_;
+
+private:
+    QTemporaryDir dir_;
+};
+
+TEST_F(PrintDialogTest, OutputNames) {
+    fs::create_directory(data_ + "sub");
+    fs::create_symlink(LogName(), data_ + "link.lg1");
+    struct Case {
+        int kind;
+        std::string text;
+        std::string name;  // "@" stands for the data folder
+        int refusal;
+    };
+    const Case cases[] = {
+        {0, "abc", "@abc.txt", 0},
+        {0, "abc.log", "@abc.log", 0},
+        {0, "/elsewhere/abc", "/elsewhere/abc.txt", 0},
+        {2, "abc.txt", "@abc.lg1", 0},
+        {2, "abc", "@abc.lg1", 0},
+        {1, "", "@", 0},
+        {1, "report.pdf", "@report.pdf", 0},
+        {0, "", "", 1318},
+        {2, "", "", 1318},
+        {0, "@sub/", "", 1318},
+        // The open log under any spelling, for every kind.
+        {0, "Z102Log.lg1", "", 1315},
+        {1, "Z102Log.lg1", "", 1315},
+        {2, "Z102Log.txt", "", 1315},
+        {2, "@sub/../Z102Log", "", 1315},
+        {0, "@./link.lg1", "", 1315},
+        // Another name that only differs in case is another file here.
+        {0, "z102log.lg1", "@z102log.lg1", 0},
+    };
+    const auto at = [this](std::string s) { return s.rfind('@', 0) == 0 ? data_ + s.substr(1) : s; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + c.text);
+        const OutputTarget t = OutputName(c.kind, at(c.text));
+        EXPECT_EQ(t.refusal, c.refusal);
+        EXPECT_EQ(t.name, c.refusal ? std::string() : at(c.name));
+    }
+}
+
+TEST_F(PrintDialogTest, SetsUpFromTheSettingsAndKeepsTheTypedNameWhenTheKindChanges) {
+    for (const char* f : {"b.txt", "a.txt", "c.lg1"}) Touch(f);
+    core::Setup.printKind = 2;
+    core::Setup.printPrinter = 7;
+    core::Setup.printFile = 9;  // beyond the list
+    TfmDruk dlg(nullptr);
+    EXPECT_EQ(dlg.Kind(), 2);
+    EXPECT_EQ(dlg.pcbDruk->currentIndex(), -1);
+    ASSERT_EQ(dlg.fcbFile->count(), 2);
+    EXPECT_EQ(dlg.fcbFile->itemText(0), "Z102Log.lg1");
+    EXPECT_EQ(dlg.fcbFile->itemText(1), "c.lg1");
+    EXPECT_EQ(dlg.fcbFile->currentText().toStdString(), DrukStdName());
+    EXPECT_TRUE(dlg.prbrDruk->isHidden());
+
+    dlg.fcbFile->setEditText("mine");
+    dlg.rgrAusgButtons->button(0)->click();
+    ASSERT_EQ(dlg.fcbFile->count(), 2);
+    EXPECT_EQ(dlg.fcbFile->itemText(0), "a.txt");
+    EXPECT_EQ(dlg.fcbFile->itemText(1), "b.txt");
+    EXPECT_EQ(dlg.fcbFile->currentText(), "mine");
+
+    // A valid stored file position chooses that file.
+    core::Setup.printKind = 0;
+    core::Setup.printFile = 1;
+    TfmDruk again(nullptr);
+    EXPECT_EQ(again.fcbFile->currentText(), "b.txt");
+}
+
+TEST_F(PrintDialogTest, RefusalsKeepTheDialogOpen) {
+    struct Case {
+        int kind;
+        std::string text;
+        int message;
+    };
+    const Case cases[] = {{0, "", 1318}, {2, "", 1318}, {1, "Z102Log.lg1", 1315}, {0, "Z102Log.lg1", 1315}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        services.prompt.shown.clear();
+        TfmDruk dlg(nullptr);
+        Choose(dlg, c.kind, c.text);
+        dlg.btnOKClick();
+        ASSERT_EQ(services.prompt.shown.size(), 1u);
+        EXPECT_EQ(services.prompt.shown[0].message, Txt(c.message));
+        EXPECT_EQ(services.prompt.shown[0].type, platform::DialogType::Error);
+        EXPECT_FALSE(dlg.Running());
+        EXPECT_FALSE(dlg.btnOK->isHidden());
+        EXPECT_EQ(dlg.result(), 0);
+    }
+}
+
+TEST_F(PrintDialogTest, ExportWritesWhatTheLogOutputWritesAndStoresTheChoice) {
+    AddRecords(300);
+    Touch("x.txt");
+    Touch("y.txt");
+    core::Setup.printKind = 0;
+    core::Setup.printFile = 1;
+    core::Setup.printPrinter = 3;
+    TfmDruk dlg(nullptr);
+    dlg.SetStepBudget(40);
+    ASSERT_EQ(dlg.fcbFile->currentText(), "y.txt");
+    // Every output shows time differences from the previous output's last record.
+    interpret::TeleAusgabe = interpret::T_TeleAusgabe{};
+    dlg.btnOKClick();
+    EXPECT_TRUE(dlg.btnOK->isHidden());
+    EXPECT_TRUE(dlg.btnHelp->isHidden());
+    EXPECT_FALSE(dlg.prbrDruk->isHidden());
+    EXPECT_EQ(dlg.stbrDruk->currentMessage().toStdString(), Txt(1190));
+    RunOutput(dlg);
+    EXPECT_EQ(dlg.result(), 1);
+    EXPECT_EQ(dlg.prbrDruk->value(), 100);
+    EXPECT_TRUE(services.prompt.shown.empty());
+
+    interpret::TeleAusgabe = interpret::T_TeleAusgabe{};
+    auto direct = log::DrukLog(data_ + "direct.txt", 0);
+    log::DrukRun(*direct);
+    ASSERT_FALSE(direct->Result().failed);
+    const std::vector<std::string> lines = Lines(ReadFile(data_ + "y.txt"));
+    EXPECT_EQ(lines, Lines(ReadFile(data_ + "direct.txt")));
+    ASSERT_GT(lines.size(), 300u);
+    EXPECT_EQ(lines.back(), Txt(1170));
+
+    EXPECT_EQ(core::Setup.printKind, 0);
+    EXPECT_EQ(core::Setup.printFile, 1);
+    EXPECT_EQ(core::Setup.printPrinter, dlg.pcbDruk->count() > 3 ? 3 : -1);
+}
+
+TEST_F(PrintDialogTest, CancelDuringTheOutputStopsItAndStoresTheSettings) {
+    AddRecords(400);
+    const char* ways[] = {"Cancel", "Esc", "close box"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        core::Setup.printKind = 2;
+        core::Setup.printFile = 0;
+        TfmDruk dlg(nullptr);
+        dlg.SetStepBudget(20);
+        Choose(dlg, 0, "part");
+        dlg.btnOKClick();
+        ASSERT_TRUE(dlg.Schritt());
+        ASSERT_TRUE(dlg.Schritt());
+        if (way == ways[0]) dlg.btnAbbr->click();
+        else if (way == ways[1]) {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&dlg, &esc);
+        }
+        else dlg.close();
+        // The dialog stays until the output has stopped.
+        EXPECT_TRUE(dlg.Running());
+        EXPECT_EQ(dlg.result(), 0);
+        RunOutput(dlg);
+        EXPECT_EQ(dlg.result(), 1);
+        EXPECT_TRUE(services.prompt.shown.empty());
+        const std::vector<std::string> lines = Lines(ReadFile(data_ + "part.txt"));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), Txt(1171));
+        EXPECT_LT(lines.size(), 400u);
+        EXPECT_EQ(core::Setup.printKind, 0);
+        EXPECT_EQ(core::Setup.printFile, -1);
+    }
+}
+
+TEST_F(PrintDialogTest, CancelBeforeAnOutputClosesWithoutStoring) {
+    core::Setup.printKind = 2;
+    TfmDruk dlg(nullptr);
+    Choose(dlg, 0, "abc");
+    dlg.btnAbbr->click();
+    EXPECT_EQ(dlg.result(), 2);
+    EXPECT_EQ(core::Setup.printKind, 2);
+    EXPECT_FALSE(fs::exists(data_ + "abc.txt"));
+}
+
+TEST_F(PrintDialogTest, AnOutputErrorIsShownOnceWithTheFileName) {
+    AddRecords(10);
+    const std::string name = data_ + "missing/out.txt";
+    TfmDruk dlg(nullptr);
+    Choose(dlg, 0, name);
+    dlg.btnOKClick();
+    RunOutput(dlg);
+    EXPECT_EQ(dlg.result(), 1);
+    ASSERT_EQ(services.prompt.shown.size(), 1u);
+    EXPECT_EQ(services.prompt.shown[0].type, platform::DialogType::Error);
+    EXPECT_NE(services.prompt.shown[0].message.find(name), std::string::npos) << services.prompt.shown[0].message;
+    EXPECT_FALSE(core::AllgVar.logerr);
+}
+
+TEST_F(PrintDialogTest, PrintsIntoAPdfFile) {
+    AddRecords(200);
+    TfmDruk dlg(nullptr);
+    Choose(dlg, 1, "pages.pdf");
+    dlg.btnOKClick();
+    RunOutput(dlg);
+    EXPECT_TRUE(services.prompt.shown.empty());
+    const std::string pdf = ReadFile(data_ + "pages.pdf");
+    ASSERT_GT(pdf.size(), 1000u);
+    EXPECT_EQ(pdf.rfind("%PDF", 0), 0u);
+    EXPECT_EQ(core::Setup.printKind, 1);
+}
+
+}  // namespace
+}  // namespace z102::ui

@@ -1,0 +1,432 @@
+// The main window: start and command line, the tick, the ports, online and offline, sending,
+// files and closing.
+
+#include <QAction>
+#include <QScrollBar>
+#include <chrono>
+#include <fstream>
+
+#include "core/Channel.h"
+#include "link/Ft12.h"
+
+#include "link/Scheduling.h"
+#include "log/LogStore.h"
+#include "log/ParamFile.h"
+#include "tests/ui/MainWindowSupport.h"
+#include "ui/main/MainParts.h"
+
+namespace z102::testing {
+namespace {
+
+using platform::Answer;
+
+std::vector<LoggedRecord> WithStat(const std::vector<LoggedRecord>& recs, std::uint8_t stat) {
+    std::vector<LoggedRecord> out;
+    for (const auto& r : recs)
+        if (r.stat == stat) out.push_back(r);
+    return out;
+}
+
+void WriteFile(const std::filesystem::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// ---------------------------------------------------------------- start
+
+TEST_F(MainWindowTest, PortsOpenAtTheSeventhTickAndLogTheirOpening) {
+    Start();
+    EXPECT_EQ(main->windowTitle().toStdString(), core::TxtHolen(499) + "Z102Par.pa1");
+    Ticks(6);
+    EXPECT_FALSE(Port(1).IsOpen());
+    EXPECT_FALSE(Port(2).IsOpen());
+    Ticks(1);
+    ASSERT_TRUE(Port(1).IsOpen());
+    ASSERT_TRUE(Port(2).IsOpen());
+    EXPECT_EQ(Port(1).comNumber, 1);
+    EXPECT_EQ(Port(2).comNumber, 2);
+    EXPECT_EQ(main->Bar().PanelText(0), core::TxtHolen(674));
+    Ticks(40);
+    EXPECT_EQ(Port(1).opens, 1) << "the delayed start runs once";
+    const auto opened = WithStat(LogRecords(), '0');
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].la, 1);
+    EXPECT_EQ(opened[1].la, 2);
+    EXPECT_EQ(opened[0].lg, 28);
+}
+
+TEST_F(MainWindowTest, DelayedStartRunsOnceWhenTheTickCounterWraps) {
+    core::AllgVar.Tick = 0xFFFFFFFDu;
+    Start();
+    Ticks(6);
+    EXPECT_FALSE(Port(1).IsOpen());
+    Ticks(1);
+    EXPECT_TRUE(Port(1).IsOpen());
+    EXPECT_LT(core::AllgVar.Tick, 10u);
+    Ticks(300);
+    EXPECT_EQ(Port(1).opens, 1);
+}
+
+TEST_F(MainWindowTest, AConfiguredPortThatIsMissingStartsOfflineWithoutAMessage) {
+    Start({}, {1});
+    EXPECT_EQ(core::Setup.startOnline, 0);
+    Ticks(10);
+    EXPECT_FALSE(Port(1).IsOpen());
+    EXPECT_TRUE(services.prompt.shown.empty());
+    EXPECT_EQ(main->Bar().PanelText(0), core::TxtHolen(673));
+}
+
+TEST_F(MainWindowTest, CommandLineFilesAndWords) {
+    const auto par = Root() / "home" / "mine.PA1";
+    core::ComVar1.bp.baud = 4800;
+    ASSERT_TRUE(log::ParSave(par.string()));
+    core::ComVar1.bp.baud = 9600;
+    core::Setup.startOnline = 0;
+    const std::string online = core::TxtHolen(674);
+    std::string lower;
+    for (char c : online) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    Start({par.string(), "missing.lg1", lower, "/T2"});
+    EXPECT_EQ(core::AllgVar.dtSeTeLi, par.string());
+    EXPECT_FALSE(core::AllgVar.logopt) << "a log file that does not exist is not taken";
+    EXPECT_EQ(core::Setup.startOnline, 1) << "the online word in any case";
+    EXPECT_TRUE(core::AllgVar.t2);
+    EXPECT_EQ(core::ComVar1.bp.baud, 4800) << "the named parameter file wins over the default log";
+    ASSERT_EQ(services.prompt.shown.size(), 1u);
+    EXPECT_NE(services.prompt.shown[0].message.find("missing.lg1"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, AParameterFileThatFailsToLoadDoesNotStayCurrent) {
+    const auto bad = Root() / "home" / "bad.pa1";
+    WriteFile(bad, "not a parameter file");
+    Start({bad.string()});
+    EXPECT_NE(core::AllgVar.dtSeTeLi, bad.string());
+    EXPECT_EQ(core::AllgVar.dtSeTeLi, core::DateiName(core::kTxtParamFile));
+    EXPECT_TRUE(Shown(1216));
+}
+
+TEST_F(MainWindowTest, TypeNameFileRules) {
+    const auto dir = Root() / "home";
+    std::string text;
+    text += "5;five;\r\n";   // taken
+    text += "6;six\r\n";     // one separator only
+    text += "300;big;\r\n";  // out of range
+    for (int i = 3; i < 256; ++i) text += "9;nine" + std::to_string(i) + ";\r\n";
+    text += "7;late;\r\n";   // line 257
+    WriteFile(dir / "types.txt", text);
+    ui::LoadNameTab((dir / "types.txt").string());
+    EXPECT_EQ(core::NameTab[5], "five");
+    EXPECT_EQ(core::NameTab[6], "");
+    EXPECT_EQ(core::NameTab[9], "nine255") << "a later line replaces an earlier one";
+    EXPECT_EQ(core::NameTab[7], "");
+}
+
+// ---------------------------------------------------------------- the tick
+
+TEST_F(MainWindowTest, AFailedLogWriteGoesOfflineWithOneMessage) {
+    Start();
+    Ticks(7);
+    ASSERT_TRUE(Port(1).IsOpen());
+    core::AllgVar.logerr = true;
+    while (core::AllgVar.Tick % 32 != 4) main->oOnTimer();
+    EXPECT_EQ(core::Setup.startOnline, 1);
+    main->oOnTimer();
+    EXPECT_EQ(core::Setup.startOnline, 0);
+    EXPECT_FALSE(Port(1).IsOpen());
+    EXPECT_FALSE(core::AllgVar.logerr);
+    EXPECT_TRUE(Shown(1202));
+}
+
+TEST_F(MainWindowTest, TickLengthIsMeasuredOverTwoHundredFiftySixTicks) {
+    struct Case {
+        int msPerTick;
+        std::uint32_t expected;
+    };
+    for (const Case c : {Case{55, 55}, Case{100, 70}, Case{30, 45}}) {
+        core::AllgVar.Tick = 0;
+        services.clock.now = {2026, 12, 1, 10, 0, 0, 0, 0};
+        if (!main) Start();
+        const auto t0 = std::chrono::hours(10);
+        for (int i = 0; i < 257; ++i) {
+            const auto t = t0 + std::chrono::milliseconds(i * c.msPerTick);
+            services.clock.now.hour = static_cast<int>(std::chrono::duration_cast<std::chrono::hours>(t).count());
+            services.clock.now.minute = static_cast<int>(std::chrono::duration_cast<std::chrono::minutes>(t).count() % 60);
+            services.clock.now.second = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(t).count() % 60);
+            services.clock.now.ms = static_cast<int>(t.count() % 1000);
+            main->oOnTimer();
+        }
+        EXPECT_EQ(core::AllgVar.msjetick, c.expected) << c.msPerTick << " ms per tick";
+    }
+}
+
+TEST_F(MainWindowTest, MinuteTriggersOnlyOnline) {
+    core::Setup.startOnline = 0;
+    Start();
+    auto& k = core::SeTeTab.t[0].k;
+    k.ausl = 12;
+    k.auslmin = 0;  // every 0 minutes: never
+    k.kanal = 2;
+    auto& k2 = core::SeTeTab.t[1].k;
+    k2.ausl = 11;
+    k2.auslmin = 31;
+    k2.kanal = 2;
+    core::ComVar1.bp.fkt = link::kFktPollingMaster;
+    core::AllgVar.anstzeit = true;
+    services.clock.now.minute = 31;
+    Ticks(8);
+    EXPECT_EQ(k2.zustand, 0) << "offline: no minute check";
+    core::Setup.startOnline = 1;
+    core::AllgVar.min = 30;
+    Ticks(2);
+    EXPECT_EQ(k2.zustand, 1);
+    EXPECT_EQ(k.zustand, 0);
+}
+
+// ---------------------------------------------------------------- ports
+
+TEST_F(MainWindowTest, ReceivedFramesCountInTheStatusGridAndLightTheLamp) {
+    Start();
+    Ticks(7);
+    ASSERT_TRUE(Port(2).IsOpen());
+    Port(2).Receive(Fixed(0x49, 1));
+    main->oOnTimer();
+    ui::StatusGrid& grid = main->Area().Grid();
+    EXPECT_EQ(grid.CellText(2, 1), std::string(11, ' ') + "1");
+    EXPECT_EQ(grid.CellText(2, 2), std::string(8, ' ') + "0");
+    EXPECT_EQ(grid.CellText(2, 7), "  2");
+}
+
+TEST_F(MainWindowTest, PortThatCannotBeOpenedLosesItsNumber) {
+    Start();
+    Port(2).failNextOpen = "busy";
+    Ticks(7);
+    EXPECT_TRUE(Port(1).IsOpen());
+    EXPECT_EQ(core::ComVar2.bp.cnr, 0);
+    EXPECT_EQ(core::AllgVar.AnzCom, 0);
+    ASSERT_EQ(services.prompt.shown.size(), 1u);
+    EXPECT_NE(services.prompt.shown[0].message.find("COM2"), std::string::npos);
+    EXPECT_EQ(core::Setup.startOnline, 1);
+}
+
+TEST_F(MainWindowTest, AFailingPortIsClosedLoggedAndReportedOnce) {
+    Start();
+    Ticks(7);
+    Port(1).Fail("gone");
+    Port(1).Fail("gone");
+    EXPECT_FALSE(core::ComVar1.se.open);
+    EXPECT_EQ(WithStat(LogRecords(), '1').size(), 1u);
+    EXPECT_EQ(services.prompt.shown.size(), 1u);
+}
+
+TEST_F(MainWindowTest, ChannelParameterChangeReopensWithTheNewValues) {
+    Start();
+    Ticks(7);
+    core::T_BetriebsPar bp = core::ComVar1.bp;
+    bp.baud = 19200;
+    core::ComVar1.bp.baud = 0;  // a rate of 0 must not divide
+    bool done = false;
+    main->ApplyChannelParams(core::ComVar1, bp, [&] { done = true; });
+    EXPECT_FALSE(Port(1).IsOpen());
+    // The port opens again during the wait (going online again).
+    main->OpenPort(core::ComVar1);
+    EXPECT_TRUE(Port(1).IsOpen());
+    for (int i = 0; i < 100 && !done; ++i) Pump(20);
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(Port(1).IsOpen());
+    EXPECT_EQ(Port(1).settings.baud, 19200);
+    EXPECT_TRUE(core::AllgVar.parasav);
+}
+
+// ---------------------------------------------------------------- online, views
+
+TEST_F(MainWindowTest, GoingOfflineShowsTheLogViewAndOnlineTheOnlineView) {
+    Start();
+    Ticks(7);
+    main->aGoOnlClick();  // online -> offline
+    EXPECT_EQ(core::Setup.startOnline, 0);
+    EXPECT_EQ(core::Setup.startOnlineView, 0);
+    EXPECT_FALSE(Port(1).IsOpen());
+    EXPECT_EQ(main->Bar().PanelText(0), core::TxtHolen(673));
+    core::TelZaehler[1][0] = 5;
+    main->aGoOnlClick();
+    EXPECT_EQ(core::Setup.startOnline, 1);
+    EXPECT_EQ(core::Setup.startOnlineView, 1);
+    EXPECT_EQ(core::TelZaehler[1][0], 0u) << "counters start again";
+    EXPECT_TRUE(Port(1).IsOpen());
+}
+
+TEST_F(MainWindowTest, ViewKeysAndOptions) {
+    core::Setup.options[core::kOptF9View] = 1;
+    Start();
+    EXPECT_TRUE(main->Area().TelKeyDown(Qt::Key_Up));
+    EXPECT_EQ(core::Setup.startOnlineView, 0);
+    EXPECT_TRUE(main->Area().TelKeyDown(Qt::Key_Escape));
+    EXPECT_EQ(core::Setup.startOnlineView, 1);
+    // Format 7 keeps the time column on.
+    main->aAFormatClick(7);
+    EXPECT_EQ(core::Setup.displayFormat, 7);
+    EXPECT_EQ(core::Setup.showTime, 1);
+    main->aLkUndZtClick(1);
+    EXPECT_EQ(core::Setup.showTime, 1);
+    EXPECT_TRUE(main->FindAction("aZeit")->isChecked());
+    main->aAFormatClick(3);
+    main->aLkUndZtClick(1);
+    EXPECT_EQ(core::Setup.showTime, 0);
+    EXPECT_FALSE(main->FindAction("aZeit")->isChecked());
+    Pump(50);
+}
+
+TEST_F(MainWindowTest, SharedFunctionKeysGoToTheTogglingAction) {
+    core::Setup.options[core::kOptF8Online] = 1;
+    core::Setup.options[core::kOptF9View] = 1;
+    Start();
+    EXPECT_EQ(main->FindAction("aGoOnl")->shortcut(), QKeySequence(Qt::Key_F8));
+    EXPECT_TRUE(main->FindAction("aGoOffl")->shortcut().isEmpty());
+    EXPECT_TRUE(main->FindAction("aGoOffl")->text().endsWith("\tF8"));
+    EXPECT_EQ(main->FindAction("aAusgLog")->shortcut(), QKeySequence(Qt::Key_F9));
+    EXPECT_TRUE(main->FindAction("aAusgOnl")->shortcut().isEmpty());
+    core::Setup.options[core::kOptAltFnTel] = 1;
+    main->SetShortCuts();
+    EXPECT_EQ(main->FindAction("aSeTe12")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F12));
+}
+
+// ---------------------------------------------------------------- sending
+
+TEST_F(MainWindowTest, SendRequestChecksAndQuestions) {
+    Start();
+    auto& k = core::SeTeTab.t[0].k;
+    k.kanal = 2;
+    // Offline: only the offline message.
+    core::Setup.startOnline = 0;
+    core::ComVar1.se.uslstat = 0xFFFF;
+    main->aSeTeClick(1);
+    ASSERT_EQ(services.prompt.shown.size(), 1u);
+    EXPECT_EQ(services.prompt.shown[0].message, core::TxtHolen(870));
+    // Online with the link down: the question; No leaves it idle, Yes makes it due.
+    core::Setup.startOnline = 1;
+    core::ComVar1.bp.fkt = link::kFktPollingMaster;
+    core::ComInit(core::ComVar1);
+    core::ComVar1.se.uslstat = 0xFFFF;
+    services.prompt.answers = {Answer::No, Answer::Yes};
+    main->aSeTeClick(1);
+    EXPECT_EQ(k.zustand, 0);
+    main->aSeTeClick(1);
+    EXPECT_EQ(k.zustand, 1);
+    EXPECT_EQ(services.prompt.shown.back().buttons, platform::Buttons::YesNo);
+    // A list without active rows.
+    core::SeLiTab.l[2].aktanz = 0;
+    main->aSeLiClick(3);
+    EXPECT_EQ(services.prompt.shown.back().message, core::TxtHolen(874));
+    main->miSeStopClick();
+    EXPECT_EQ(k.zustand, 0);
+}
+
+TEST_F(MainWindowTest, SendCaptions) {
+    Start();
+    core::T_SeTeKopf k = core::SeTeTab.t[9].k;
+    k.zustand = 1;
+    k.ausl = 11;
+    k.auslmin = 15;
+    k.name.set(std::string(50, 'x'));
+    const std::string c = ui::TfmMain::SeCaption(9, k);
+    EXPECT_EQ(c, "A *" + core::TxtHolen(1521) + "15  " + std::string(39, 'x'));
+    k.zustand = 0;
+    k.ausl = 0;
+    k.name.set("Poll");
+    EXPECT_EQ(ui::TfmMain::SeCaption(0, k), "1" + core::TxtHolen(1510) + "  Poll");
+}
+
+// ---------------------------------------------------------------- files, language, closing
+
+TEST_F(MainWindowTest, DeletingTheLogClearsTheCountersOnScreen) {
+    Start();
+    Ticks(7);
+    Port(2).Receive(Fixed(0x49, 1));
+    main->oOnTimer();
+    services.prompt.answers = {Answer::Yes};
+    main->aLogDelClick();
+    EXPECT_EQ(core::TelZaehler[3][0], 0u);
+    EXPECT_EQ(main->Area().Grid().CellText(2, 1), std::string(11, ' ') + "0");
+}
+
+TEST_F(MainWindowTest, SaveLogAsRefusesTheLogItselfAndReportsAFailedCopy) {
+    Start();
+    Ticks(7);
+    EXPECT_FALSE(main->SaveLogAs(core::AllgVar.dtLog));
+    EXPECT_FALSE(main->SaveLogAs((Root() / "no-such-folder" / "copy.lg1").string()));
+    EXPECT_FALSE(services.prompt.shown.empty());
+    EXPECT_TRUE(main->RecentNames().isEmpty());
+    const auto copy = Root() / "home" / "copy.lg1";
+    EXPECT_TRUE(main->SaveLogAs(copy.string()));
+    EXPECT_TRUE(std::filesystem::exists(copy));
+    EXPECT_EQ(main->RecentNames().value(0).toStdString(), copy.string());
+    EXPECT_TRUE(core::ComVar1.se.open) << "recording goes on";
+}
+
+TEST_F(MainWindowTest, LanguageSwitchThatFailsRevertsTheSetting) {
+    Start();
+    // The German file is missing from a program folder that has only the English one.
+    const auto prog = Root() / "prog";
+    std::filesystem::create_directories(prog);
+    std::filesystem::copy_file(std::string(Z102_TEXTS_DIR) + "/Z102Text.usa", prog / "Z102Text.usa");
+    core::AllgVar.ProgDir = prog.string() + "/";
+    main->miGerClick(0);
+    Pump(20);
+    EXPECT_EQ(core::Setup.language, 1);
+    EXPECT_TRUE(main->FindAction("miUsa")->isChecked());
+    EXPECT_EQ(core::TxtHolen(674), "Online");
+}
+
+TEST_F(MainWindowTest, ClosingAsksAndCancelKeepsTheWindowOpen) {
+    Start();
+    Ticks(7);
+    core::AllgVar.setelisav = true;
+    services.prompt.answers = {Answer::Cancel};
+    EXPECT_FALSE(main->FormCloseQuery());
+    EXPECT_TRUE(Port(1).IsOpen());
+    // A parameter file that cannot be saved keeps the window open too.
+    core::AllgVar.dtSeTeLi = (Root() / "no-such-folder" / "x.pa1").string();
+    services.prompt.answers = {Answer::Yes};
+    EXPECT_FALSE(main->FormCloseQuery());
+    EXPECT_TRUE(Port(1).IsOpen());
+    // No: closes in order, the log gets the closing records.
+    services.prompt.answers = {Answer::No};
+    EXPECT_TRUE(main->FormCloseQuery());
+    EXPECT_FALSE(Port(1).IsOpen());
+    EXPECT_FALSE(Port(2).IsOpen());
+    const auto closed = WithStat(LogRecords(), '1');
+    EXPECT_EQ(closed.size(), 2u);
+    EXPECT_EQ(core::Setup.winState, 1);
+}
+
+TEST_F(MainWindowTest, DailyLogOptionAsksAfterAChannelChange) {
+    core::Setup.options[core::kOptDailyLog] = 1;
+    Start();
+    core::AllgVar.parasav = true;
+    services.prompt.answers = {Answer::Yes};
+    EXPECT_TRUE(main->FormCloseQuery());
+    ASSERT_EQ(services.prompt.shown.size(), 1u);
+    EXPECT_EQ(services.prompt.shown[0].buttons, platform::Buttons::YesNoCancel);
+    EXPECT_TRUE(std::filesystem::exists(core::AllgVar.dtSeTeLi));
+}
+
+TEST_F(MainWindowTest, GeneralParametersWithANewDataFolderNeverDropChangesUnasked) {
+    Start();
+    core::AllgVar.setelisav = true;
+    core::SeTeTab.t[0].k.name.set("changed");
+    const std::string oldDir = core::AllgVar.DataDir;
+    const std::string oldPar = core::AllgVar.dtSeTeLi;
+    const auto newDir = Root() / "newdata";
+    std::filesystem::create_directories(newDir);
+    core::AllgVar.DataDir = newDir.string() + "/";
+    core::T_ParAlg copy = core::ParAlg;
+    services.prompt.answers = {Answer::Yes, Answer::Yes};  // go offline; save the changes
+    main->ApplyGeneralParams(copy, oldDir);
+    bool asked = false;
+    for (const auto& s : services.prompt.shown)
+        if (s.buttons == platform::Buttons::YesNo && s.message.find(oldPar) != std::string::npos) asked = true;
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(std::filesystem::exists(oldPar)) << "the changed file was saved where it was";
+    EXPECT_EQ(core::AllgVar.dtLog.rfind(newDir.string(), 0), 0u);
+}
+
+}  // namespace
+}  // namespace z102::testing

@@ -1,0 +1,345 @@
+#include "ui/dialogs/Z101DruF.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "core/Dialogs.h"
+#include "core/Texts.h"
+#include "core/Z2Dat.h"
+#include "log/LogOutput.h"
+#include "platform/qt/FormHelpers.h"
+#include "platform/qt/QtPageSink.h"
+#include "ui/common/ControlTexts.h"
+#include "ui/common/HelpWindow.h"
+
+namespace z102::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kKinds = 3;
+constexpr int kKindText = 0;
+constexpr int kKindPrinter = 1;
+constexpr int kKindNewLog = 2;
+
+constexpr int kTxtCaption = 1312;
+constexpr int kTxtKindCaption = 1313;
+constexpr int kTxtKinds = 1314;
+constexpr int kTxtIsOpenLog = 1315;
+constexpr int kTxtPrinter = 1316;
+constexpr int kTxtFile = 1317;
+constexpr int kTxtNoName = 1318;
+constexpr int kTxtNote1 = 1319;
+constexpr int kTxtNote2 = 1320;
+constexpr int kTxtNote3 = 1321;
+constexpr int kTxtLogExt = 1200;
+constexpr int kTxtRunning = 1190;
+constexpr int kTxtOK = 676;
+constexpr int kTxtCancel = 677;
+constexpr int kTxtHelp = 678;
+constexpr int kTagFile = 876;
+constexpr int kHelpContext = 1100;
+constexpr int kBelowMainWindowTop = 48;
+
+constexpr const char* kMaskText = "*.txt";
+constexpr const char* kMaskLog = "*.lg1";
+constexpr const char* kTextExt = ".txt";
+
+QString Txt(int n) { return QString::fromStdString(core::TxtHolen(n)); }
+
+fs::path Normalised(const std::string& s) {
+    std::error_code ec;
+    fs::path p = fs::absolute(fs::path(s), ec);
+    if (ec) p = fs::path(s);
+    return p.lexically_normal();
+}
+
+}  // namespace
+
+std::string DrukStdName() { return "Log101"; }
+
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    std::error_code ea;
+    std::error_code eb;
+    if (fs::exists(a, ea) && fs::exists(b, eb)) {
+        std::error_code ec;
+        return fs::equivalent(a, b, ec) && !ec;
+    }
+    return Normalised(a) == Normalised(b);
+}
+
+bool IsPdfName(const std::string& name) {
+    std::string ext = fs::path(name).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".pdf";
+}
+
+OutputTarget OutputName(int kind, const std::string& text) {
+    if (kind != kKindPrinter && fs::path(text).filename().empty()) return {{}, kTxtNoName};
+    fs::path p(text);
+    if (!p.has_parent_path()) p = fs::path(core::AllgVar.DataDir + text);
+    if (kind == kKindNewLog) {
+        p.replace_extension(core::TxtHolen(kTxtLogExt));
+    } else if (kind == kKindText && !p.has_extension()) {
+        p += kTextExt;
+    }
+    std::string name = p.string();
+    // The open log is never the target; the same file under another spelling is the same file.
+    if (SameFile(name, core::AllgVar.dtLog)) return {{}, kTxtIsOpenLog};
+    return {std::move(name), 0};
+}
+
+TfmDruk::TfmDruk(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainWindow), stepBudget_(log::LogOutputJob::kStepBudget) {
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    SetCtrlText(kTxtCaption, this);
+
+    lblHinweis = new QLabel(this);
+    lblHinweis->setWordWrap(true);
+    lblHinweis->setText(Txt(kTxtNote1) + "\n" + Txt(kTxtNote2) + "\n" + Txt(kTxtNote3) + QString::fromStdString(core::AllgVar.DataDir));
+
+    rgrAusg = new QGroupBox(this);
+    SetCtrlText(kTxtKindCaption, rgrAusg);
+    SetCtrlTag(rgrAusg, kTagHintChoose);
+    rgrAusgButtons = new QButtonGroup(this);
+    auto* kinds = new QHBoxLayout(rgrAusg);
+    const std::vector<std::string> items = core::TxtCommaList(kTxtKinds);
+    for (int k = 0; k < kKinds; ++k) {
+        auto* b = new QRadioButton(k < static_cast<int>(items.size()) ? QString::fromStdString(items[static_cast<std::size_t>(k)]) : QString(), rgrAusg);
+        rgrAusgButtons->addButton(b, k);
+        kinds->addWidget(b);
+    }
+
+    lblDruk = new QLabel(this);
+    pcbDruk = new QComboBox(this);
+    pcbDruk->addItems(QPrinterInfo::availablePrinterNames());
+    lblDruk->setBuddy(pcbDruk);
+    SetCtrlText(kTxtPrinter, lblDruk);
+    SetCtrlTag(pcbDruk, kTagHintChoose);
+
+    lblFile = new QLabel(this);
+    fcbFile = new QComboBox(this);
+    fcbFile->setEditable(true);
+    fcbFile->setInsertPolicy(QComboBox::NoInsert);
+    fcbFile->setMinimumContentsLength(32);
+    lblFile->setBuddy(fcbFile);
+    SetCtrlText(kTxtFile, lblFile);
+    SetCtrlTag(fcbFile, kTagFile);
+
+    prbrDruk = new QProgressBar(this);
+    prbrDruk->setRange(0, 100);
+    prbrDruk->setValue(0);
+
+    btnOK = new QPushButton(this);
+    btnAbbr = new QPushButton(this);
+    btnHelp = new QPushButton(this);
+    SetCaptionHint(kTxtOK, btnOK);
+    SetCaptionHint(kTxtCancel, btnAbbr);
+    SetCaptionHint(kTxtHelp, btnHelp);
+    btnOK->setAutoDefault(false);
+    btnAbbr->setAutoDefault(false);
+    btnHelp->setAutoDefault(false);
+
+    stbrDruk = new QStatusBar(this);
+    stbrDruk->setSizeGripEnabled(false);
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(lblDruk, 0, 0);
+    fields->addWidget(pcbDruk, 0, 1);
+    fields->addWidget(lblFile, 1, 0);
+    fields->addWidget(fcbFile, 1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnAbbr);
+    buttons->addWidget(btnHelp);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblHinweis);
+    layout->addWidget(rgrAusg);
+    layout->addLayout(fields);
+    layout->addWidget(prbrDruk);
+    layout->addLayout(buttons);
+    layout->addWidget(stbrDruk);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(rgrAusgButtons, &QButtonGroup::idClicked, this, [this](int) { rgrAusgClick(); });
+    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    connect(btnAbbr, &QPushButton::clicked, this, [this] { btnAbbrClick(); });
+    connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { SetHinweis(now); });
+    connect(&timer_, &QTimer::timeout, this, [this] { Schritt(); });
+    timer_.setInterval(0);
+
+    // The settings: kind (which sets the file mask), printer, file.
+    SetKind(core::Setup.printKind);
+    const int printer = core::Setup.printPrinter;
+    pcbDruk->setCurrentIndex(printer >= 0 && printer < pcbDruk->count() ? printer : -1);
+    fcbFile->setEditText(QString::fromStdString(DrukStdName()));
+    const int file = core::Setup.printFile;
+    if (file >= 0 && file < fcbFile->count()) fcbFile->setCurrentIndex(file);
+    prbrDruk->hide();
+
+    if (mainWindow_) {
+        adjustSize();
+        move(platform::RechterRand(mainWindow_, width()), mainWindow_->y() + kBelowMainWindowTop);
+    }
+}
+
+TfmDruk::~TfmDruk() {
+    timer_.stop();
+    // A job still running is ended like a cancel before its page sink goes.
+    job_.reset();
+}
+
+int TfmDruk::Kind() const { return std::max(rgrAusgButtons->checkedId(), kKindText); }
+
+void TfmDruk::SetKind(int kind) {
+    if (kind < 0 || kind >= kKinds) kind = kKindText;
+    rgrAusgButtons->button(kind)->setChecked(true);
+    rgrAusgClick();
+}
+
+void TfmDruk::rgrAusgClick() {
+    const QString kept = fcbFile->currentText();
+    const QDir folder(QString::fromStdString(core::AllgVar.DataDir));
+    const QStringList files = folder.entryList({Kind() == kKindNewLog ? kMaskLog : kMaskText}, QDir::Files, QDir::Name);
+    fcbFile->clear();
+    fcbFile->addItems(files);
+    fcbFile->setCurrentIndex(-1);
+    fcbFile->setEditText(kept);
+}
+
+void TfmDruk::btnOKClick() {
+    if (Running()) return;
+    const int kind = Kind();
+    const OutputTarget target = OutputName(kind, fcbFile->currentText().toStdString());
+    if (target.refusal != 0) {
+        core::MeldungTxt(target.refusal, platform::DialogType::Error);
+        return;
+    }
+    StartOutput(kind, target.name);
+}
+
+void TfmDruk::StartOutput(int kind, const std::string& name) {
+    SetCtrlTag(btnOK, kTxtRunning);
+    SetStatusTextNr(stbrDruk, kTxtRunning);
+    btnOK->hide();
+    btnHelp->hide();
+    // The choice stands while its output runs: it is what the settings keep afterwards.
+    rgrAusg->setEnabled(false);
+    pcbDruk->setEnabled(false);
+    fcbFile->setEnabled(false);
+    prbrDruk->setValue(0);
+    prbrDruk->show();
+    DrukAbbruch = false;
+    if (kind == kKindPrinter) {
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        if (IsPdfName(name)) {
+            printer_->setOutputFormat(QPrinter::PdfFormat);
+            printer_->setOutputFileName(QString::fromStdString(name));
+        } else if (pcbDruk->currentIndex() >= 0) {
+            printer_->setPrinterName(pcbDruk->currentText());
+        }
+        sink_ = std::make_unique<platform::QtPageSink>(printer_.get());
+    }
+    job_ = log::DrukLog(name, kind, sink_.get());
+    timer_.start();
+}
+
+bool TfmDruk::Schritt() {
+    if (!job_) {
+        timer_.stop();
+        return false;
+    }
+    if (job_->Step(stepBudget_)) {
+        if (DrukFortschritt(job_->Percent())) job_->Cancel();
+        return true;
+    }
+    timer_.stop();
+    const log::OutputResult result = job_->Result();
+    job_.reset();
+    sink_.reset();
+    printer_.reset();
+    DrukFortschritt(100);
+    // The job's failure, with the file's name, reaches the user here and only here.
+    log::DrukReport(result);
+    done(1);
+    return false;
+}
+
+bool TfmDruk::DrukFortschritt(int position) {
+    if (prbrDruk->value() != position) prbrDruk->setValue(position);
+    return DrukAbbruch;
+}
+
+void TfmDruk::btnAbbrClick() {
+    if (Running()) {
+        DrukAbbruch = true;
+        return;
+    }
+    done(2);
+}
+
+void TfmDruk::btnHelpClick() { ShowHelp(kHelpContext, mainWindow_ ? mainWindow_ : this); }
+
+void TfmDruk::done(int r) {
+    // Only the end of an output closes the dialog while it runs.
+    if (Running()) {
+        DrukAbbruch = true;
+        return;
+    }
+    if (r == 1) {
+        core::Setup.printKind = Kind();
+        core::Setup.printPrinter = pcbDruk->currentIndex();
+        core::Setup.printFile = static_cast<std::int32_t>(fcbFile->findText(fcbFile->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    }
+    QDialog::done(r);
+}
+
+void TfmDruk::reject() { btnAbbrClick(); }
+
+void TfmDruk::closeEvent(QCloseEvent* event) {
+    if (Running()) {
+        btnAbbrClick();
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TfmDruk::SetHinweis(QWidget* now) {
+    // The hint belongs to the control itself or to the control that holds it (a combo box's line
+    // edit, a radio button of the group).
+    for (QWidget* w = now; w && w != this; w = w->parentWidget()) {
+        if (w->window() != this) return;
+        if (w->property("tag").isValid()) {
+            SetStatusTextNr(stbrDruk, CtrlTag(w));
+            return;
+        }
+    }
+}
+
+void DrukDialog(QWidget* mainWindow) {
+    TfmDruk dialog(mainWindow);
+    dialog.exec();
+}
+
+}  // namespace z102::ui

@@ -1,0 +1,347 @@
+// The main window's file commands (log, parameter and name-table files, recent files), the
+// display-filter switch, the language, the dialogs it opens and the closing of the program.
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+#include <cstring>
+#include <filesystem>
+
+#include "core/Channel.h"
+#include "core/DataDir.h"
+#include "core/Dialogs.h"
+#include "core/SendRecords.h"
+#include "core/Texts.h"
+#include "interpret/Z1TxtTb.h"
+#include "log/LogStore.h"
+#include "log/LogView.h"
+#include "log/ParamFile.h"
+#include "log/ScrRing.h"
+#include "ui/common/HelpWindow.h"
+#include "ui/dialogs/Z101DruF.h"
+#include "ui/dialogs/Z101InfF.h"
+#include "ui/display/StatusBar.h"
+#include "ui/display/TelegramArea.h"
+#include "ui/main/MainParts.h"
+#include "ui/main/Z102F.h"
+
+namespace z102::ui {
+
+using core::AllgVar;
+using core::Setup;
+
+namespace {
+
+bool Online() { return Setup.startOnline != 0; }
+QString T(int n) { return QString::fromStdString(core::TxtHolen(n)); }
+
+// The dialogs take title, extension and filter from a group of four program texts.
+QString AskFileName(QWidget* parent, int n, bool save, const std::string& current, bool mustExist) {
+    QFileDialog dlg(parent, T(save ? n + 1 : n), QString::fromStdString(current));
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(save || !mustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dlg.setDefaultSuffix(T(n + 2));
+    dlg.setNameFilter(T(n + 3));
+    if (!current.empty()) dlg.selectFile(QString::fromStdString(current));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+    return dlg.selectedFiles().first();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- log files
+
+void TfmMain::aLogDelClick() {
+    const std::string file = std::filesystem::path(AllgVar.dtLog).filename().string();
+    if (core::MeldungPos(core::TxtFormat(1205, {file}), platform::DialogType::Warning, platform::Buttons::YesNo) !=
+        platform::Answer::Yes)
+        return;
+    log::LogReport(log::LogClear());
+    for (auto& c : core::TelZaehler) c[0] = c[1] = 0;
+    // The cleared counters are shown at once.
+    area_->Grid().ShowGridAll();
+}
+
+void TfmMain::ShowFileDialogOpenLog() {
+    const QString name = AskFileName(this, 1195, false, AllgVar.dtLog, false);
+    if (!name.isEmpty()) OpenLogFileByUser(name.toStdString());
+}
+
+void TfmMain::OpenLogFileByUser(const std::string& name) {
+    const std::string abs = AbsoluteName(name);
+    AddRecent(abs);
+    OpenLogFile(abs);
+    AllgVar.logopt = false;
+}
+
+void TfmMain::OpenLogFile(const std::string& name) {
+    if (Online() && core::FrageJaNein(1204) != platform::Answer::Yes) return;
+    SetOnlineIfChanged(false);
+    log::LogReport(log::LogCloseExit());
+    log::ScrRingClear();
+    log::LogReport(log::LogOpen(AbsoluteName(name), false));
+    ShowAllState();
+    ShowLogView();
+}
+
+void TfmMain::ShowFileDialogSaveLog() {
+    const QString name = AskFileName(this, 1195, true, AllgVar.dtLog, false);
+    if (!name.isEmpty()) SaveLogAs(name.toStdString());
+}
+
+bool TfmMain::SaveLogAs(const std::string& name) {
+    const std::string target = AbsoluteName(name);
+    const std::string current = AllgVar.dtLog;
+    // A copy onto the log itself would destroy it.
+    if (SameFile(target, current)) return false;
+    const bool viewOpen = AllgVar.LogAusg;
+    log::LogReport(log::LogCloseExit());
+    const bool copied = core::FileCopy(current, target);
+    log::LogReport(log::LogReopen(current));
+    if (viewOpen) log::LogViewOpen();
+    if (!copied) {
+        // The copy failed: the user learns which file was not written.
+        core::Meldung(core::TxtHolen(1174) + target, platform::DialogType::Error);
+        return false;
+    }
+    AddRecent(target);
+    return true;
+}
+
+void TfmMain::miLogDruckenClick() {
+    DrukDialog(this);
+    log::PostLogUpdate(0);
+}
+
+// ---------------------------------------------------------------- parameter files
+
+void TfmMain::ShowFileDialogLoadSe() {
+    const QString name = AskFileName(this, 1218, false, AllgVar.dtSeTeLi, true);
+    if (!name.isEmpty() && LoadSeFile(AbsoluteName(name.toStdString()))) AddRecent(AbsoluteName(name.toStdString()));
+}
+
+platform::Answer TfmMain::AskSaveSeTeLi() {
+    return core::MeldungPos(core::TxtFormat(1134, {AllgVar.dtSeTeLi}), platform::DialogType::Question,
+                            platform::Buttons::YesNoCancel);
+}
+
+bool TfmMain::LoadSeFile(const std::string& name) {
+    if (Online() && core::FrageJaNein(1204) != platform::Answer::Yes) return false;
+    SetOnline(false);
+    if (AllgVar.setelisav && !SameFile(name, AllgVar.dtSeTeLi)) {
+        const platform::Answer a = AskSaveSeTeLi();
+        if (a == platform::Answer::Cancel) return false;
+        if (a == platform::Answer::Yes && !log::ParSave(AllgVar.dtSeTeLi)) return false;
+    }
+    const std::string oldOaTxt = AllgVar.dtOaTxt;
+    const std::string oldName = AllgVar.dtSeTeLi;
+    core::TelListenFrei();
+    const bool ok = log::ParLoad(name) != 0;
+    // A file that could not be loaded does not become the current parameter file.
+    if (!ok) AllgVar.dtSeTeLi = oldName;
+    if (AllgVar.dtOaTxt != oldOaTxt) {
+        if (!interpret::TxtTbReload(AllgVar.dtOaTxt)) AllgVar.dtOaTxt.clear();
+        ShowOaTxtPanel();
+    }
+    ShowOnlGrid(Setup.startOnlineView != 0);
+    ShowAllState();
+    ShowSeTeCaptions();
+    ShowSeLiCaptions();
+    return ok;
+}
+
+void TfmMain::ShowFileDialogSaveSe() {
+    const QString name = AskFileName(this, 1218, true, AllgVar.dtSeTeLi, false);
+    if (!name.isEmpty()) SaveSeFileAs(name.toStdString());
+}
+
+bool TfmMain::SaveSeFileAs(const std::string& name) {
+    const std::string abs = AbsoluteName(name);
+    if (!log::ParSave(abs)) return false;
+    AllgVar.dtSeTeLi = abs;
+    AddRecent(abs);
+    ShowCaption();
+    return true;
+}
+
+// ---------------------------------------------------------------- name tables
+
+void TfmMain::ShowFileDialogLoadText() {
+    const QString name = AskFileName(this, 1365, false, AllgVar.dtOaTxt, true);
+    if (!name.isEmpty()) LoadTextFile(name.toStdString());
+}
+
+void TfmMain::LoadTextFile(const std::string& name) {
+    const std::string abs = AbsoluteName(name);
+    AddRecent(abs);
+    interpret::TxtTbReload(abs, true);
+    AllgVar.setelisav = true;
+    ShowOaTxtPanel();
+    log::PostLogUpdate(0);
+}
+
+void TfmMain::aTextClearClick() {
+    interpret::TxtTbClear();
+    AllgVar.dtOaTxt.clear();
+    AllgVar.setelisav = true;
+    ShowOaTxtPanel();
+    log::PostLogUpdate(0);
+}
+
+// ---------------------------------------------------------------- recent files
+
+void TfmMain::AddRecent(const std::string& name) { mruFile_->Add(name); }
+
+void TfmMain::mruFileClick(const std::string& name) {
+    QApplication::processEvents();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(name, ec)) {
+        core::Meldung(core::TxtFormat(883, {name}), platform::DialogType::Warning);
+        mruFile_->Remove(name);
+        return;
+    }
+    if (HasExt(name, 1200)) {
+        OpenLogFile(name);
+    } else if (HasExt(name, 1223)) {
+        LoadSeFile(name);
+    } else if (HasExt(name, 1370)) {
+        interpret::TxtTbReload(name, true);
+        AllgVar.setelisav = true;
+        ShowOaTxtPanel();
+        log::PostLogUpdate(0);
+    }
+}
+
+void TfmMain::SaveMru() {
+    const auto& names = mruFile_->Names();
+    Setup.recentCount = static_cast<std::int32_t>(names.size());
+    for (std::size_t i = 0; i < 6; ++i) Setup.recent[i].set(i < names.size() ? names[i] : std::string());
+}
+
+// ---------------------------------------------------------------- filter, help, about
+
+void TfmMain::AFiltAEClick() {
+    if (core::ParAlg.fltAnz.aktiv == 0) {
+        core::MeldungTxt(1215, platform::DialogType::Error);
+    } else {
+        core::ParAlg.fltAnz.ein = core::ParAlg.fltAnz.ein ? 0 : 1;
+        ShowAFltPanel();
+    }
+    log::PostLogUpdate(0);
+}
+
+void TfmMain::miInfoClick() {
+    InfoExec(this);
+    log::PostLogUpdate(0);
+}
+
+// ---------------------------------------------------------------- general parameters
+
+void TfmMain::ApplyGeneralParams(const core::T_ParAlg& copy, const std::string& oldDataDir) {
+    core::ParAlg.ilo = copy.ilo;
+    const bool dirChanged = AllgVar.DataDir != oldDataDir;
+    if (!dirChanged && std::memcmp(&copy, &core::ParAlg, sizeof copy) == 0) {
+        log::PostLogUpdate(0);
+        return;
+    }
+    if (Online() && core::FrageJaNein(1204) != platform::Answer::Yes) {
+        AllgVar.DataDir = oldDataDir;
+        log::PostLogUpdate(0);
+        return;
+    }
+    AllgVar.parasav = true;
+    GoOfflRefresh();
+    const std::int32_t oldMax = core::ParAlg.maxlog;
+    core::ParAlg = copy;
+    if (core::ParAlg.maxlog != oldMax) {
+        if (core::FrageJaNein(1328) == platform::Answer::Yes) log::LogReport(log::LogClear());
+        else core::ParAlg.maxlog = oldMax;
+    }
+    core::ComAlleInit();
+    if (dirChanged) {
+        log::LogReport(log::LogCloseExit());
+        AllgVar.dtLog = core::DateiName(core::kTxtLogFile);
+        // Changed telegrams and lists are dropped only on a clear No: the question has no Cancel
+        // that would drop them unasked.
+        if (AllgVar.setelisav) {
+            const platform::Answer a = core::MeldungPos(core::TxtFormat(1134, {AllgVar.dtSeTeLi}),
+                                                        platform::DialogType::Question, platform::Buttons::YesNo);
+            if (a == platform::Answer::Yes) log::ParSave(AllgVar.dtSeTeLi);
+        }
+        AllgVar.setelisav = false;
+        AllgVar.dtSeTeLi = core::DateiName(core::kTxtParamFile);
+        core::TelListenDefault();
+        log::ParLoad(AllgVar.dtSeTeLi);
+        core::SetupSpeichern();
+        log::LogReport(log::LogOpen(AllgVar.dtLog, Setup.options[core::kOptDailyLog] != 0));
+        ShowAllState();
+        ShowLogView();
+    }
+    log::PostLogUpdate(0);
+}
+
+// ---------------------------------------------------------------- language
+
+void TfmMain::miGerClick(int language) {
+    miLang_[static_cast<std::size_t>(language & 1)]->setChecked(true);
+    Setup.language = language & 1;
+    post_.Post(platform::WM_SPRACHE, 0, 0);
+}
+
+void TfmMain::WMLanguage() {
+    if (core::TxtLaden(Setup.language, true)) {
+        textLanguage_ = Setup.language;
+        SaveMru();
+        mruFile_->Clear();
+        ApplyTexts();
+        if (Setup.startOnlineView) ShowOnlView();
+        else ShowLogView();
+        return;
+    }
+    // The texts in use stay; the setting and its check mark go back to their language.
+    Setup.language = textLanguage_;
+    miLang_[static_cast<std::size_t>(Setup.language)]->setChecked(true);
+}
+
+// ---------------------------------------------------------------- closing
+
+bool TfmMain::FormCloseQuery(bool ask) {
+    if (closed_) return true;
+    if (closing_) return false;
+    closing_ = true;
+    if (Setup.options[core::kOptDailyLog] != 0 && AllgVar.parasav) AllgVar.setelisav = true;
+    if (AllgVar.setelisav) {
+        if (!ask) {
+            // A signal asks nothing: what was not confirmed is not saved.
+            AllgVar.setelisav = false;
+        } else {
+            const platform::Answer a = AskSaveSeTeLi();
+            if (a == platform::Answer::Cancel) {
+                closing_ = false;
+                return false;
+            }
+            if (a == platform::Answer::No) AllgVar.setelisav = false;
+        }
+    }
+    // A parameter file that cannot be saved keeps the window open, with the message shown by the
+    // save, before anything is closed.
+    if (AllgVar.setelisav && !log::ParSave(AllgVar.dtSeTeLi)) {
+        closing_ = false;
+        return false;
+    }
+    ClosePorts();
+    oTimer_->stop();
+    SaveMru();
+    // A failed close of the log is reported before the program ends.
+    log::LogReport(log::LogCloseExit());
+    SavePlacement();
+    closed_ = true;
+    closing_ = false;
+    return true;
+}
+
+void TfmMain::CloseQuietly() {
+    if (FormCloseQuery(false)) close();
+}
+
+}  // namespace z102::ui

@@ -1,0 +1,278 @@
+// The main window at run time: the tick that drives both channels, and the serial ports with their
+// events.
+
+#include <QTimer>
+#include <cstring>
+
+#include "core/Channel.h"
+#include "core/DataDir.h"
+#include "core/Dialogs.h"
+#include "core/Texts.h"
+#include "core/TimeBase.h"
+#include "interpret/Z1TxtTb.h"
+#include "link/LinkCycle.h"
+#include "link/LogRecords.h"
+#include "link/Receive.h"
+#include "link/ReceivedFrame.h"
+#include "link/Scheduling.h"
+#include "link/Transmit.h"
+#include "log/LogStore.h"
+#include "log/OnlineView.h"
+#include "log/Recording.h"
+#include "log/ScrRing.h"
+#include "ui/display/StatusBar.h"
+#include "ui/display/TelegramArea.h"
+#include "ui/main/Z102F.h"
+
+namespace z102::ui {
+
+using core::AllgVar;
+using core::Setup;
+
+namespace {
+
+bool Online() { return Setup.startOnline != 0; }
+
+// The record's first bytes as a little-endian 32-bit value.
+void Put32(std::uint8_t* b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+platform::Parity ParityOf(std::uint8_t p) {
+    switch (p) {
+        case 1: return platform::Parity::Odd;
+        case 2: return platform::Parity::Even;
+        case 3: return platform::Parity::Mark;
+        case 4: return platform::Parity::Space;
+        default: return platform::Parity::None;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the tick
+
+void TfmMain::oOnTimer() {
+    if (closed_) return;
+    // 1. Minute check: timed triggers and the daily log.
+    const bool daily = Setup.options[core::kOptDailyLog] != 0;
+    if (Online() && AllgVar.Tick % 2 == 0 && (AllgVar.anstzeit || daily)) {
+        AllgVar.syszt = core::NowLocal();
+        if (AllgVar.syszt.minute != AllgVar.min) {
+            AllgVar.min = AllgVar.syszt.minute;
+            if (AllgVar.anstzeit) link::CheckZyklAll();
+            if (daily && AllgVar.syszt.hour == 0 && AllgVar.syszt.minute == 0) NewDayLog();
+        }
+    }
+    // 2. The modem dial window refreshes itself every 16th tick (it comes with its own window).
+    // 3. The tick length, measured over 256 ticks.
+    if (AllgVar.Tick % 256 == 0) {
+        if (Online()) core::TimeBaseSync();
+        AllgVar.syszt = core::NowLocal();
+        const core::SysTime& z = AllgVar.syszt;
+        const int t = z.hour * 3600000 + z.minute * 60000 + z.second * 1000 + z.ms;
+        if (AllgVar.Tick != 0 && t > AllgVar.mstag) {
+            const std::uint32_t ms = (static_cast<std::uint32_t>(t - AllgVar.mstag) + 128) >> 8;
+            AllgVar.msjetick = std::clamp<std::uint32_t>(ms, 45, 70);
+        }
+        AllgVar.mstag = t;
+    }
+    // 4. Both channels: lamps, character time-out, link cycle; and their modem lines.
+    for (int i = 0; i < 2; ++i) {
+        core::T_ComVar& ch = i == 0 ? core::ComVar1 : core::ComVar2;
+        if (ch.se.open && ports_[i]) ports_[i]->PollModemStatus();
+        link::PortTick(ch);
+    }
+    // 5. The online view; the area shows what was drawn into its image.
+    const bool drawing = Setup.startOnlineView != 0 && (log::ScrRing.head != log::ScrRing.tail || log::ScrRing.redraw);
+    log::ScrUpdate();
+    if (drawing) area_->update();
+    // 6. The delayed start, once.
+    if (AllgVar.Tick == AllgVar.OpenUhr) {
+        --AllgVar.OpenUhr;
+        ApplyOnline();
+        if (!interpret::TxtTbReload(AllgVar.dtOaTxt)) AllgVar.dtOaTxt.clear();
+        ShowOaTxtPanel();
+        log::PostLogUpdate(35);
+    }
+    // 7.
+    ++AllgVar.Tick;
+    // 8. A failed log write takes the program offline, with one message.
+    if (AllgVar.Tick % 32 == 5 && Online() && AllgVar.logerr) {
+        GoOfflRefresh();
+        core::MeldungTxt(1202, platform::DialogType::Error);
+        AllgVar.logerr = false;
+    }
+}
+
+void TfmMain::WMComStep(core::T_ComVar& ch) { link::LinkZyklus(ch); }
+
+void TfmMain::NewDayLog() {
+    log::LogReport(log::LogCloseExit());
+    log::ScrRingClear();
+    AllgVar.dtLog = core::DateiName(core::kTxtLogFile);
+    log::LogReport(log::LogNew(AllgVar.dtLog));
+    ShowAllState();
+    ShowOnlView();
+}
+
+// ---------------------------------------------------------------- ports
+
+void TfmMain::OpenPort(core::T_ComVar& ch) {
+    if (ch.bp.cnr == 0 || ch.se.open) return;
+    platform::SerialPort* port = ch.pCp;
+    if (port == nullptr) return;
+    link::RtsRuhe(ch);
+    platform::PortSettings settings;
+    settings.baud = ch.bp.baud > 0 ? ch.bp.baud : 9600;
+    settings.dataBits = std::clamp<int>(ch.bp.data, 5, 8);
+    settings.parity = ParityOf(ch.bp.pari);
+    settings.stopBits = ch.bp.stop == 2 ? 2 : 1;
+    core::ComInit(ch);
+    std::string error;
+    port->FlushInput();
+    if (port->Open(ch.bp.cnr, settings, error)) {
+        ch.se.open = true;
+        portUp_[&ch == &core::ComVar1 ? 0 : 1] = true;
+        // Bytes of an earlier opening must not start this one's first frame.
+        link::ResetReceiver(ch);
+        ch.hCpModStat = ch.se.paend != 0 ? 1 : 0;
+        LogPortState(ch, '0');
+        return;
+    }
+    port->Close();
+    ch.se.open = false;
+    core::Meldung(core::TxtFormat(1208, {ch.bp.cnr}), platform::DialogType::Error);
+    ch.bp.cnr = 0;
+    AllgVar.AnzCom = 0;
+}
+
+void TfmMain::OpenPorts() {
+    if (core::ComVar1.bp.cnr == 0 && core::ComVar2.bp.cnr == 0) {
+        Setup.startOnline = 0;
+        core::MeldungTxt(1137, platform::DialogType::Error);
+        return;
+    }
+    OpenPort(core::ComVar1);
+    OpenPort(core::ComVar2);
+    if (core::ComVar1.bp.cnr == 0 && core::ComVar2.bp.cnr == 0) Setup.startOnline = 0;
+}
+
+void TfmMain::ClosePort(core::T_ComVar& ch) {
+    if (ch.bp.cnr == 0 || !ch.se.open) return;
+    // The engine's wait ends before anything else: nothing may write to the port while it closes.
+    if (ch.pTimer) ch.pTimer->Cancel();
+    ch.se.hTime = 0;
+    LogPortState(ch, '1');
+    link::SendeStop(ch);
+    if (ch.pCp) ch.pCp->Close();
+    ch.se.open = false;
+    ch.se.wait = false;
+    ch.hCpModStat = 0;
+    portUp_[&ch == &core::ComVar1 ? 0 : 1] = false;
+}
+
+void TfmMain::ClosePorts() {
+    ClosePort(core::ComVar1);
+    ClosePort(core::ComVar2);
+}
+
+void TfmMain::LogPortState(core::T_ComVar& ch, char code) {
+    core::T_Telegramm te;
+    std::memset(static_cast<void*>(&te), 0, sizeof te);
+    te.stat = static_cast<std::uint8_t>(code);
+    te.ta = 4;
+    te.lg = 28;
+    te.la = static_cast<std::uint16_t>(ch.bp.cnr);
+    te.ek = 0;
+    const int rx = ch.em.enr;
+    const int tx = ch.se.snr;
+    if (rx >= 1 && rx <= 4 && tx >= 1 && tx <= 4) {
+        Put32(te.b + 0, core::TelZaehler[rx][0]);
+        Put32(te.b + 4, core::TelZaehler[rx][1]);
+        Put32(te.b + 8, core::TelZaehler[tx][0]);
+        Put32(te.b + 12, core::TelZaehler[tx][1]);
+    }
+    Put32(te.b + 16, static_cast<std::uint32_t>(ch.bp.fkt));
+    Put32(te.b + 20, static_cast<std::uint32_t>(ch.bp.baud));
+    Put32(te.b + 24, static_cast<std::uint32_t>(ch.bp.pro));
+    if (code == '1') LogBpText(ch);
+    log::LogTelAdd(te);
+    if (code == '0') LogBpText(ch);
+}
+
+void TfmMain::LogBpText(core::T_ComVar& ch) {
+    const std::string text = ch.bp.logtxt.str();
+    if (text.compare("  ") > 0) link::LogTextTel(text, 52, ch.em.enr);
+}
+
+void TfmMain::OnPortData(core::T_ComVar& ch, std::span<const std::uint8_t> bytes, std::uint16_t lineError) {
+    if (!ch.se.open) return;
+    ch.em.anz = static_cast<std::uint16_t>(bytes.size());
+    link::EmBytes(ch, bytes, lineError);
+    core::LedEin(ch.LedR);
+}
+
+void TfmMain::OnModemStatus(core::T_ComVar& ch, std::uint8_t ms) {
+    if (ch.hCpModStat == 0) return;
+    const std::uint8_t mask = static_cast<std::uint8_t>((ch.se.paend >> 4) | 0xF0);
+    if ((ms & mask & 0x0F) != 0) link::LogEreignis(ch, 43, static_cast<std::uint16_t>(ms & mask));
+}
+
+void TfmMain::OnPortFailed(core::T_ComVar& ch, const std::string& /*reason*/) {
+    // The device went away or refused output. The port and the engine may both report it; the
+    // first report closes the channel, logs its closing record and tells the user which port.
+    bool& up = portUp_[&ch == &core::ComVar1 ? 0 : 1];
+    if (!up) return;
+    up = false;
+    if (ch.pTimer) ch.pTimer->Cancel();
+    LogPortState(ch, '1');
+    link::SendeStop(ch);
+    if (ch.pCp && ch.pCp->IsOpen()) ch.pCp->Close();
+    ch.se.open = false;
+    ch.se.wait = false;
+    ch.hCpModStat = 0;
+    ShowComRow(ch);
+    core::Meldung(core::TxtFormat(1208, {ch.bp.cnr}), platform::DialogType::Error);
+}
+
+void TfmMain::ScanComPorts() {
+    core::CursorWarten();
+    AllgVar.AnzCom = 0;
+    std::vector<int> present = options_.scanPorts();
+    for (core::T_ComVar* ch : {&core::ComVar1, &core::ComVar2})
+        if (ch->se.open && ch->bp.cnr > 0) present.push_back(ch->bp.cnr);
+    std::sort(present.begin(), present.end());
+    present.erase(std::unique(present.begin(), present.end()), present.end());
+    for (int n : present) {
+        if (n < 1 || n > 255 || AllgVar.AnzCom >= 255) continue;
+        AllgVar.ComNr[static_cast<std::size_t>(AllgVar.AnzCom++)] = n;
+    }
+    core::CursorNormal();
+}
+
+bool TfmMain::ComNrInList(int n) {
+    for (int i = 0; i < AllgVar.AnzCom; ++i)
+        if (AllgVar.ComNr[static_cast<std::size_t>(i)] == n) return true;
+    return false;
+}
+
+void TfmMain::ApplyChannelParams(core::T_ComVar& ch, const core::T_BetriebsPar& newBp,
+                                 std::function<void()> done) {
+    AllgVar.parasav = true;
+    ClosePort(ch);
+    // 176 bits at the old rate plus 500 ms; a rate of 0 counts as 9600.
+    const int baud = ch.bp.baud > 0 ? ch.bp.baud : 9600;
+    const int wait = 176000 / baud + 500;
+    QTimer::singleShot(wait, this, [this, &ch, newBp, done] {
+        // The port may have been opened again during the wait (going online): close it before
+        // the new parameters take effect, so that it opens with them.
+        ClosePort(ch);
+        ch.bp = newBp;
+        core::ComInit(ch);
+        ApplyOnline();
+        if (done) done();
+    });
+}
+
+}  // namespace z102::ui
