@@ -3,8 +3,8 @@
 // step in it, and the export of a full default-size log (3126 blocks, 2.69 million records) to a
 // text file.
 //
-// The logs are written once per run into a temporary folder, block by block from the file
-// format's own definitions, and removed at the end.
+// The logs are written once per run into a temporary folder (bench/BenchLog.h) and removed at
+// the end.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchLog.h"
 #include "bench/PeakMemory.h"
 #include "core/Texts.h"
 #include "core/Z2Dat.h"
@@ -30,9 +31,7 @@ namespace {
 
 using namespace z102;
 
-constexpr std::int32_t kPerBlock = 860;         // fixed frames of 38 bytes in one block
-constexpr std::int32_t kRareEvery = 1000;       // every 1000th block starts with a record of channel code 3
-constexpr std::uint16_t kFixedLga = 38;
+using bench::kRareEvery;
 
 struct TempFolder {
     std::filesystem::path dir;
@@ -72,60 +71,11 @@ void Setup() {
     log::LogViewInstallHooks();
 }
 
-// A log of `blocks` full blocks of fixed frames, the ring full: oldest block 0, newest the last.
+// A full log of `blocks` blocks in the temporary folder.
 std::string BuildLog(const char* file, std::int32_t blocks) {
     Setup();
     const std::string name = (Temp().dir / file).string();
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) std::abort();
-    const std::int64_t size = log::LogBlkOffset(blocks);
-    if (::ftruncate(fd, size) != 0) std::abort();
-
-    static log::T_LogBlk blk;
-    const auto time = [](std::int64_t k) { return 46000.0 + static_cast<double>(k) / 864000.0; };  // 0.1 s apart
-    for (std::int32_t n = 0; n < blocks; ++n) {
-        std::memset(&blk, 0, sizeof blk);
-        const std::int64_t first = std::int64_t{n} * kPerBlock;
-        for (std::int32_t k = 0; k < kPerBlock; ++k) {
-            core::T_Telegramm te;
-            std::memset(static_cast<void*>(&te), 0, sizeof te);
-            te.lgv = k == 0 ? 0 : kFixedLga;
-            te.stat = 40;
-            te.ta = core::kTaFixed;
-            te.lg = 5;
-            te.lga = log::LogRecSize(te.lg);
-            te.dt = time(first + k);
-            te.nr = static_cast<std::int32_t>(first + k + 1);
-            te.ek = k == 0 && n % kRareEvery == 0 ? 3 : 1;
-            const std::uint8_t frame[5] = {0x10, 0x49, 0x01, 0x4A, 0x16};
-            std::memcpy(te.b, frame, sizeof frame);
-            std::memcpy(blk.rec + k * kFixedLga, &te, kFixedLga);
-        }
-        blk.k.ofs = (kPerBlock - 1) * kFixedLga;
-        blk.k.nra = static_cast<std::int32_t>(first + 1);
-        blk.k.nre = static_cast<std::int32_t>(first + kPerBlock);
-        blk.k.dta = time(first);
-        blk.k.dte = time(first + kPerBlock - 1);
-        blk.k.anz = kPerBlock;
-        if (::pwrite(fd, &blk, sizeof blk, log::LogBlkOffset(n)) != static_cast<ssize_t>(sizeof blk)) std::abort();
-    }
-
-    core::ParAlg.maxlog = blocks == log::kMaxBlanz ? log::kMaxLogSize : 100;
-    log::T_LogHdr hdr;
-    log::LogHdrBuild(hdr);
-    std::memset(&hdr.st, 0, sizeof hdr.st);
-    hdr.st.lg = log::kLogStSize;
-    hdr.st.blanz = blocks;
-    hdr.st.blalt = 0;
-    hdr.st.blakt = blocks - 1;
-    hdr.st.blbel = blocks;
-    hdr.st.nra = 1;
-    hdr.st.nre = blocks * kPerBlock;
-    hdr.st.dta = time(0);
-    hdr.st.dte = time(std::int64_t{blocks} * kPerBlock - 1);
-    hdr.dlg = static_cast<std::int32_t>(size);
-    if (::pwrite(fd, &hdr, sizeof hdr, 0) != static_cast<ssize_t>(sizeof hdr)) std::abort();
-    ::close(fd);
+    bench::WriteFullLog(name, blocks);
     return name;
 }
 

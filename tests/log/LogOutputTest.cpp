@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/Up1.h"
+#include "interpret/TeleAusgabe.h"
 #include "log/LogOutput.h"
 #include "log/LogView.h"
 #include "platform/PageSink.h"
@@ -146,6 +147,47 @@ TEST_P(LogOutputFormats, TextFileLayout) {
 INSTANTIATE_TEST_SUITE_P(Formats, LogOutputFormats,
                          ::testing::Values(FormatCase{"LongNames", 3, false}, FormatCase{"HexDump", 6, false}, FormatCase{"Export", 7, true}),
                          [](const ::testing::TestParamInfo<FormatCase>& p) { return std::string(p.param.name); });
+
+// The telegram lines of a text file are exactly the lines of the telegram text, record after
+// record, in every display format: nothing cut, nothing added between the page header and the end.
+TEST_F(LogOutputTest, TextFileHoldsTheTelegramTextOfEveryDisplayFormat) {
+    std::vector<core::T_Telegramm> recs;
+    for (int k = 0; k < 4; ++k) {
+        core::T_Telegramm te = k % 2 == 0 ? Fixed(static_cast<std::uint8_t>(1 + k)) : Frame(40, core::kTaVariable, 2);
+        log::LogTelAdd(te);
+        recs.push_back(te);
+    }
+    for (const int format : {3, 4, 5, 6, 7}) {
+        SCOPED_TRACE(format);
+        core::Setup.displayFormat = format;
+        // The time difference of a record is taken to the record output last by any stream.
+        interpret::TeleAusgabe.dtalt = 0;
+        interpret::T_TeleAusgabe ta{};
+        std::vector<std::string> expected;
+        for (const auto& te : recs) {
+            interpret::TeleAusgabeStart(ta, te, log::LogVar.st.nra);
+            for (std::string s = interpret::TeleAusgabeZeile(ta); !s.empty(); s = interpret::TeleAusgabeZeile(ta)) {
+                for (std::size_t pos = 0;;) {
+                    const std::size_t end = s.find("\r\n", pos);
+                    expected.push_back(s.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+                    if (end == std::string::npos || end + 2 >= s.size()) break;
+                    pos = end + 2;
+                }
+            }
+        }
+        interpret::TeleAusgabe.dtalt = 0;
+        ASSERT_FALSE(Run(kOut, 0).failed);
+        std::vector<std::string> body = Lines(kOut);
+        // Page header, heading and empty line (export: its title and an empty line) before, the
+        // end line after; empty lines separate the telegrams.
+        ASSERT_GE(body.size(), 4u);
+        body.erase(body.begin(), body.begin() + (format == 7 ? 2 : 3));
+        body.pop_back();
+        std::erase(body, std::string());
+        std::erase(expected, std::string());
+        EXPECT_EQ(body, expected);
+    }
+}
 
 TEST_F(LogOutputTest, DateLineBeforeEachNewDayButNotBeforeTheFirstRecord) {
     AddFixed(2);

@@ -53,7 +53,7 @@ protected:
         ASSERT_TRUE(core::TxtLaden(1, true));
         // A small log: one unit of 1,024,000 bytes.
         core::ParAlg.maxlog = 1;
-        // Channel 1 polls station 1 as master on COM1, channel 2 answers as secondary on COM2.
+        // Channel 1 on COM1, channel 2 on COM2 (their roles are the defaults unless a test sets them).
         core::ComVar1.bp.cnr = 1;
         core::ComVar2.bp.cnr = 2;
         core::Setup.startOnline = 1;

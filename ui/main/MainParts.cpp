@@ -82,9 +82,10 @@ RecentFiles::RecentFiles(QMenu* menu, std::function<void(const std::string&)> ch
 
 void RecentFiles::Add(const std::string& name) {
     if (name.empty()) return;
-    std::erase(names_, name);
-    names_.insert(names_.begin(), name);
-    if (names_.size() > kMax) names_.resize(kMax);
+    std::vector<std::string> names{name};
+    for (const std::string& n : names_)
+        if (n != name && names.size() < kMax) names.push_back(n);
+    names_ = std::move(names);
     Rebuild();
 }
 

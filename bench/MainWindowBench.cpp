@@ -1,0 +1,347 @@
+// The whole program at its largest: the main window (offscreen) with a maximum-size log (62501
+// blocks, 2 GB) named on the command line, online with both ports busy, then offline paging in
+// that log and a filtered Home that finds nothing. Each benchmark reports its time per iteration
+// and the process's peak resident memory; the goal is to stay under 150 MiB with ticks far
+// below their 55 ms period, and never to block the window on long work (the filtered Home
+// reports how many event-loop turns ran while it counted, and the longest turn).
+//
+// The program starts as the window tests start it: isolated home, data, config and runtime
+// folders, the fake platform services, fake serial ports fed frames by hand, the tick driven by
+// hand. The log is written once per run and removed at the end.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/BenchLog.h"
+#include "bench/PeakMemory.h"
+#include "core/ProgStart.h"
+#include "core/Texts.h"
+#include "core/Z2Dat.h"
+#include "link/Ft12.h"
+#include "log/LogFormat.h"
+#include "log/LogStore.h"
+#include "log/LogView.h"
+#include "tests/fakes/FakeSerialPort.h"
+#include "tests/fakes/Fakes.h"
+#include "tests/link/LinkTestSupport.h"
+#include "ui/display/TelegramArea.h"
+#include "ui/main/Z102F.h"
+
+namespace {
+
+using namespace z102;
+using z102::testing::Bytes;
+using z102::testing::Fixed;
+using z102::testing::Variable;
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "main_bench: %s\n", what);
+    std::abort();
+}
+
+// Isolated home, data, config and runtime folders for the run, set before the application starts.
+class Folders {
+public:
+    Folders() {
+        root_ = std::filesystem::temp_directory_path() / ("z102-mainbench-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(root_);
+        for (const char* sub : {"home", "data", "config", "run", "logs"}) std::filesystem::create_directories(root_ / sub);
+        ::setenv("HOME", (root_ / "home").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+        std::filesystem::permissions(root_ / "run", std::filesystem::perms::owner_all);
+        ::setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+    }
+    ~Folders() {
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    Folders(const Folders&) = delete;
+    Folders& operator=(const Folders&) = delete;
+    const std::filesystem::path& Root() const { return root_; }
+
+private:
+    std::filesystem::path root_;
+};
+
+// The running program, for the whole run.
+class Program {
+public:
+    explicit Program(const Folders& folders) {
+        core::Z2DatInit();
+        if (core::ProgStartInit(std::string(Z102_TEXTS_DIR) + "/") != 0) Fail("the program did not start");
+        core::Setup.language = 1;
+        if (!core::TxtLaden(1, true)) Fail("the program texts did not load");
+        // Channel 1 polls station 1 as master on COM1 every 2 s, channel 2 answers as secondary
+        // at link address 1 on COM2; the log's header carries these parameters, and opening the
+        // log applies them.
+        core::ComVar1.bp.cnr = 1;
+        core::ComVar2.bp.cnr = 2;
+        for (core::T_ComVar* ch : {&core::ComVar1, &core::ComVar2}) {
+            ch->bp.vwe5 = 0;
+            ch->bp.la.a[0] = 1;
+            ch->bp.la.anz = 1;
+        }
+        core::ComVar1.bp.fkt = link::kFktPollingMaster;
+        core::ComVar2.bp.fkt = link::kFktSecondary;
+        core::ComVar1.bp.zztpoll = 2000;
+        core::Setup.startOnlineView = 1;
+        log_ = (folders.Root() / "logs" / "max.lg1").string();
+        bench::WriteFullLog(log_, log::kMaxBlanz);
+
+        ui::MainOptions o;
+        o.args = {log_, core::TxtHolen(674)};
+        o.runTimer = false;
+        o.makePort = [this] {
+            auto p = std::make_unique<fakes::FakeSerialPort>();
+            ports_.push_back(p.get());
+            return p;
+        };
+        o.makeTimer = [this] {
+            auto t = std::make_unique<fakes::FakeOneShotTimer>();
+            timers_.push_back({t.get(), 0, 0});
+            return t;
+        };
+        o.scanPorts = [] { return std::vector<int>{1, 2}; };
+        main_ = std::make_unique<ui::TfmMain>(std::move(o));
+        main_->show();
+        for (int i = 0; i < 7; ++i) Tick();
+        if (log::LogVar.name != log_ || log::LogVar.st.blanz != log::kMaxBlanz) Fail("the maximum log is not the current log");
+        if (!Port(1).IsOpen() || !Port(2).IsOpen()) Fail("the ports did not open at the seventh tick");
+        WaitIdle();
+    }
+
+    ~Program() {
+        main_.reset();
+        core::ProgStartFinal();
+        core::ReleaseInstanceSlots();
+    }
+
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    ui::TfmMain& Main() { return *main_; }
+    ui::TelegramArea& Area() { return main_->Area(); }
+    fakes::FakeSerialPort& Port(int channel) { return *ports_.at(static_cast<std::size_t>(channel - 1)); }
+
+    // One tick of the window and the 55 ms after it on the fake clock: the events it queued run,
+    // and the ports' one-shot timers that expire meanwhile fire.
+    void Tick() {
+        main_->oOnTimer();
+        QCoreApplication::processEvents();
+        for (Timer& t : timers_) {
+            if (t.timer->starts != t.seen) {
+                t.seen = t.timer->starts;
+                t.due = services_.clock.ms + t.timer->lastMs;
+            }
+        }
+        services_.clock.ms += kTickMs;
+        bool fired = false;
+        for (Timer& t : timers_) {
+            if (t.timer->Active() && t.due <= services_.clock.ms) {
+                t.timer->Fire();
+                fired = true;
+            }
+        }
+        if (fired) QCoreApplication::processEvents();
+    }
+
+    bool Online() const { return core::Setup.startOnline != 0; }
+    void GoOnline() {
+        if (!Online()) main_->aGoOnlClick();
+        WaitIdle();
+    }
+    void GoOffline() {
+        main_->aGoOfflClick();
+        WaitIdle();
+    }
+
+    // Runs the event loop until no redraw request waits or runs.
+    void WaitIdle() {
+        QCoreApplication::processEvents();
+        while (!Area().Idle()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    // One redraw request of the log view, drawn.
+    void Request(int key) {
+        Area().WMLogUpdate(key);
+        WaitIdle();
+    }
+
+private:
+    static constexpr std::uint64_t kTickMs = 55;
+    struct Timer {
+        fakes::FakeOneShotTimer* timer;
+        int seen;           // starts taken into due
+        std::uint64_t due;  // fake clock time of the expiry
+    };
+
+    fakes::FakeServices services_;  // before the window, which takes them over, and after it
+    std::string log_;
+    std::vector<fakes::FakeSerialPort*> ports_;
+    std::vector<Timer> timers_;
+    std::unique_ptr<ui::TfmMain> main_;
+};
+
+Program* g_program = nullptr;
+Program& P() { return *g_program; }
+
+// What the master hears from the secondary, and the secondary from the master, every tick.
+const std::vector<Bytes>& ToMaster() {
+    static const std::vector<Bytes> frames = {
+        Fixed(0x0B, 1),                                             // status of link
+        Fixed(0x09, 1),                                             // no data
+        Variable({0x08, 0x01, 100, 1, 5, 0x01, 0x00, 0x00}),        // user data
+    };
+    return frames;
+}
+const std::vector<Bytes>& ToSecondary() {
+    static const std::vector<Bytes> frames = {
+        Fixed(0x49, 1),                                             // request status of link
+        Fixed(0x7B, 1),                                             // class 2 poll
+        Variable({0x73, 0x01, 100, 1, 5, 0x01, 0x00, 0x00}),        // send user data
+    };
+    return frames;
+}
+
+// One tick online with frames arriving on both ports: reception, the link engine, recording into
+// the maximum log, the counters, the online view and the window's paint.
+void BM_TickBothPortsBusy(benchmark::State& state) {
+    P().GoOnline();
+    fakes::FakeSerialPort& master = P().Port(1);
+    fakes::FakeSerialPort& secondary = P().Port(2);
+    const std::uint32_t nre0 = static_cast<std::uint32_t>(log::LogVar.st.nre);
+    std::size_t sent = 0;
+    for (auto _ : state) {
+        for (const Bytes& f : ToMaster()) master.Receive(f);
+        for (const Bytes& f : ToSecondary()) secondary.Receive(f);
+        P().Tick();
+        sent += master.writes.size() + secondary.writes.size();
+        master.writes.clear();
+        secondary.writes.clear();
+    }
+    const double ticks = static_cast<double>(state.iterations());
+    const std::uint32_t recorded = static_cast<std::uint32_t>(log::LogVar.st.nre) - nre0;
+    if (!P().Online() || !master.IsOpen() || !secondary.IsOpen()) state.SkipWithError("the program went offline");
+    else if (static_cast<double>(recorded) < ticks * static_cast<double>(ToMaster().size() + ToSecondary().size()))
+        state.SkipWithError("the log did not take every frame");
+    state.counters["frames_in_per_tick"] = static_cast<double>(ToMaster().size() + ToSecondary().size());
+    state.counters["records_per_tick"] = static_cast<double>(recorded) / ticks;
+    state.counters["frames_out_per_tick"] = static_cast<double>(sent) / ticks;
+    bench::ReportPeakMemory(state);
+}
+BENCHMARK(BM_TickBothPortsBusy)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// One redraw request of the log view through the telegram area, offline, for one key: Page Down
+// and Ctrl+Page Down go on from where the previous one stopped (from Home), End is measured from
+// Home and Home from End. A request waits 12 ms for pending events before it draws.
+void BM_LogViewPagingMaxLog(benchmark::State& state) {
+    P().GoOffline();
+    core::ParAlg.fltAnz.ein = 0;
+    const int key = static_cast<int>(state.range(0));
+    const int from = key == log::kKeyHome ? log::kKeyEnd : log::kKeyHome;
+    P().Request(from);
+    const log::RecordPos start = log::LogViewCursor();
+    for (auto _ : state) {
+        if (key == log::kKeyHome || key == log::kKeyEnd) {
+            state.PauseTiming();
+            P().Request(from);
+            state.ResumeTiming();
+        }
+        P().Request(key);
+    }
+    if (log::LogViewCursor() == start) state.SkipWithError("the view did not move");
+    state.counters["scroll_pos"] = P().Area().ScrollBar().value();
+    state.counters["cursor_block"] = log::LogViewCursor().block;
+    bench::ReportPeakMemory(state);
+}
+BENCHMARK(BM_LogViewPagingMaxLog)
+    ->ArgName("key")
+    ->Arg(log::kKeyPageDown)
+    ->Arg(log::kKeyPageDownCtrl)
+    ->Arg(log::kKeyEnd)
+    ->Arg(log::kKeyHome)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The first Home after the display filter changed, with a filter that no record passes (a start
+// time after every record): every block of the log is read and counted, in steps from the event
+// loop. A repeating 0 ms timer counts the loop's turns meanwhile and the longest gap between two.
+void BM_FilteredHomeMaxLog(benchmark::State& state) {
+    P().GoOffline();
+    P().Request(log::kKeyEnd);
+    core::T_FltDef& flt = core::ParAlg.fltAnz;
+    flt.ein = 1;
+    flt.vonEin = 1;
+    flt.von = 1.0e6;  // the year 4637
+    std::int64_t turns = 0;
+    double longestMs = 0;
+    bool stuck = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        flt.ilo ^= 1;  // a changed filter drops every count
+        QEventLoop loop;
+        QTimer turn;
+        turn.setInterval(0);
+        auto last = std::chrono::steady_clock::now();
+        QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
+            const auto now = std::chrono::steady_clock::now();
+            longestMs = std::max(longestMs, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+            ++turns;
+            if (P().Area().Idle()) loop.quit();
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &loop, [&] {
+            stuck = true;
+            loop.quit();
+        });
+        state.ResumeTiming();
+        last = std::chrono::steady_clock::now();
+        turn.start();
+        guard.start(120000);
+        P().Area().WMLogUpdate(log::kKeyHome);
+        loop.exec();
+        turn.stop();
+    }
+    flt.ein = 0;
+    flt.vonEin = 0;
+    if (stuck) state.SkipWithError("the filtered Home did not end within 2 minutes");
+    P().Request(log::kKeyEnd);
+    state.counters["event_loop_turns"] = static_cast<double>(turns) / static_cast<double>(state.iterations());
+    state.counters["longest_turn_ms"] = longestMs;
+    bench::ReportPeakMemory(state);
+}
+BENCHMARK(BM_FilteredHomeMaxLog)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const Folders folders;
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    {
+        Program program(folders);
+        g_program = &program;
+        benchmark::RunSpecifiedBenchmarks();
+        g_program = nullptr;
+    }
+    benchmark::Shutdown();
+    return 0;
+}
