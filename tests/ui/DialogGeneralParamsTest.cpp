@@ -267,6 +267,17 @@ TEST_F(GeneralParamsTest, DataFolderTakenAbsoluteWithTrailingSlash) {
     fs::current_path(oldCwd);
 }
 
+TEST_F(GeneralParamsTest, TheSameFolderSpelledOtherwiseIsNoNewFolder) {
+    fs::create_directory(data_ + "x");
+    const std::string spelled = data_ + "x/../";
+    core::AllgVar.DataDir = spelled;
+    TfmAlg dlg(copy_, nullptr);
+    dlg.edLogVerz->setText(QString::fromStdString(data_));
+    dlg.btnOKClick();
+    ASSERT_EQ(dlg.result(), 1);
+    EXPECT_EQ(core::AllgVar.DataDir, spelled);
+}
+
 TEST_F(GeneralParamsTest, TheQuestionComesAgainAtEveryOk) {
     fakes_.prompt.answers = {Answer::No, Answer::No, Answer::Yes};
     TfmAlg dlg(copy_, nullptr);

@@ -271,7 +271,9 @@ void TfmAlg::Uebernehmen() {
     core::AdrStrukturAusStr(edStatAdr->text().toStdString(), kCaBits, copy_.castr);
     std::int32_t v = 0;
     if (core::StrZuIntBer(edMaxLog->text().toStdString(), kAlgMaxLogMin, kAlgMaxLogMax, v)) copy_.maxlog = v;
-    core::AllgVar.DataDir = DatenVerzForm(edLogVerz->text().toStdString());
+    // The same folder in another spelling is no new data folder: the caller compares the names.
+    const std::string folder = DatenVerzForm(edLogVerz->text().toStdString());
+    if (folder != DatenVerzForm(core::AllgVar.DataDir)) core::AllgVar.DataDir = folder;
 }
 
 void TfmAlg::done(int r) {
