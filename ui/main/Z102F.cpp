@@ -372,8 +372,8 @@ void TfmMain::BuildMenus() {
     disabled(miPara, "miEmSe1");
     disabled(miPara, "miEmSe2");
     miPara->addSeparator();
-    disabled(miPara, "miAllg");
-    disabled(miPara, "miOpt");
+    connect(item(miPara, "miAllg"), &QAction::triggered, this, [this] { miAllgClick(); });
+    connect(item(miPara, "miOpt"), &QAction::triggered, this, [this] { miOptClick(); });
     disabled(miPara, "WaehlModem");
 
     // Filter

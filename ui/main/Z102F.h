@@ -131,6 +131,8 @@ public:
     void AFiltAEClick();
     void miLogDruckenClick();
     void miInfoClick();
+    void miAllgClick();
+    void miOptClick();
     void miGerClick(int language);
     void WMLanguage();
     platform::Answer AskSaveSeTeLi();

@@ -19,6 +19,8 @@
 #include "log/ScrRing.h"
 #include "ui/common/HelpWindow.h"
 #include "ui/dialogs/Z101DruF.h"
+#include "ui/dialogs/Z101OptF.h"
+#include "ui/dialogs/Z2AlgF.h"
 #include "ui/dialogs/Z101InfF.h"
 #include "ui/display/StatusBar.h"
 #include "ui/display/TelegramArea.h"
@@ -235,7 +237,19 @@ void TfmMain::miInfoClick() {
     log::PostLogUpdate(0);
 }
 
-// ---------------------------------------------------------------- general parameters
+// ---------------------------------------------------------------- general parameters, options
+
+void TfmMain::miAllgClick() {
+    core::T_ParAlg copy = core::ParAlg;
+    const std::string oldDataDir = AllgVar.DataDir;
+    if (AlgExec(copy, this) == 1) ApplyGeneralParams(copy, oldDataDir);
+    else log::PostLogUpdate(0);
+}
+
+void TfmMain::miOptClick() {
+    if (OptExec(this) == 1) SetShortCuts();
+    log::PostLogUpdate(0);
+}
 
 void TfmMain::ApplyGeneralParams(const core::T_ParAlg& copy, const std::string& oldDataDir) {
     core::ParAlg.ilo = copy.ilo;
