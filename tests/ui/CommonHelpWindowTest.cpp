@@ -25,7 +25,8 @@ QString SourceHelpFolder() {
     return QString::fromStdString(dir.string()) + "/";
 }
 
-constexpr int kContexts[] = {110, 140, 1000, 1100, 2000, 3000, 4000, 5000, 5500, 5700, 6000, 7000};
+// The contexts the main window opens help with (the dialogs have pages of their own too).
+constexpr int kContexts[] = {110, 140, 1000, 1100, 2000, 3000, 4000, 5000, 6000, 7000};
 
 TEST(HelpPages, EveryContextHasItsPageInBothLanguagesAndUnknownOnesShowTheContents) {
     const QString folder = SourceHelpFolder();
@@ -47,7 +48,13 @@ TEST(HelpPages, LinksLeadToPagesThatExist) {
     for (const char* lang : {"ger", "usa"}) {
         const QDir dir(SourceHelpFolder() + lang);
         const QStringList pages = dir.entryList({"*.html"}, QDir::Files);
-        EXPECT_EQ(pages.size(), static_cast<qsizetype>(std::size(kContexts)) + 1) << lang;
+        // Both languages have the same pages, and the contents page leads to each of them.
+        EXPECT_EQ(pages, QDir(SourceHelpFolder() + "ger").entryList({"*.html"}, QDir::Files)) << lang;
+        QFile index(dir.filePath("index.html"));
+        ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+        const QString contents = QString::fromUtf8(index.readAll());
+        for (const QString& page : pages)
+            if (page != "index.html") EXPECT_TRUE(contents.contains("href=\"" + page)) << lang << "/index.html lacks " << page.toStdString();
         for (const QString& page : pages) {
             QFile f(dir.filePath(page));
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));

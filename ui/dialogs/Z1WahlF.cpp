@@ -1,0 +1,469 @@
+#include "ui/dialogs/Z1WahlF.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QValidator>
+#include <QVBoxLayout>
+#include <cstring>
+#include <optional>
+
+#include "core/Channel.h"
+#include "core/Dialogs.h"
+#include "core/Encoding.h"
+#include "core/Texts.h"
+#include "link/EngineHooks.h"
+#include "link/LogRecords.h"
+#include "link/Master.h"
+#include "link/Modem.h"
+#include "log/ParamFile.h"
+#include "platform/SerialPort.h"
+#include "platform/qt/FormHelpers.h"
+#include "ui/common/ControlTexts.h"
+#include "ui/common/EntryForm.h"
+#include "ui/common/HelpWindow.h"
+
+namespace z102::ui {
+namespace {
+
+constexpr int kTxtAskSavePar = 1134;
+constexpr int kTxtCaption = 1975;
+constexpr int kTxtModem = 1976;
+constexpr int kTxtBef = 1977;
+constexpr int kTxtSend = 1978;
+constexpr int kTxtBreak = 1979;
+constexpr int kTxtDtr = 1980;
+constexpr int kTxtDauer = 1981;
+constexpr int kTxtLink = 1983;
+constexpr int kTxtConnect = 1985;
+constexpr int kTxtStatus = 1986;
+constexpr int kTxtOffline = 1987;
+constexpr int kTxtModemState = 1988;
+constexpr int kTxtLinkState = 1989;
+constexpr int kTxtFileDamaged = 1990;
+constexpr int kTxtFileNotWritten = 1991;
+constexpr int kTxtLoad = 1992;
+constexpr int kTxtSave = 1993;
+constexpr int kTxtFileFilter = 1994;
+constexpr int kTxtFileExt = 1995;
+constexpr int kTagAtLine = 1996;
+constexpr int kTxtDcd = 1997;
+constexpr int kTxtNoCarrier = 1998;  // + 1 with carrier
+constexpr int kTxtHangUpByUser = 2005;
+constexpr int kTxtAta = 2010;
+constexpr int kTxtOK = 676;
+constexpr int kTxtHelp = 678;
+constexpr int kHelpContext = 5900;
+constexpr int kBelowMainWindowTop = 24;
+
+constexpr std::int32_t kDauerMin = 10;
+constexpr std::int32_t kDauerMax = 1000000;
+constexpr std::int32_t kLinkMin = 2;
+constexpr std::int32_t kLinkMax = 600;
+constexpr std::int32_t kModemId = static_cast<std::int32_t>(sizeof(core::T_Modem));
+
+QPointer<TfmWahl> g_fmWahl;
+
+QString Txt(int n) { return QString::fromStdString(core::TxtHolen(n)); }
+
+// Typing and pasting into a command line: printable ASCII only; the connect answer upper-cased.
+class AtValidator final : public QValidator {
+public:
+    AtValidator(bool upper, QObject* parent) : QValidator(parent), upper_(upper) {}
+    State validate(QString& input, int& /*pos*/) const override {
+        if (upper_) input = input.toUpper();
+        for (const QChar c : input) {
+            if (c.unicode() > 0x7F || !AtZeichenErlaubt(static_cast<char>(c.unicode()))) return Invalid;
+        }
+        return Acceptable;
+    }
+
+private:
+    bool upper_;
+};
+
+QLineEdit* NewAtEdit(QWidget* form, bool upper) {
+    auto* e = new QLineEdit(form);
+    e->setMaxLength(static_cast<int>(core::T_AtStr::capacity));
+    e->setValidator(new AtValidator(upper, e));
+    SetCtrlTag(e, kTagAtLine);
+    return e;
+}
+
+// Rewrites the stored line only when it changed, then with a clean tail: an unchanged line keeps
+// its bytes, so taking the fields alone is no change of the record.
+void AtStrHolen(core::T_AtStr& s, const QString& text) {
+    const std::string v = AtText(text);
+    if (v == s.bytes()) return;
+    std::memset(static_cast<void*>(&s), 0, sizeof s);
+    s.setBytes(v);
+}
+
+bool AtStrGueltig(const core::T_AtStr& s) {
+    if (s.len > core::T_AtStr::capacity) return false;
+    for (std::size_t i = 0; i < s.len; ++i) {
+        if (!AtZeichenErlaubt(s.s[i])) return false;
+    }
+    return true;
+}
+
+bool Online() { return core::Setup.startOnline != 0; }
+
+void ShowLinkStateIfChanged(core::T_ComVar& ch, std::uint8_t before) {
+    if (ch.se.lks != before) link::ShowLinkState(ch);
+}
+
+}  // namespace
+
+bool AtZeichenErlaubt(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x20 && u <= 0x7E;
+}
+
+std::string AtText(const QString& text) {
+    std::string out;
+    for (const QChar c : text) {
+        if (out.size() == core::T_AtStr::capacity) break;
+        const char16_t u = c.unicode();
+        if (u <= 0x7F && AtZeichenErlaubt(static_cast<char>(u))) out.push_back(static_cast<char>(u));
+    }
+    return out;
+}
+
+bool ModemSatzGueltig(const core::T_Modem& m) {
+    if (m.id != kModemId || m.vorh > 1 || m.ata > 1) return false;
+    if (m.dauer < kDauerMin || m.dauer > kDauerMax || m.link < kLinkMin || m.link > kLinkMax) return false;
+    for (const auto& s : m.at) {
+        if (!AtStrGueltig(s)) return false;
+    }
+    return AtStrGueltig(m.brk) && AtStrGueltig(m.connect);
+}
+
+std::string ModemDateiBild(const core::T_Modem& m) { return std::string(reinterpret_cast<const char*>(&m), sizeof m); }
+
+bool ModemAusBild(const std::string& bytes, core::T_Modem& m) {
+    if (bytes.size() != sizeof(core::T_Modem)) return false;
+    core::T_Modem read;
+    std::memcpy(static_cast<void*>(&read), bytes.data(), sizeof read);
+    if (!ModemSatzGueltig(read)) return false;
+    m = read;
+    return true;
+}
+
+TfmWahl::TfmWahl(core::T_ComVar& ch, QWidget* mainWindow)
+    : QWidget(mainWindow, Qt::Window), ch_(ch), mainWindow_(mainWindow), wahlModemAlt_(ch.wm) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    SetCtrlText(kTxtCaption, this);
+
+    cbModem = new QCheckBox(this);
+    SetCtrlText(kTxtModem, cbModem);
+    cbAta = new QCheckBox(this);
+    SetCtrlText(kTxtAta, cbAta);
+
+    lblBef = new QLabel(this);
+    SetCtrlText(kTxtBef, lblBef);
+    for (int i = 0; i < 4; ++i) {
+        edBef[i] = NewAtEdit(this, false);
+        btnSend[i] = new QPushButton(this);
+        SetCaptionHint(kTxtSend, btnSend[i]);
+        btnSend[i]->setAutoDefault(false);
+    }
+    lblBef->setBuddy(edBef[0]);
+    lblBreak = new QLabel(this);
+    SetCtrlText(kTxtBreak, lblBreak);
+    edBreak = NewAtEdit(this, false);
+    lblBreak->setBuddy(edBreak);
+    btnBreak = new QPushButton(this);
+    SetCaptionHint(kTxtSend, btnBreak);
+    btnBreak->setAutoDefault(false);
+    lblConnect = new QLabel(this);
+    SetCtrlText(kTxtConnect, lblConnect);
+    edConnect = NewAtEdit(this, true);
+    lblConnect->setBuddy(edConnect);
+
+    auto* lblDauer = new QLabel(this);
+    sfDauer = new QLineEdit(this);
+    lblDauer->setBuddy(sfDauer);
+    SetFieldLabel(kTxtDauer, sfDauer);
+    auto* lblLink = new QLabel(this);
+    sfLink = new QLineEdit(this);
+    lblLink->setBuddy(sfLink);
+    SetFieldLabel(kTxtLink, sfLink);
+    entry = new EntryController(this);
+    entry->AddIntField(sfDauer, kDauerMin, kDauerMax);
+    entry->AddIntField(sfLink, kLinkMin, kLinkMax);
+
+    btnDTR = new QPushButton(this);
+    SetCaptionHint(kTxtDtr, btnDTR);
+    btnDTR->setAutoDefault(false);
+    lblStatus = new QLabel(this);
+    SetCtrlText(kTxtStatus, lblStatus);
+    lblProgStat = new QLabel(this);
+    lblDcd = new QLabel(this);
+    SetCtrlText(kTxtDcd, lblDcd);
+    lblDcdStat = new QLabel(this);
+
+    btnOK = new QPushButton(this);
+    SetCaptionHint(kTxtOK, btnOK);
+    btnOK->setAutoDefault(false);
+    btnHelp = new QPushButton(this);
+    SetCaptionHint(kTxtHelp, btnHelp);
+    btnHelp->setAutoDefault(false);
+    stbrSeTe = new QStatusBar(this);
+    stbrSeTe->setSizeGripEnabled(false);
+
+    // The context menu of the window: load and save a modem file.
+    miLoad = new QAction(Txt(kTxtLoad), this);
+    miSave = new QAction(Txt(kTxtSave), this);
+    addAction(miLoad);
+    addAction(miSave);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    auto* grid = new QGridLayout;
+    int row = 0;
+    grid->addWidget(cbModem, row, 0, 1, 2);
+    grid->addWidget(cbAta, row++, 2);
+    for (int i = 0; i < 4; ++i) {
+        if (i == 0) grid->addWidget(lblBef, row, 0);
+        grid->addWidget(edBef[i], row, 1);
+        grid->addWidget(btnSend[i], row++, 2);
+    }
+    grid->addWidget(lblBreak, row, 0);
+    grid->addWidget(edBreak, row, 1);
+    grid->addWidget(btnBreak, row++, 2);
+    grid->addWidget(lblConnect, row, 0);
+    grid->addWidget(edConnect, row++, 1);
+    grid->addWidget(lblDauer, row, 0);
+    grid->addWidget(sfDauer, row++, 1);
+    grid->addWidget(lblLink, row, 0);
+    grid->addWidget(sfLink, row, 1);
+    grid->addWidget(btnDTR, row++, 2);
+    grid->addWidget(lblStatus, row, 0);
+    grid->addWidget(lblProgStat, row++, 1);
+    grid->addWidget(lblDcd, row, 0);
+    grid->addWidget(lblDcdStat, row++, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnHelp);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    layout->addWidget(stbrSeTe);
+
+    fileDialog = [this](bool save) { return WahlDlgVorb(save); };
+
+    StatusAnz();
+    WahlParZeigen();
+
+    connect(cbModem, &QCheckBox::clicked, this, [this] { cbModemClick(); });
+    connect(edConnect, &QLineEdit::textChanged, this, [this] { edConnectChange(); });
+    for (int i = 0; i < 4; ++i) connect(btnSend[i], &QPushButton::clicked, this, [this, i] { btnSendClick(i); });
+    connect(btnBreak, &QPushButton::clicked, this, [this] { btnBreakClick(); });
+    connect(btnDTR, &QPushButton::clicked, this, [this] { btnDTRClick(); });
+    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
+    connect(miLoad, &QAction::triggered, this, [this] { miLoadClick(); });
+    connect(miSave, &QAction::triggered, this, [this] { miSaveClick(); });
+    InstallHints(this, stbrSeTe);
+    InstallKeyEnterNext(this);
+
+    adjustSize();
+    if (mainWindow) move(platform::RechterRand(mainWindow, width()), mainWindow->y() + kBelowMainWindowTop);
+    btnSend[0]->setFocus();
+}
+
+TfmWahl::~TfmWahl() {
+    // Gone with the main window without being closed: the fields are taken, nothing is asked.
+    if (!closed_) WahlParHolen(false);
+}
+
+void TfmWahl::WahlParZeigen() {
+    const core::T_Modem& wm = ch_.wm;
+    cbModem->setChecked(wm.vorh != 0);
+    cbAta->setChecked(wm.ata != 0);
+    for (int i = 0; i < 4; ++i) edBef[i]->setText(QString::fromStdString(wm.at[i].str()));
+    edBreak->setText(QString::fromStdString(wm.brk.str()));
+    edConnect->setText(QString::fromStdString(wm.connect.str()));
+    sfDauer->setText(QString::number(wm.dauer));
+    sfLink->setText(QString::number(wm.link));
+}
+
+void TfmWahl::WahlParHolen(bool ask) {
+    core::T_Modem& wm = ch_.wm;
+    // The focus alone is no change.
+    wm.ilo = platform::FormTag(this);
+    wahlModemAlt_.ilo = wm.ilo;
+    wm.vorh = cbModem->isChecked() ? 1 : 0;
+    wm.ata = cbAta->isChecked() ? 1 : 0;
+    for (int i = 0; i < 4; ++i) AtStrHolen(wm.at[i], edBef[i]->text());
+    AtStrHolen(wm.brk, edBreak->text());
+    // A number field that fails its range keeps the value the record had.
+    std::int32_t v = 0;
+    if (entry->CheckField(sfDauer) && EntryController::IntValue(sfDauer, v)) wm.dauer = v;
+    if (entry->CheckField(sfLink) && EntryController::IntValue(sfLink, v)) wm.link = v;
+
+    if (!ask || std::memcmp(&wm, &wahlModemAlt_, sizeof wm) == 0) return;
+    // The parameter file holds channel 1's modem record. No and Cancel keep the change in memory;
+    // the copy taken at opening stays, so the question can come again.
+    const platform::Answer a = core::MeldungPos(core::TxtFormat(kTxtAskSavePar, {core::AllgVar.dtSeTeLi}),
+                                                platform::DialogType::Question, platform::Buttons::YesNoCancel);
+    if (a == platform::Answer::Yes) log::ParSave(core::AllgVar.dtSeTeLi);
+}
+
+void TfmWahl::StatusAnz() {
+    if (!Online()) {
+        SetCtrlText(kTxtOffline, lblProgStat);
+        SetCtrlText(kTxtOffline, lblDcdStat);
+        return;
+    }
+    SetCtrlText(ch_.se.lks >= static_cast<std::uint8_t>(link::Lks::ModemWaiting) ? kTxtModemState : kTxtLinkState, lblProgStat);
+    platform::SerialPort* port = ch_.pCp;
+    const bool dcd = port != nullptr && port->IsOpen() && (port->ModemStatus() & platform::kModemDcd) != 0;
+    SetCtrlText(kTxtNoCarrier + (dcd ? 1 : 0), lblDcdStat);
+}
+
+void TfmWahl::cbModemClick() {
+    ch_.wm.vorh = cbModem->isChecked() ? 1 : 0;
+    // The link state starts anew: waiting for a connection with a modem.
+    const std::uint8_t before = ch_.se.lks;
+    core::ComLks(ch_);
+    ShowLinkStateIfChanged(ch_, before);
+}
+
+void TfmWahl::edConnectChange() {
+    // The receiver compares incoming modem text with it at once.
+    AtStrHolen(ch_.wm.connect, edConnect->text());
+}
+
+void TfmWahl::btnSendClick(int i) {
+    if (i < 0 || i >= 4) return;
+    // The line as it stands in the field, stored or not.
+    link::ModemBefehl(ch_, AtText(edBef[i]->text()));
+}
+
+void TfmWahl::btnBreakClick() {
+    if (!Online()) {
+        core::MeldungTxt(link::kTxtOffline, platform::DialogType::Error);
+        return;
+    }
+    AtStrHolen(ch_.wm.brk, edBreak->text());
+    link::SetLks(ch_, link::Lks::ModemHangUp);
+    ch_.se.ubreak = 0;
+    link::LogMeldung(kTxtHangUpByUser, 0);
+}
+
+void TfmWahl::btnDTRClick() {
+    if (!Online()) {
+        core::MeldungTxt(link::kTxtOffline, platform::DialogType::Error);
+        return;
+    }
+    if (ch_.pCp != nullptr) ch_.pCp->SetDtr(!ch_.pCp->Dtr());
+    // The modem states set DTR back after their passes.
+    link::SetLks(ch_, link::Lks::ModemDtrToggled);
+    ch_.se.ubreak = 0;
+}
+
+void TfmWahl::btnOKClick() {
+    if (!entry->ValidateAll()) return;
+    close();
+}
+
+void TfmWahl::btnHelpClick() { ShowHelp(kHelpContext, mainWindow_ ? mainWindow_ : this); }
+
+QString TfmWahl::WahlDlgVorb(bool save) {
+    QFileDialog dlg(this, Txt(save ? kTxtSave : kTxtLoad), QString::fromStdString(core::AllgVar.DataDir));
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dlg.setDefaultSuffix(Txt(kTxtFileExt));
+    dlg.setNameFilters(Txt(kTxtFileFilter).split(QStringLiteral(";;"), Qt::SkipEmptyParts));
+    dlg.selectFile(QStringLiteral("Modem"));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+    return dlg.selectedFiles().first();
+}
+
+void TfmWahl::miLoadClick() {
+    const QString name = fileDialog ? fileDialog(false) : QString();
+    if (!name.isEmpty()) LoadModemFile(name.toStdString());
+}
+
+void TfmWahl::miSaveClick() {
+    const QString name = fileDialog ? fileDialog(true) : QString();
+    if (!name.isEmpty()) SaveModemFile(name.toStdString());
+}
+
+bool TfmWahl::LoadModemFile(const std::string& name) {
+    // A file that cannot be read or is not a sound modem record changes nothing, and says so.
+    const std::optional<std::string> bytes = core::ReadFileBytes(name);
+    core::T_Modem m = ch_.wm;
+    if (!bytes || !ModemAusBild(*bytes, m)) {
+        core::Meldung(core::TxtFormat(kTxtFileDamaged, {name}), platform::DialogType::Error);
+        return false;
+    }
+    ch_.wm = m;
+    WahlParZeigen();
+    return true;
+}
+
+bool TfmWahl::SaveModemFile(const std::string& name) {
+    if (!entry->ValidateAll()) return false;
+    WahlParHolen(true);
+    ch_.wm.id = kModemId;
+    if (!core::WriteFileAtomic(name, ModemDateiBild(ch_.wm))) {
+        core::Meldung(core::TxtFormat(kTxtFileNotWritten, {name}), platform::DialogType::Error);
+        return false;
+    }
+    return true;
+}
+
+void TfmWahl::closeEvent(QCloseEvent* e) {
+    if (!closed_) {
+        closed_ = true;
+        WahlParHolen(true);
+    }
+    // Freed once the event loop runs again; until then it is no longer the open window.
+    if (g_fmWahl == this) g_fmWahl = nullptr;
+    e->accept();
+}
+
+void TfmWahl::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void WahlZeigen(QWidget* mainWindow, core::T_ComVar& ch) {
+    if (g_fmWahl) {
+        g_fmWahl->raise();  // the open window comes to the front as it is
+    } else {
+        g_fmWahl = new TfmWahl(ch, mainWindow);
+    }
+    g_fmWahl->show();
+    g_fmWahl->activateWindow();
+}
+
+void WahlZeigen(QWidget* mainWindow) { WahlZeigen(mainWindow, core::ComVar1); }
+
+void WahlStatusAnz() {
+    if (g_fmWahl) g_fmWahl->StatusAnz();
+}
+
+void WahlSchliessen() {
+    if (g_fmWahl) g_fmWahl->close();
+}
+
+TfmWahl* fmWahl() { return g_fmWahl.data(); }
+
+}  // namespace z102::ui
