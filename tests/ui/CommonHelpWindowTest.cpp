@@ -53,8 +53,10 @@ TEST(HelpPages, LinksLeadToPagesThatExist) {
         QFile index(dir.filePath("index.html"));
         ASSERT_TRUE(index.open(QIODevice::ReadOnly));
         const QString contents = QString::fromUtf8(index.readAll());
-        for (const QString& page : pages)
-            if (page != "index.html") EXPECT_TRUE(contents.contains("href=\"" + page)) << lang << "/index.html lacks " << page.toStdString();
+        for (const QString& page : pages) {
+            if (page == "index.html") continue;
+            EXPECT_TRUE(contents.contains("href=\"" + page)) << lang << "/index.html lacks " << page.toStdString();
+        }
         for (const QString& page : pages) {
             QFile f(dir.filePath(page));
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));

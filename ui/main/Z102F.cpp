@@ -37,6 +37,8 @@
 #include "platform/qt/QtOneShotTimer.h"
 #include "ui/common/HelpWindow.h"
 #include "ui/display/StatusBar.h"
+#include "ui/dialogs/Z101LnkF.h"
+#include "ui/dialogs/Z1WahlF.h"
 #include "ui/display/TelegramArea.h"
 #include "ui/main/MainParts.h"
 
@@ -306,9 +308,8 @@ void TfmMain::BuildMenus() {
     miMode->addAction(aGoOnl_);
     miMode->addAction(aGoOffl_);
     miMode->addSeparator();
-    // The link-test window comes with its own window; until then these items have nothing to open.
-    disabled(miMode, "miLinkT1");
-    disabled(miMode, "miLinkT2");
+    connect(item(miMode, "miLinkT1"), &QAction::triggered, this, [this] { LnkOpen(1, this); });
+    connect(item(miMode, "miLinkT2"), &QAction::triggered, this, [this] { LnkOpen(2, this); });
     miOnline_ = aGoOnl_;
     miOffline_ = aGoOffl_;
     aGoOnl_->setCheckable(true);
@@ -374,7 +375,7 @@ void TfmMain::BuildMenus() {
     miPara->addSeparator();
     connect(item(miPara, "miAllg"), &QAction::triggered, this, [this] { miAllgClick(); });
     connect(item(miPara, "miOpt"), &QAction::triggered, this, [this] { miOptClick(); });
-    disabled(miPara, "WaehlModem");
+    connect(item(miPara, "WaehlModem"), &QAction::triggered, this, [this] { WahlZeigen(this); });
 
     // Filter
     QMenu* miFilt = menu("miFilt");

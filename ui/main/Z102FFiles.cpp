@@ -20,6 +20,7 @@
 #include "ui/common/HelpWindow.h"
 #include "ui/dialogs/Z101DruF.h"
 #include "ui/dialogs/Z101OptF.h"
+#include "ui/dialogs/Z1WahlF.h"
 #include "ui/dialogs/Z2AlgF.h"
 #include "ui/dialogs/Z101InfF.h"
 #include "ui/display/StatusBar.h"
@@ -323,6 +324,8 @@ bool TfmMain::FormCloseQuery(bool ask) {
     if (closed_) return true;
     if (closing_) return false;
     closing_ = true;
+    // An open modem window takes its fields first (it may ask to save the parameter file itself).
+    if (ask) WahlSchliessen();
     if (Setup.options[core::kOptDailyLog] != 0 && AllgVar.parasav) AllgVar.setelisav = true;
     if (AllgVar.setelisav) {
         if (!ask) {

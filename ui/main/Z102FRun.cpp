@@ -20,6 +20,7 @@
 #include "log/OnlineView.h"
 #include "log/Recording.h"
 #include "log/ScrRing.h"
+#include "ui/dialogs/Z1WahlF.h"
 #include "ui/display/StatusBar.h"
 #include "ui/display/TelegramArea.h"
 #include "ui/main/Z102F.h"
@@ -64,7 +65,8 @@ void TfmMain::oOnTimer() {
             if (daily && AllgVar.syszt.hour == 0 && AllgVar.syszt.minute == 0) NewDayLog();
         }
     }
-    // 2. The modem dial window refreshes itself every 16th tick (it comes with its own window).
+    // 2. The modem dial window's state texts.
+    if (AllgVar.Tick % 16 == 0) WahlStatusAnz();
     // 3. The tick length, measured over 256 ticks.
     if (AllgVar.Tick % 256 == 0) {
         if (Online()) core::TimeBaseSync();

@@ -14,6 +14,7 @@
 #include "link/Scheduling.h"
 #include "log/LogStore.h"
 #include "log/LogView.h"
+#include "ui/dialogs/Z1WahlF.h"
 #include "ui/display/StatusBar.h"
 #include "ui/display/TelegramArea.h"
 #include "ui/main/MainParts.h"
@@ -85,7 +86,7 @@ void TfmMain::ApplyOnline() {
             ShowOnlView();
         }
         OpenPorts();
-        // The modem dial window of channel 1 comes with its own window.
+        if (core::ComVar1.wm.vorh) WahlZeigen(this);
     } else {
         ClosePorts();
     }
