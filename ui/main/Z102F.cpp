@@ -370,8 +370,8 @@ void TfmMain::BuildMenus() {
     disabled(miPara, "miFrbTyp");
     disabled(miPara, "miFrbUrs");
     miPara->addSeparator();
-    disabled(miPara, "miEmSe1");
-    disabled(miPara, "miEmSe2");
+    connect(item(miPara, "miEmSe1"), &QAction::triggered, this, [this] { miEmSeClick(core::ComVar1); });
+    connect(item(miPara, "miEmSe2"), &QAction::triggered, this, [this] { miEmSeClick(core::ComVar2); });
     miPara->addSeparator();
     connect(item(miPara, "miAllg"), &QAction::triggered, this, [this] { miAllgClick(); });
     connect(item(miPara, "miOpt"), &QAction::triggered, this, [this] { miOptClick(); });

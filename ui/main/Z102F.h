@@ -81,6 +81,8 @@ public:
     void ApplyChannelParams(core::T_ComVar& ch, const core::T_BetriebsPar& newBp,
                             std::function<void()> done = {});
     platform::SerialPort* Port(int channel) const;
+    // The channel parameters dialog and, on OK, the new parameters.
+    void miEmSeClick(core::T_ComVar& ch);
 
     // ---- online, offline, views
     void aGoOnlClick();

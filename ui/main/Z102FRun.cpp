@@ -21,6 +21,7 @@
 #include "log/Recording.h"
 #include "log/ScrRing.h"
 #include "ui/dialogs/Z1WahlF.h"
+#include "ui/dialogs/Z2ComF.h"
 #include "ui/display/StatusBar.h"
 #include "ui/display/TelegramArea.h"
 #include "ui/main/Z102F.h"
@@ -257,6 +258,18 @@ bool TfmMain::ComNrInList(int n) {
     for (int i = 0; i < AllgVar.AnzCom; ++i)
         if (AllgVar.ComNr[static_cast<std::size_t>(i)] == n) return true;
     return false;
+}
+
+void TfmMain::miEmSeClick(core::T_ComVar& ch) {
+    // Offline, or with an invalid list, the ports are looked for again; online the list stays, so
+    // the program's own open ports stay listed.
+    if (!Online() || AllgVar.AnzCom == 0) ScanComPorts();
+    const core::T_BetriebsPar old = ch.bp;
+    // The dialog stores into the record itself; a format it forced on opening stays on Cancel.
+    if (ComExec(ch, this) != 1) return;
+    const core::T_BetriebsPar newBp = ch.bp;
+    ch.bp = old;  // the port closes with the old parameters, so its closing record shows them
+    ApplyChannelParams(ch, newBp);
 }
 
 void TfmMain::ApplyChannelParams(core::T_ComVar& ch, const core::T_BetriebsPar& newBp,
