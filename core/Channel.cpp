@@ -162,4 +162,16 @@ void ComAlleInit() {
     FltInit(ParAlg.fltLog);
 }
 
+bool AtZeichenErlaubt(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x20 && u <= 0x7E;
+}
+
+bool AtStrGueltig(const T_AtStr& s) {
+    if (s.len > T_AtStr::capacity) return false;
+    for (std::size_t i = 0; i < s.len; ++i)
+        if (!AtZeichenErlaubt(s.s[i])) return false;
+    return true;
+}
+
 }  // namespace z102::core

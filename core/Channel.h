@@ -15,4 +15,10 @@ void ComBaud(T_ComVar& ch);
 
 inline constexpr int kDefaultBaudIndex = 8;
 
+// The characters of a modem command line: printable ASCII. A control character (CR, LF ...) would
+// end the command early and start another one.
+bool AtZeichenErlaubt(char c);
+// A stored command line holds at most 27 allowed characters.
+bool AtStrGueltig(const T_AtStr& s);
+
 }  // namespace z102::core

@@ -182,6 +182,18 @@ int SanitizeModem(core::T_Modem& m) {
     int n = 0;
     m.dauer = Fixed(m.dauer, 10, 1000000, d.dauer, n);
     m.link = Fixed(m.link, 2, 600, d.link, n);
+    // The command lines go to the modem as they are: one with a control character or a length
+    // past its field is replaced by the default line.
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (core::AtStrGueltig(m.at[i])) continue;
+        m.at[i] = d.at[i];
+        ++n;
+    }
+    for (auto [line, def] : {std::pair{&m.brk, &d.brk}, std::pair{&m.connect, &d.connect}}) {
+        if (core::AtStrGueltig(*line)) continue;
+        *line = *def;
+        ++n;
+    }
     return n;
 }
 

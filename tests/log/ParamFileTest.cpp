@@ -201,6 +201,13 @@ TEST_F(ParamFileTest, ValuesTheProgramCannotUseAreReplaced) {
     PutI32(b, 16 + 0x08, 5);        // link address length
     PutI32(b, 1016 + 60, 1000);     // maximum frame length
     PutI32(b, kWm + 20, 0);         // modem link time-out
+    b[kWm + 24] = 5;                // dial line "ATD\r1": a CR would end the command early
+    b[kWm + 25] = 'A';
+    b[kWm + 26] = 'T';
+    b[kWm + 27] = 'D';
+    b[kWm + 28] = '\r';
+    b[kWm + 29] = '1';
+    b[kWm + 24 + 28 * 3] = 60;      // hang-up line longer than its field
     PutI32(b, kPft + 4, 300);       // colour dialog's list entry
     Write(name_, b);
 
@@ -212,6 +219,8 @@ TEST_F(ParamFileTest, ValuesTheProgramCannotUseAreReplaced) {
     EXPECT_EQ(+core::ParAlg.lalg, 1);
     EXPECT_EQ(+core::ComVar1.bp.tlg, 250);
     EXPECT_EQ(+core::ComVar1.wm.link, 10);
+    EXPECT_EQ(core::ComVar1.wm.at[0].bytes(), core::DefaultModem().at[0].bytes());
+    EXPECT_EQ(core::ComVar1.wm.at[3].bytes(), core::DefaultModem().at[3].bytes());
     EXPECT_EQ(+core::AllgVar.pft->itu, 0);
 }
 

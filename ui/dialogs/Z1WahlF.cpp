@@ -82,7 +82,7 @@ public:
     State validate(QString& input, int& /*pos*/) const override {
         if (upper_) input = input.toUpper();
         for (const QChar c : input) {
-            if (c.unicode() > 0x7F || !AtZeichenErlaubt(static_cast<char>(c.unicode()))) return Invalid;
+            if (c.unicode() > 0x7F || !core::AtZeichenErlaubt(static_cast<char>(c.unicode()))) return Invalid;
         }
         return Acceptable;
     }
@@ -108,13 +108,6 @@ void AtStrHolen(core::T_AtStr& s, const QString& text) {
     s.setBytes(v);
 }
 
-bool AtStrGueltig(const core::T_AtStr& s) {
-    if (s.len > core::T_AtStr::capacity) return false;
-    for (std::size_t i = 0; i < s.len; ++i) {
-        if (!AtZeichenErlaubt(s.s[i])) return false;
-    }
-    return true;
-}
 
 bool Online() { return core::Setup.startOnline != 0; }
 
@@ -124,17 +117,12 @@ void ShowLinkStateIfChanged(core::T_ComVar& ch, std::uint8_t before) {
 
 }  // namespace
 
-bool AtZeichenErlaubt(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u >= 0x20 && u <= 0x7E;
-}
-
 std::string AtText(const QString& text) {
     std::string out;
     for (const QChar c : text) {
         if (out.size() == core::T_AtStr::capacity) break;
         const char16_t u = c.unicode();
-        if (u <= 0x7F && AtZeichenErlaubt(static_cast<char>(u))) out.push_back(static_cast<char>(u));
+        if (u <= 0x7F && core::AtZeichenErlaubt(static_cast<char>(u))) out.push_back(static_cast<char>(u));
     }
     return out;
 }
@@ -143,9 +131,9 @@ bool ModemSatzGueltig(const core::T_Modem& m) {
     if (m.id != kModemId || m.vorh > 1 || m.ata > 1) return false;
     if (m.dauer < kDauerMin || m.dauer > kDauerMax || m.link < kLinkMin || m.link > kLinkMax) return false;
     for (const auto& s : m.at) {
-        if (!AtStrGueltig(s)) return false;
+        if (!core::AtStrGueltig(s)) return false;
     }
-    return AtStrGueltig(m.brk) && AtStrGueltig(m.connect);
+    return core::AtStrGueltig(m.brk) && core::AtStrGueltig(m.connect);
 }
 
 std::string ModemDateiBild(const core::T_Modem& m) { return std::string(reinterpret_cast<const char*>(&m), sizeof m); }

@@ -33,8 +33,6 @@ namespace z102::ui {
 
 class EntryController;
 
-// The characters of a modem command line: printable ASCII.
-bool AtZeichenErlaubt(char c);
 // A command line as stored: the allowed characters of text (others are left out), at most 27.
 std::string AtText(const QString& text);
 // A modem record as a modem file holds it is sound: id 192, flags 0 or 1, connection time
