@@ -25,7 +25,7 @@ QString SourceHelpFolder() {
     return QString::fromStdString(dir.string()) + "/";
 }
 
-constexpr int kContexts[] = {110, 140, 1000, 1100, 2000, 3000, 4000, 5000, 6000, 7000};
+constexpr int kContexts[] = {110, 140, 1000, 1100, 2000, 3000, 4000, 5000, 5550, 5800, 5850, 6000, 7000};
 
 TEST(HelpPages, EveryContextHasItsPageInBothLanguagesAndUnknownOnesShowTheContents) {
     const QString folder = SourceHelpFolder();
