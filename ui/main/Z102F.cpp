@@ -364,11 +364,9 @@ void TfmMain::BuildMenus() {
         connect(miLang_[i], &QAction::triggered, this, [this, i] { miGerClick(i); });
     }
     miPara->addMenu(miSpr_);
-    // The colour, channel, general-parameter, option and modem dialogs come with their own
-    // windows; until then these items have nothing to open.
-    disabled(miPara, "miTelSize");
-    disabled(miPara, "miFrbTyp");
-    disabled(miPara, "miFrbUrs");
+    connect(item(miPara, "miTelSize"), &QAction::triggered, this, [this] { miTelSizeClick(); });
+    connect(item(miPara, "miFrbTyp"), &QAction::triggered, this, [this] { EditTypUrsFarben(*AllgVar.pft, 1); });
+    connect(item(miPara, "miFrbUrs"), &QAction::triggered, this, [this] { EditTypUrsFarben(*AllgVar.pfu, 0); });
     miPara->addSeparator();
     connect(item(miPara, "miEmSe1"), &QAction::triggered, this, [this] { miEmSeClick(core::ComVar1); });
     connect(item(miPara, "miEmSe2"), &QAction::triggered, this, [this] { miEmSeClick(core::ComVar2); });

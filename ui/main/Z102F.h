@@ -135,6 +135,9 @@ public:
     void miInfoClick();
     void miAllgClick();
     void miOptClick();
+    void miTelSizeClick();
+    // Edits one of the colour tables by type (kind 1) or cause (kind 0).
+    void EditTypUrsFarben(core::T_TypUrsFarben& table, int kind);
     void miGerClick(int language);
     void WMLanguage();
     platform::Answer AskSaveSeTeLi();

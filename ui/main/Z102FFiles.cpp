@@ -20,6 +20,8 @@
 #include "ui/common/HelpWindow.h"
 #include "ui/dialogs/Z101DruF.h"
 #include "ui/dialogs/Z101OptF.h"
+#include "ui/dialogs/Z1FarbF.h"
+#include "ui/dialogs/Z1FrbSel.h"
 #include "ui/dialogs/Z1WahlF.h"
 #include "ui/dialogs/Z2AlgF.h"
 #include "ui/dialogs/Z101InfF.h"
@@ -235,6 +237,27 @@ void TfmMain::AFiltAEClick() {
 
 void TfmMain::miInfoClick() {
     InfoExec(this);
+    log::PostLogUpdate(0);
+}
+
+// ---------------------------------------------------------------- colours
+
+void TfmMain::miTelSizeClick() {
+    core::T_TelFarb copy = Setup.telFarb;
+    if (FarbExec(copy, this) == 1) {
+        Setup.telFarb = copy;
+        area_->SetTelegramFont(Setup.telFarb.fontSize);
+        area_->MetricsInit();
+    }
+    log::PostLogUpdate(0);
+}
+
+void TfmMain::EditTypUrsFarben(core::T_TypUrsFarben& table, int kind) {
+    core::T_TypUrsFarben copy = table;
+    if (FrbSelExec(copy, kind, this) == 1 && std::memcmp(&copy, &table, sizeof copy) != 0) {
+        table = copy;
+        AllgVar.setelisav = true;
+    }
     log::PostLogUpdate(0);
 }
 
