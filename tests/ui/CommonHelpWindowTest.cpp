@@ -25,7 +25,7 @@ QString SourceHelpFolder() {
     return QString::fromStdString(dir.string()) + "/";
 }
 
-constexpr int kContexts[] = {110, 140, 1000, 1100, 2000, 3000, 4000, 5000, 6000, 7000};
+constexpr int kContexts[] = {110, 140, 1000, 1100, 2000, 3000, 4000, 5000, 6000, 6100, 6300, 7000};
 
 TEST(HelpPages, EveryContextHasItsPageInBothLanguagesAndUnknownOnesShowTheContents) {
     const QString folder = SourceHelpFolder();

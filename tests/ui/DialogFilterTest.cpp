@@ -680,6 +680,37 @@ TEST_F(FilterDialogTest, DeleteOfAListedFilterEmptiesTheFilterInForceAtOnce) {
     }
 }
 
+TEST_F(FilterDialogTest, ClosingTheListTakesTheShownNameOnce) {
+    WriteFile(SavedFile("bad"), "short");
+    auto d = Open();
+    d->show();
+    d->cbFlt->setCurrentIndex(0);
+    // Closed without a choice: the shown name is loaded (here: reported as damaged).
+    d->cbFlt->showPopup();
+    d->cbFlt->hidePopup();
+    QApplication::processEvents();
+    EXPECT_EQ(services.prompt.shown.size(), 1u);
+    // Closed by a choice: loaded for the choice only, not again for the close.
+    d->cbFlt->showPopup();
+    d->cbFlt->hidePopup();
+    emit d->cbFlt->activated(0);
+    QApplication::processEvents();
+    EXPECT_EQ(services.prompt.shown.size(), 2u);
+}
+
+TEST_F(FilterDialogTest, AFilterFileThatCannotBeDeletedIsReported) {
+    fs::create_directory(SavedFile("stuck"));
+    WriteFile(SavedFile("stuck") + "/inside", "x");
+    services.prompt.answers = {platform::Answer::Yes};
+    auto d = Open();
+    d->cbFlt->setEditText("stuck");
+    d->btnLoeClick();
+    ASSERT_EQ(services.prompt.shown.size(), 2u);
+    EXPECT_EQ(services.prompt.shown[1].message, core::TxtFormat(2026, {SavedFile("stuck")}));
+    EXPECT_EQ(services.prompt.shown[1].type, platform::DialogType::Error);
+    EXPECT_EQ(d->cbFlt->currentText(), "");
+}
+
 TEST_F(FilterDialogTest, LoadAndSaveThroughTheMenu) {
     const std::string other = data_ + "elsewhere/";
     fs::create_directory(other);
