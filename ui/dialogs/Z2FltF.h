@@ -2,10 +2,10 @@
 // The filter dialog: edits one telegram filter (the display or the recording filter) on the
 // caller's copy, and keeps named filter files, the raw 388-byte image of the filter.
 //
-// The caller passes a copy of the filter and takes it over only when FltExec returns 1. Two
-// actions act at once: Save, Load and Delete work on the files immediately, and Delete of a
-// listed filter also puts the emptied filter into force in ParAlg (display filter for help
-// context 6100, recording filter otherwise), whether the dialog is then confirmed or cancelled.
+// The caller passes a copy of the filter and takes it over only when FltExec returns 1. Save,
+// Load and Delete work on the files at once, and Delete of a listed filter also puts the emptied
+// filter into force in ParAlg (display filter for help context 6100, recording filter otherwise),
+// whether the dialog is then confirmed or cancelled.
 
 #include <QDialog>
 #include <QString>
