@@ -44,6 +44,9 @@ namespace fs = std::filesystem;
 
 std::string Txt(int n) { return core::TxtHolen(n); }
 
+// A date-time field of a packed record, by value (gtest binds its arguments by reference).
+double Day(double t) { return t; }
+
 std::string Bytes(const core::T_FltDef& f) { return {reinterpret_cast<const char*>(&f), sizeof f}; }
 
 std::string ReadFile(const std::string& name) {
@@ -218,8 +221,8 @@ TEST_F(FilterDialogTest, AnOpenFilterShowsTheLogsRangeAndTickingTakesItExactly) 
     ASSERT_EQ(Ok(*d), 1);
     EXPECT_EQ(flt.vonEin, 1);
     EXPECT_EQ(flt.bisEin, 1);
-    EXPECT_EQ(flt.von, log::LogVar.st.dta);
-    EXPECT_EQ(flt.bis, log::LogVar.st.dte);
+    EXPECT_EQ(Day(flt.von), Day(log::LogVar.st.dta));
+    EXPECT_EQ(Day(flt.bis), Day(log::LogVar.st.dte));
     EXPECT_EQ(flt.aktiv, 1);
 
     // A telegram-number condition that is on shows its own values.
@@ -255,9 +258,9 @@ TEST_F(FilterDialogTest, TheRecordGoesThroughTheFormAndBackOnOk) {
         EXPECT_EQ(flt.z[i].w1, before.z[i].w1);
         EXPECT_EQ(flt.z[i].w2, before.z[i].w2);
     }
-    EXPECT_EQ(flt.von, before.von);
+    EXPECT_EQ(Day(flt.von), Day(before.von));
     EXPECT_EQ(flt.bisEin, 0);
-    EXPECT_EQ(flt.bis, log::LogVar.st.dte);
+    EXPECT_EQ(Day(flt.bis), Day(log::LogVar.st.dte));
     EXPECT_EQ(flt.gut, 1);
     EXPECT_EQ(flt.fehl, 0);
     EXPECT_EQ(flt.kanal, 5);

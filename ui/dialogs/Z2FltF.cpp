@@ -511,10 +511,15 @@ void TfmFlt::FltToForm() {
         SetComboPos(row.kind, z.art);
         row.w2->setText(QString::number(z.w2));
     }
+    // Fields of packed records are read by value, never bound to a reference.
+    const core::TDateTime von = FltEdit.von;
+    const core::TDateTime bis = FltEdit.bis;
+    const core::TDateTime oldest = st->dta;
+    const core::TDateTime newest = st->dte;
     chbVon->setChecked(FltEdit.vonEin != 0);
-    ShowDateTime(dtVon, tmVon, FltEdit.vonEin != 0 ? FltEdit.von : st->dta);
+    ShowDateTime(dtVon, tmVon, FltEdit.vonEin != 0 ? von : oldest);
     chbBis->setChecked(FltEdit.bisEin != 0);
-    ShowDateTime(dtBis, tmBis, FltEdit.bisEin != 0 ? FltEdit.bis : st->dte);
+    ShowDateTime(dtBis, tmBis, FltEdit.bisEin != 0 ? bis : newest);
     chlbStat->item(0)->setCheckState(FltEdit.gut != 0 ? Qt::Checked : Qt::Unchecked);
     chlbStat->item(1)->setCheckState(FltEdit.fehl != 0 ? Qt::Checked : Qt::Unchecked);
     BitsToChlb(chlbTKen, static_cast<std::uint16_t>(static_cast<std::uint32_t>(FltEdit.kanal) & 0xFFFFu), kChannelItems);
