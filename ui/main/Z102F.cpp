@@ -252,8 +252,7 @@ void TfmMain::BuildActions() {
     connect(aGoOffl_, &QAction::triggered, this, [this] { aGoOfflClick(); });
     connect(aLogDel_, &QAction::triggered, this, [this] { aLogDelClick(); });
     connect(aAFiltAE_, &QAction::triggered, this, [this] { AFiltAEClick(); });
-    // The filter dialog comes with its own window; until then the action has nothing to open.
-    aAFilter_->setEnabled(false);
+    connect(aAFilter_, &QAction::triggered, this, [this] { aAFilterClick(); });
     connect(aHelpF1_, &QAction::triggered, this, [this] { ShowHelp(140, this); });
     connect(aTextLoad_, &QAction::triggered, this, [this] { ShowFileDialogLoadText(); });
 }
@@ -268,11 +267,6 @@ void TfmMain::BuildMenus() {
     auto item = [this](QMenu* m, const char* name) {
         QAction* a = m->addAction(QString());
         a->setObjectName(QString::fromLatin1(name));
-        return a;
-    };
-    auto disabled = [&](QMenu* m, const char* name) {
-        QAction* a = item(m, name);
-        a->setEnabled(false);
         return a;
     };
 
@@ -379,7 +373,7 @@ void TfmMain::BuildMenus() {
     QMenu* miFilt = menu("miFilt");
     miFilt->addAction(aAFilter_);
     miFilt->addAction(aAFiltAE_);
-    disabled(miFilt, "miLFilter");
+    connect(item(miFilt, "miLFilter"), &QAction::triggered, this, [this] { miLFiltClick(); });
 
     // Help
     QMenu* miHelp = menu("miHelp");

@@ -131,6 +131,8 @@ public:
     void aTextClearClick();
     void mruFileClick(const std::string& name);
     void AFiltAEClick();
+    void aAFilterClick();
+    void miLFiltClick();
     void miLogDruckenClick();
     void miInfoClick();
     void miAllgClick();

@@ -24,6 +24,7 @@
 #include "ui/dialogs/Z1FrbSel.h"
 #include "ui/dialogs/Z1WahlF.h"
 #include "ui/dialogs/Z2AlgF.h"
+#include "ui/dialogs/Z2FltF.h"
 #include "ui/dialogs/Z101InfF.h"
 #include "ui/display/StatusBar.h"
 #include "ui/display/TelegramArea.h"
@@ -224,6 +225,32 @@ void TfmMain::SaveMru() {
 }
 
 // ---------------------------------------------------------------- filter, help, about
+
+namespace {
+
+// The filter dialog on a copy of a filter; on OK the copy is switched on when it defines anything
+// and takes effect. Delete of a listed filter acts at once, so the caller refreshes in any case.
+void EditFilter(core::T_FltDef& filter, int helpContext, QWidget* parent) {
+    core::T_FltDef copy = filter;
+    if (FltExec(copy, helpContext, parent) == 1) {
+        copy.ein = copy.aktiv != 0 ? 1 : 0;
+        filter = copy;
+    }
+}
+
+}  // namespace
+
+void TfmMain::aAFilterClick() {
+    EditFilter(core::ParAlg.fltAnz, kFltHelpDisplay, this);
+    ShowAFltPanel();
+    log::PostLogUpdate(0);
+}
+
+void TfmMain::miLFiltClick() {
+    EditFilter(core::ParAlg.fltLog, kFltHelpRecording, this);
+    ShowLFltPanel();
+    log::PostLogUpdate(0);
+}
 
 void TfmMain::AFiltAEClick() {
     if (core::ParAlg.fltAnz.aktiv == 0) {
