@@ -31,11 +31,11 @@
 #include "ui/common/ControlTexts.h"
 #include "ui/common/EntryForm.h"
 #include "ui/dialogs/Z2ComF.h"
+#include "tests/ui/UiTestSupport.h"
 
 namespace z102::ui {
 namespace {
 
-namespace fs = std::filesystem;
 
 constexpr int kBaud1200 = 5;
 constexpr int kBaud9600 = 8;
@@ -54,12 +54,8 @@ class ChannelDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        core::Z2DatInit();
-        core::AllgVar.ProgDir = (fs::path(__FILE__).parent_path().parent_path().parent_path() / "texts").string() + "/";
-        const core::TextLoadResult texts = core::ReadProgramTexts(1);
-        ASSERT_EQ(texts.error, 0);
-        core::AllgVar.TxtList = texts.texts;
-        core::TxtNachLaden();
+        uitest::FreshStartEnglish();
+        if (HasFatalFailure()) return;
         core::AllgVar.DataDir = dir_.path().toStdString() + "/";
         core::ParAlg.lalg = 1;
         core::AllgVar.globla = 255;

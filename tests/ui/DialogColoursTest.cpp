@@ -34,11 +34,11 @@
 #include "ui/common/EntryForm.h"
 #include "ui/dialogs/Z1FarbF.h"
 #include "ui/dialogs/Z1FrbSel.h"
+#include "tests/ui/UiTestSupport.h"
 
 namespace z102::ui {
 namespace {
 
-namespace fs = std::filesystem;
 
 QString Txt(int n) { return QString::fromStdString(core::TxtHolen(n)); }
 
@@ -78,12 +78,8 @@ bool Has(const QImage& img, const QColor& c) {
 class ColoursDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        core::Z2DatInit();
-        core::AllgVar.ProgDir = (fs::path(__FILE__).parent_path().parent_path().parent_path() / "texts").string() + "/";
-        const core::TextLoadResult texts = core::ReadProgramTexts(1);
-        ASSERT_EQ(texts.error, 0);
-        core::AllgVar.TxtList = texts.texts;
-        core::TxtNachLaden();
+        uitest::FreshStartEnglish();
+        if (HasFatalFailure()) return;
         // Plain colours everywhere, so that a system colour never equals a plain one by chance.
         FarbTab = core::FarbTab;
     }

@@ -36,6 +36,7 @@
 #include "tests/fakes/Fakes.h"
 #include "ui/dialogs/Z101TypF.h"
 #include "ui/dialogs/Z2FltF.h"
+#include "tests/ui/UiTestSupport.h"
 
 namespace z102::ui {
 namespace {
@@ -79,12 +80,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         data_ = dir_.path().toStdString() + "/";
-        core::Z2DatInit();
-        core::AllgVar.ProgDir = (fs::path(__FILE__).parent_path().parent_path().parent_path() / "texts").string() + "/";
-        const core::TextLoadResult texts = core::ReadProgramTexts(1);
-        ASSERT_EQ(texts.error, 0);
-        core::AllgVar.TxtList = texts.texts;
-        core::TxtNachLaden();
+        uitest::FreshStartEnglish();
+        if (HasFatalFailure()) return;
         core::AllgVar.DataDir = data_;
         // Two common-address parts and one object-address part: rows 5..13 and 17.
         SetStructures(1, {8, 8}, {8});

@@ -24,6 +24,7 @@
 #include "tests/fakes/Fakes.h"
 #include "ui/common/EntryForm.h"
 #include "ui/dialogs/Z2AlgF.h"
+#include "tests/ui/UiTestSupport.h"
 
 namespace z102::ui {
 namespace {
@@ -39,12 +40,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         data_ = dir_.path().toStdString() + "/";
-        core::Z2DatInit();
-        core::AllgVar.ProgDir = (fs::path(__FILE__).parent_path().parent_path().parent_path() / "texts").string() + "/";
-        const core::TextLoadResult texts = core::ReadProgramTexts(1);
-        ASSERT_EQ(texts.error, 0);
-        core::AllgVar.TxtList = texts.texts;
-        core::TxtNachLaden();
+        uitest::FreshStartEnglish();
+        if (HasFatalFailure()) return;
         core::AllgVar.DataDir = data_;
         copy_ = core::DefaultParAlg();
     }

@@ -20,11 +20,11 @@
 #include "link/Scheduling.h"
 #include "tests/fakes/Fakes.h"
 #include "ui/dialogs/Z101LnkF.h"
+#include "tests/ui/UiTestSupport.h"
 
 namespace z102::ui {
 namespace {
 
-namespace fs = std::filesystem;
 
 std::string Hex(const std::uint8_t* b, int n) {
     std::string s;
@@ -45,11 +45,8 @@ int Ticked(const bool (&lt)[kLinkTestFlags]) {
 class LinkTestWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        core::Z2DatInit();
-        core::AllgVar.ProgDir = (fs::path(__FILE__).parent_path().parent_path().parent_path() / "texts").string() + "/";
-        const core::TextLoadResult texts = core::ReadProgramTexts(1);
-        ASSERT_EQ(texts.error, 0);
-        core::AllgVar.TxtList = texts.texts;
+        uitest::FreshStartEnglish();
+        if (HasFatalFailure()) return;
         main_ = std::make_unique<QWidget>();
     }
     void TearDown() override {

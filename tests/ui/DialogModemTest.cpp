@@ -32,6 +32,7 @@
 #include "tests/fakes/Fakes.h"
 #include "ui/common/EntryForm.h"
 #include "ui/dialogs/Z1WahlF.h"
+#include "tests/ui/UiTestSupport.h"
 
 namespace z102::ui {
 namespace {
@@ -87,11 +88,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         data_ = dir_.path().toStdString() + "/";
-        core::Z2DatInit();
-        core::AllgVar.ProgDir = (fs::path(__FILE__).parent_path().parent_path().parent_path() / "texts").string() + "/";
-        const core::TextLoadResult texts = core::ReadProgramTexts(1);
-        ASSERT_EQ(texts.error, 0);
-        core::AllgVar.TxtList = texts.texts;
+        uitest::FreshStartEnglish();
+        if (HasFatalFailure()) return;
         core::AllgVar.DataDir = data_;
         core::AllgVar.dtSeTeLi = data_ + "Z102Par.pa1";
         log::Hooks() = log::LogHooks{};

@@ -16,21 +16,18 @@
 #include "core/Z2Dat.h"
 #include "tests/fakes/Fakes.h"
 #include "ui/dialogs/Z101OptF.h"
+#include "tests/ui/UiTestSupport.h"
 
 namespace z102::ui {
 namespace {
 
-namespace fs = std::filesystem;
 using Options = std::array<std::uint8_t, 14>;
 
 class OptionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        core::Z2DatInit();
-        core::AllgVar.ProgDir = (fs::path(__FILE__).parent_path().parent_path().parent_path() / "texts").string() + "/";
-        const core::TextLoadResult texts = core::ReadProgramTexts(1);
-        ASSERT_EQ(texts.error, 0);
-        core::AllgVar.TxtList = texts.texts;
+        uitest::FreshStartEnglish();
+        if (HasFatalFailure()) return;
         core::Setup = core::DefaultSetup();
     }
     static Options Bytes() {

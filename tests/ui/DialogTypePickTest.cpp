@@ -13,21 +13,17 @@
 #include "core/Vocabulary.h"
 #include "core/Z2Dat.h"
 #include "ui/dialogs/Z101TypF.h"
+#include "tests/ui/UiTestSupport.h"
 
 namespace z102::ui {
 namespace {
 
-namespace fs = std::filesystem;
 
 class TypePickTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        core::Z2DatInit();
-        core::AllgVar.ProgDir = (fs::path(__FILE__).parent_path().parent_path().parent_path() / "texts").string() + "/";
-        const core::TextLoadResult texts = core::ReadProgramTexts(1);
-        ASSERT_EQ(texts.error, 0);
-        core::AllgVar.TxtList = texts.texts;
-        core::TxtNachLaden();
+        uitest::FreshStartEnglish();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(core::AllgVar.maxpicktyp, 44);
     }
     void TearDown() override { core::Z2DatInit(); }

@@ -1,5 +1,9 @@
 #include "ui/common/ControlTexts.h"
 
+#include <QPushButton>
+
+#include <QHBoxLayout>
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QEvent>
@@ -167,6 +171,19 @@ void InstallKeyEnterNext(QWidget* form) {
     if (!form) return;
     auto* filter = new EnterFilter(form);
     for (QWidget* w : form->findChildren<QWidget*>()) w->installEventFilter(filter);
+}
+
+DialogButtons MakeDialogButtons(QWidget* form) {
+    DialogButtons b{new QPushButton(form), new QPushButton(form), new QPushButton(form), new QHBoxLayout};
+    SetCaptionHint(676, b.ok);
+    SetCaptionHint(677, b.cancel);
+    SetCaptionHint(678, b.help);
+    b.row->addStretch();
+    for (QPushButton* button : {b.ok, b.cancel, b.help}) {
+        button->setAutoDefault(false);
+        b.row->addWidget(button);
+    }
+    return b;
 }
 
 }  // namespace z102::ui

@@ -13,6 +13,8 @@
 #include <string>
 
 class QComboBox;
+class QHBoxLayout;
+class QPushButton;
 class QLabel;
 class QObject;
 class QStatusBar;
@@ -59,5 +61,15 @@ void KeyEnterNext(QWidget* form, int& key);
 // control of the form (those present at the call) to KeyEnterNext before the control sees
 // them; a focused push button still takes Enter as a click.
 void InstallKeyEnterNext(QWidget* form);
+
+// The foot of a dialog: the buttons OK, Cancel and Help (program texts 676, 677, 678, hint 519;
+// Enter does not press them on its own) right-aligned in a row the dialog puts in its layout.
+struct DialogButtons {
+    QPushButton* ok;
+    QPushButton* cancel;
+    QPushButton* help;
+    QHBoxLayout* row;
+};
+DialogButtons MakeDialogButtons(QWidget* form);
 
 }  // namespace z102::ui

@@ -52,9 +52,6 @@ constexpr int kTxtNote2 = 1320;
 constexpr int kTxtNote3 = 1321;
 constexpr int kTxtLogExt = 1200;
 constexpr int kTxtRunning = 1190;
-constexpr int kTxtOK = 676;
-constexpr int kTxtCancel = 677;
-constexpr int kTxtHelp = 678;
 constexpr int kTagFile = 876;
 constexpr int kHelpContext = 1100;
 constexpr int kBelowMainWindowTop = 48;
@@ -148,15 +145,10 @@ TfmDruk::TfmDruk(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainWin
     prbrDruk->setRange(0, 100);
     prbrDruk->setValue(0);
 
-    btnOK = new QPushButton(this);
-    btnAbbr = new QPushButton(this);
-    btnHelp = new QPushButton(this);
-    SetCaptionHint(kTxtOK, btnOK);
-    SetCaptionHint(kTxtCancel, btnAbbr);
-    SetCaptionHint(kTxtHelp, btnHelp);
-    btnOK->setAutoDefault(false);
-    btnAbbr->setAutoDefault(false);
-    btnHelp->setAutoDefault(false);
+    const DialogButtons foot = MakeDialogButtons(this);
+    btnOK = foot.ok;
+    btnAbbr = foot.cancel;
+    btnHelp = foot.help;
 
     stbrDruk = new QStatusBar(this);
     stbrDruk->setSizeGripEnabled(false);
@@ -166,11 +158,7 @@ TfmDruk::TfmDruk(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainWin
     fields->addWidget(pcbDruk, 0, 1);
     fields->addWidget(lblFile, 1, 0);
     fields->addWidget(fcbFile, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnAbbr);
-    buttons->addWidget(btnHelp);
+    QHBoxLayout* buttons = foot.row;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblHinweis);
     layout->addWidget(rgrAusg);

@@ -35,9 +35,6 @@ constexpr int kTxtBackground = 1405;
 constexpr int kTxtGap = 1406;
 constexpr int kTxtRowNames = 1407;     // + row 1..6
 constexpr int kTxtColourNames = 1416;  // + entry 0..18
-constexpr int kTxtOK = 676;
-constexpr int kTxtCancel = 677;
-constexpr int kTxtHelp = 678;
 constexpr int kHelpContext = 5550;
 constexpr int kBelowMainWindowTop = 48;
 constexpr int kPositionsPerSize = 6;
@@ -51,27 +48,22 @@ constexpr int kVisibleColours = 20;
 
 QString Txt(int n) { return QString::fromStdString(core::TxtHolen(n)); }
 
-class FarbDelegate final : public QStyledItemDelegate {
-public:
-    explicit FarbDelegate(FarbCombo* combo) : QStyledItemDelegate(combo), combo_(combo) {}
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const FarbCombo::Look look = combo_->EntryLook(index.row());
-        p->save();
-        p->fillRect(option.rect, look.fill);
-        p->setPen(look.text);
-        p->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
-        if (option.state & QStyle::State_Selected) {
-            p->setPen(QPen(look.text, 1, Qt::DotLine));
-            p->drawRect(option.rect.adjusted(0, 0, -1, -1));
-        }
-        p->restore();
-    }
-
-private:
-    FarbCombo* combo_;
-};
 
 }  // namespace
+
+void LookDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const FarbCombo::Look look = look_(index.row());
+    p->save();
+    p->fillRect(option.rect, look.fill);
+    p->setFont(option.font);
+    p->setPen(look.text);
+    p->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
+    if (option.state & QStyle::State_Selected) {
+        p->setPen(QPen(look.text, 1, Qt::DotLine));
+        p->drawRect(option.rect.adjusted(0, 0, -1, -1));
+    }
+    p->restore();
+}
 
 // ---------------------------------------------------------------- shared pieces
 
@@ -89,7 +81,7 @@ int FontSizeEntry(const std::string& sizeListText, int size, int count) {
 }
 
 FarbCombo::FarbCombo(QWidget* parent, LookOf look) : QComboBox(parent), look_(std::move(look)) {
-    setItemDelegate(new FarbDelegate(this));
+    setItemDelegate(new LookDelegate(this, look_));
     setMaxVisibleItems(kVisibleColours);
 }
 
@@ -173,13 +165,10 @@ TfmFarb::TfmFarb(const core::T_TelFarb& copy, QWidget* mainWindow)
     sfLeerZl->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), sfLeerZl));
     sfLeerZl->setText(QString::number(FarbEdit_.gapPercent));
 
-    btnOK = new QPushButton(this);
-    btnAbbr = new QPushButton(this);
-    btnHelp = new QPushButton(this);
-    SetCaptionHint(kTxtOK, btnOK);
-    SetCaptionHint(kTxtCancel, btnAbbr);
-    SetCaptionHint(kTxtHelp, btnHelp);
-    for (QPushButton* b : {btnOK, btnAbbr, btnHelp}) b->setAutoDefault(false);
+    const DialogButtons foot = MakeDialogButtons(this);
+    btnOK = foot.ok;
+    btnAbbr = foot.cancel;
+    btnHelp = foot.help;
 
     stbarAlg = new QStatusBar(this);
     stbarAlg->setSizeGripEnabled(false);
@@ -198,11 +187,7 @@ TfmFarb::TfmFarb(const core::T_TelFarb& copy, QWidget* mainWindow)
     }
     grid->addWidget(lblLeerZl, 2 + kRows, 0);
     grid->addWidget(sfLeerZl, 2 + kRows, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnAbbr);
-    buttons->addWidget(btnHelp);
+    QHBoxLayout* buttons = foot.row;
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);

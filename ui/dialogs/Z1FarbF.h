@@ -7,6 +7,7 @@
 // system colours take the dialog's palette roles.
 
 #include <QComboBox>
+#include <QStyledItemDelegate>
 #include <QDialog>
 #include <QWidget>
 #include <array>
@@ -41,6 +42,16 @@ protected:
 
 private:
     LookOf look_;
+};
+
+// Draws list entries in their own colours; a selected entry keeps them and gets a dotted frame.
+class LookDelegate final : public QStyledItemDelegate {
+public:
+    LookDelegate(QObject* parent, FarbCombo::LookOf look) : QStyledItemDelegate(parent), look_(std::move(look)) {}
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    FarbCombo::LookOf look_;
 };
 
 // The colour of a palette index, mapped as the telegram views map it; an index outside the

@@ -31,9 +31,6 @@ constexpr int kTxtBackground = 1462;
 constexpr int kTxtColourNames = 1415;  // + palette index 0..19
 constexpr int kTxtTestBit = 199;
 constexpr int kTxtNegBit = 267;
-constexpr int kTxtOK = 676;
-constexpr int kTxtCancel = 677;
-constexpr int kTxtHelp = 678;
 constexpr int kHelpTypes = 5800;
 constexpr int kHelpCauses = 5850;
 constexpr int kBelowMainWindowTop = 48;
@@ -46,27 +43,6 @@ constexpr std::uint8_t kNoChoice = 255;
 
 QString Txt(int n) { return QString::fromStdString(core::TxtHolen(n)); }
 
-class ListDelegate final : public QStyledItemDelegate {
-public:
-    explicit ListDelegate(TfmFrbSel* form) : QStyledItemDelegate(form), form_(form) {}
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const FarbCombo::Look look = form_->ItemLook(index.row());
-        p->save();
-        p->fillRect(option.rect, look.fill);
-        p->setFont(option.font);
-        p->setPen(look.text);
-        p->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
-        // The entry's own colours stay visible when it is selected: a dotted frame marks it.
-        if (option.state & QStyle::State_Selected) {
-            p->setPen(QPen(look.text, 1, Qt::DotLine));
-            p->drawRect(option.rect.adjusted(0, 0, -1, -1));
-        }
-        p->restore();
-    }
-
-private:
-    TfmFrbSel* form_;
-};
 
 }  // namespace
 
@@ -100,7 +76,7 @@ TfmFrbSel::TfmFrbSel(const core::T_TypUrsFarben& copy, bool types, QWidget* main
     lblTyp->setBuddy(lbTyp);
     SetCtrlText(kTxtListLabel + kind, lblTyp);
     SetCtrlTag(lbTyp, kTagHintChoose);
-    lbTyp->setItemDelegate(new ListDelegate(this));
+    lbTyp->setItemDelegate(new LookDelegate(this, [this](int row) { return ItemLook(row); }));
     lbTyp->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     lbTyp->setSelectionMode(QAbstractItemView::SingleSelection);
     lbTyp->setMinimumSize(480, 320);
@@ -116,13 +92,10 @@ TfmFrbSel::TfmFrbSel(const core::T_TypUrsFarben& copy, bool types, QWidget* main
     SetCtrlText(kTxtBackground, lblHg);
     SetCtrlTag(cbHg, kTagHintChoose);
 
-    btnOK = new QPushButton(this);
-    btnAbbr = new QPushButton(this);
-    btnHelp = new QPushButton(this);
-    SetCaptionHint(kTxtOK, btnOK);
-    SetCaptionHint(kTxtCancel, btnAbbr);
-    SetCaptionHint(kTxtHelp, btnHelp);
-    for (QPushButton* b : {btnOK, btnAbbr, btnHelp}) b->setAutoDefault(false);
+    const DialogButtons foot = MakeDialogButtons(this);
+    btnOK = foot.ok;
+    btnAbbr = foot.cancel;
+    btnHelp = foot.help;
 
     stbarAlg = new QStatusBar(this);
     stbarAlg->setSizeGripEnabled(false);
@@ -139,11 +112,7 @@ TfmFrbSel::TfmFrbSel(const core::T_TypUrsFarben& copy, bool types, QWidget* main
     list->addWidget(lbTyp);
     body->addLayout(list);
     body->addLayout(colours);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnAbbr);
-    buttons->addWidget(btnHelp);
+    QHBoxLayout* buttons = foot.row;
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(body);
     layout->addLayout(buttons);

@@ -35,9 +35,6 @@ constexpr int kTxtCaption1 = 652;
 constexpr int kTxtCaption2 = 653;
 constexpr int kTxtPage1 = 559;
 constexpr int kTxtPage2 = 560;
-constexpr int kTxtOK = 676;
-constexpr int kTxtCancel = 677;
-constexpr int kTxtHelp = 678;
 constexpr int kTxtFktn = 1470;
 constexpr int kTxtLinkAdr = 600;
 constexpr int kTxtZyZtV = 924;
@@ -246,21 +243,14 @@ TfmCom::TfmCom(core::T_ComVar& channel, QWidget* mainWindow) : QDialog(mainWindo
     pgctrlCom->addTab(tabshPage1, Txt(kTxtPage1));
     pgctrlCom->addTab(tabshPage2, Txt(kTxtPage2));
 
-    btnOK = new QPushButton(this);
-    btnAbbr = new QPushButton(this);
-    btnHelp = new QPushButton(this);
-    SetCaptionHint(kTxtOK, btnOK);
-    SetCaptionHint(kTxtCancel, btnAbbr);
-    SetCaptionHint(kTxtHelp, btnHelp);
-    for (QPushButton* b : {btnOK, btnAbbr, btnHelp}) b->setAutoDefault(false);
+    const DialogButtons foot = MakeDialogButtons(this);
+    btnOK = foot.ok;
+    btnAbbr = foot.cancel;
+    btnHelp = foot.help;
     stbarEmSe = new QStatusBar(this);
     stbarEmSe->setSizeGripEnabled(false);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnAbbr);
-    buttons->addWidget(btnHelp);
+    QHBoxLayout* buttons = foot.row;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pgctrlCom);
     layout->addLayout(buttons);
