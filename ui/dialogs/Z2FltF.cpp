@@ -33,6 +33,7 @@
 #include "core/TimeBase.h"
 #include "log/LogStore.h"
 #include "platform/qt/FormHelpers.h"
+#include "ui/common/CheckList.h"
 #include "ui/common/ControlTexts.h"
 #include "ui/common/EntryForm.h"
 #include "ui/common/HelpWindow.h"
@@ -200,11 +201,7 @@ QListWidget* NewCheckList(QWidget* parent, int top, int columns, const std::vect
     l->setGridSize(QSize((width - 4) / columns, kCtrlHeight - 4));
     l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     l->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    for (const std::string& s : items) {
-        auto* item = new QListWidgetItem(QString::fromStdString(s), l);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-    }
+    ChlbSetItems(l, items);
     SetCtrlTag(l, kTagHintChoose);
     return l;
 }
