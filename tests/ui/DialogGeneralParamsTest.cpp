@@ -170,8 +170,8 @@ TEST_F(GeneralParamsTest, ArrowKeysStepTheLogSizeWithinItsRange) {
 }
 
 TEST_F(GeneralParamsTest, CancelEscAndTheCloseBoxChangeNothing) {
-    for (int way = 0; way < 3; ++way) {
-        SCOPED_TRACE(way);
+    for (const uitest::Leave way : uitest::kLeaveWays) {
+        SCOPED_TRACE(uitest::Name(way));
         core::T_ParAlg copy = core::DefaultParAlg();
         const core::T_ParAlg before = copy;
         TfmAlg dlg(copy, nullptr);
@@ -179,15 +179,7 @@ TEST_F(GeneralParamsTest, CancelEscAndTheCloseBoxChangeNothing) {
         dlg.edStatAdr->setText("4 4");
         dlg.edMaxLog->setText("5");
         dlg.edLogVerz->setText(QString::fromStdString(data_ + "other"));
-        if (way == 0) {
-            dlg.btnAbbrClick();
-        } else if (way == 1) {
-            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(&dlg, &esc);
-        } else {
-            dlg.show();
-            dlg.close();
-        }
+        uitest::LeaveBy(dlg, *dlg.btnAbbr, way);
         EXPECT_EQ(dlg.result(), 2);
         EXPECT_TRUE(SameRecord(copy, before));
         EXPECT_EQ(core::AllgVar.DataDir, data_);

@@ -82,15 +82,7 @@ TEST_F(OptionsTest, OkWritesTheTicksAndCancelKeepsTheBytes) {
                 EXPECT_EQ(dlg.result(), 1);
                 EXPECT_EQ(Bytes(), wanted);
             } else {
-                if (way == 2) {
-                    dlg.btnAbbrClick();
-                } else if (way == 3) {
-                    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-                    QApplication::sendEvent(&dlg, &esc);
-                } else {
-                    dlg.show();
-                    dlg.close();
-                }
+                uitest::LeaveBy(dlg, *dlg.btnAbbr, uitest::kLeaveWays[way - 2]);
                 EXPECT_EQ(dlg.result(), 2);
                 EXPECT_EQ(Bytes(), start);
             }

@@ -242,9 +242,8 @@ TEST_F(PrintDialogTest, ExportWritesWhatTheLogOutputWritesAndStoresTheChoice) {
 
 TEST_F(PrintDialogTest, CancelDuringTheOutputStopsItAndStoresTheSettings) {
     AddRecords(400);
-    const char* ways[] = {"Cancel", "Esc", "close box"};
-    for (const char* way : ways) {
-        SCOPED_TRACE(way);
+    for (const uitest::Leave way : uitest::kLeaveWays) {
+        SCOPED_TRACE(uitest::Name(way));
         core::Setup.printKind = 2;
         core::Setup.printFile = 0;
         TfmDruk dlg(nullptr);
@@ -253,12 +252,7 @@ TEST_F(PrintDialogTest, CancelDuringTheOutputStopsItAndStoresTheSettings) {
         dlg.btnOKClick();
         ASSERT_TRUE(dlg.Schritt());
         ASSERT_TRUE(dlg.Schritt());
-        if (way == ways[0]) dlg.btnAbbr->click();
-        else if (way == ways[1]) {
-            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(&dlg, &esc);
-        }
-        else dlg.close();
+        uitest::LeaveBy(dlg, *dlg.btnAbbr, way);
         // The dialog stays until the output has stopped.
         EXPECT_TRUE(dlg.Running());
         EXPECT_EQ(dlg.result(), 0);

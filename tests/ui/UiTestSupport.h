@@ -1,9 +1,13 @@
 #pragma once
 // What the window tests share: a fresh start of the program's records with the English program
-// texts of the source tree, as the program loads them.
+// texts of the source tree, as the program loads them, and the ways out of a dialog.
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
 #include <string>
 
 #include "core/Texts.h"
@@ -19,6 +23,29 @@ inline void FreshStartEnglish() {
     ASSERT_EQ(texts.error, 0);
     core::AllgVar.TxtList = texts.texts;
     core::TxtNachLaden();
+}
+
+// The ways out of a dialog other than OK: its Cancel button, Esc, its window's close box.
+enum class Leave { CancelButton, Esc, CloseBox };
+inline constexpr Leave kLeaveWays[] = {Leave::CancelButton, Leave::Esc, Leave::CloseBox};
+inline const char* Name(Leave way) {
+    return way == Leave::CancelButton ? "Cancel" : way == Leave::Esc ? "Esc" : "close box";
+}
+inline void LeaveBy(QDialog& dlg, QAbstractButton& cancel, Leave way) {
+    switch (way) {
+        case Leave::CancelButton:
+            cancel.click();
+            break;
+        case Leave::Esc: {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&dlg, &esc);
+            break;
+        }
+        case Leave::CloseBox:
+            dlg.show();
+            dlg.close();
+            break;
+    }
 }
 
 }  // namespace z102::uitest
