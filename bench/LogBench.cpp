@@ -122,30 +122,20 @@ void DropViewCache() {
 
 // Home from the newest record and End from the oldest, each a paint of one screen, reading the
 // blocks it shows (from the page cache).
-void BM_HomeMaxLog(benchmark::State& state) {
+void PaintAfter(benchmark::State& state, int from, int key) {
     OpenForViewing(MaxLog());
     for (auto _ : state) {
         state.PauseTiming();
-        log::LogViewPaint(log::kKeyEnd, -1);
+        log::LogViewPaint(from, -1);
         DropViewCache();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(log::LogViewPaint(log::kKeyHome, -1));
+        benchmark::DoNotOptimize(log::LogViewPaint(key, -1));
     }
     z102::bench::ReportPeakMemory(state);
 }
+void BM_HomeMaxLog(benchmark::State& state) { PaintAfter(state, log::kKeyEnd, log::kKeyHome); }
+void BM_EndMaxLog(benchmark::State& state) { PaintAfter(state, log::kKeyHome, log::kKeyEnd); }
 BENCHMARK(BM_HomeMaxLog)->Unit(benchmark::kMillisecond);
-
-void BM_EndMaxLog(benchmark::State& state) {
-    OpenForViewing(MaxLog());
-    for (auto _ : state) {
-        state.PauseTiming();
-        log::LogViewPaint(log::kKeyHome, -1);
-        DropViewCache();
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(log::LogViewPaint(log::kKeyEnd, -1));
-    }
-    z102::bench::ReportPeakMemory(state);
-}
 BENCHMARK(BM_EndMaxLog)->Unit(benchmark::kMillisecond);
 
 // The scroll bar dragged to its middle, from the end of the log.
