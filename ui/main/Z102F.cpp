@@ -185,12 +185,6 @@ void TfmMain::BindChannel(core::T_ComVar& ch, int index) {
     port.onFailed = [this, &ch](const std::string& reason) { OnPortFailed(ch, reason); };
 }
 
-platform::SerialPort* TfmMain::Port(int channel) const {
-    return channel >= 1 && channel <= 2 ? ports_[channel - 1].get() : nullptr;
-}
-
-bool TfmMain::TimerRunning() const { return oTimer_ && oTimer_->isActive(); }
-
 // ---------------------------------------------------------------- actions and menus
 
 void TfmMain::BuildActions() {
@@ -429,7 +423,6 @@ void TfmMain::BuildToolBars() {
 }
 
 QAction* TfmMain::FindAction(const QString& name) const { return findChild<QAction*>(name); }
-QMenu* TfmMain::FindMenu(const QString& name) const { return findChild<QMenu*>(name); }
 
 QStringList TfmMain::RecentNames() const {
     QStringList l;

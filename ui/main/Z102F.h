@@ -80,7 +80,6 @@ public:
     // again when online. done runs after that (tests).
     void ApplyChannelParams(core::T_ComVar& ch, const core::T_BetriebsPar& newBp,
                             std::function<void()> done = {});
-    platform::SerialPort* Port(int channel) const;
     // The channel parameters dialog and, on OK, the new parameters.
     void miEmSeClick(core::T_ComVar& ch);
 
@@ -154,9 +153,7 @@ public:
     TelegramArea& Area() const { return *area_; }
     StatusBar& Bar() const { return *bar_; }
     QAction* FindAction(const QString& name) const;
-    QMenu* FindMenu(const QString& name) const;
     QStringList RecentNames() const;
-    bool TimerRunning() const;
     // Closing without questions (signals): ports, log, placement; the window then closes.
     void CloseQuietly();
     // Bottom of the status grid in the window's coordinates (dialogs are placed below it).
