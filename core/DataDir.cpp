@@ -152,6 +152,42 @@ bool FileCopy(const std::string& source, const std::string& target) {
     return ok;
 }
 
+bool FileCopyReplace(const std::string& source, const std::string& target) {
+    std::error_code ec;
+    if (SameFile(source, target)) return false;
+    const fs::path tmp = fs::path(target).concat(".tmp~");
+    CursorWarten();
+    bool ok = fs::copy_file(source, tmp, fs::copy_options::overwrite_existing, ec) && !ec;
+    if (ok) {
+        fs::rename(tmp, target, ec);
+        ok = !ec;
+    }
+    CursorNormal();
+    if (!ok) {
+        std::error_code ignored;
+        fs::remove(tmp, ignored);
+        std::cerr << "copy failed: " << source << " -> " << target << ": " << ec.message() << '\n';
+    }
+    return ok;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    std::error_code ea;
+    std::error_code eb;
+    if (fs::exists(a, ea) && fs::exists(b, eb)) {
+        std::error_code ec;
+        return fs::equivalent(a, b, ec) && !ec;
+    }
+    auto normalised = [](const std::string& s) {
+        std::error_code ec;
+        fs::path p = fs::absolute(fs::path(s), ec);
+        if (ec) p = fs::path(s);
+        return p.lexically_normal();
+    };
+    return normalised(a) == normalised(b);
+}
+
 void DatenVerzInit() {
     if (!SystemIsGerman()) Setup.language = 1;
     AllgVar.dtOaTxt = AllgVar.ProgDir + TxtHolen(kTxtNameTableFile);

@@ -36,5 +36,11 @@ std::string DatPfad(int n);
 // Copies source to target when the source exists, the target does not exist yet and the two
 // are not the same file. False only when a copy was attempted and failed.
 bool FileCopy(const std::string& source, const std::string& target);
+// Copies source over target (a file the user chose to replace): through a temporary file beside
+// the target and a rename, so a failed copy leaves the target as it was. False when it failed.
+bool FileCopyReplace(const std::string& source, const std::string& target);
+// Two names of one file: the same file on disk when both exist, else the same absolute
+// normalised path. Empty names are never the same file.
+bool SameFile(const std::string& a, const std::string& b);
 
 }  // namespace z102::core

@@ -615,6 +615,8 @@ T_Modem DefaultModem();
 // Settings values that serve as indexes, checked where they are read: a damaged or foreign
 // settings file must not steer an index out of its table.
 int SetupRecentCount();                          // 0..6
+// The program is online (the setting it keeps and is started with).
+inline bool SetupOnline() { return Setup.startOnline != 0; }
 int SetupDisplayFormat();                        // 3..7; anything else gives 3
 TColor FarbTabAt(int index, int fallbackIndex);  // index outside the palette gives the fallback
 

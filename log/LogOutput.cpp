@@ -1,5 +1,7 @@
 #include "log/LogOutput.h"
 
+#include "core/DataDir.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -45,13 +47,6 @@ bool SameDay(core::TDateTime a, core::TDateTime b) {
     const core::SysTime x = core::DecodeDateTime(a);
     const core::SysTime y = core::DecodeDateTime(b);
     return x.year == y.year && x.month == y.month && x.day == y.day;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-    if (a.empty() || b.empty()) return false;
-    if (a == b) return true;
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 // Runs an operation on the new log without letting it touch AllgVar.logerr, which belongs to the
@@ -136,7 +131,7 @@ bool LogOutputJob::Step(int budget) {
 void LogOutputJob::Begin() {
     phase_ = Phase::First;
     // The open log is never the target: a text or a new log would destroy it.
-    if (kind_ != OutputKind::Printer && SameFile(name_, LogVar.name)) {
+    if (kind_ != OutputKind::Printer && core::SameFile(name_, LogVar.name)) {
         Fail(kTxtIsOpenLog, 0);
         result_.finished = true;
         phase_ = Phase::Done;

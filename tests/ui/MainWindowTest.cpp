@@ -354,9 +354,11 @@ TEST_F(MainWindowTest, SaveLogAsRefusesTheLogItselfAndReportsAFailedCopy) {
     EXPECT_FALSE(main->SaveLogAs((Root() / "no-such-folder" / "copy.lg1").string()));
     EXPECT_FALSE(services.prompt.shown.empty());
     EXPECT_TRUE(main->RecentNames().isEmpty());
+    // A file the user chose to replace is replaced, not silently kept.
     const auto copy = Root() / "home" / "copy.lg1";
+    WriteFile(copy, "an older file");
     EXPECT_TRUE(main->SaveLogAs(copy.string()));
-    EXPECT_TRUE(std::filesystem::exists(copy));
+    EXPECT_EQ(std::filesystem::file_size(copy), std::filesystem::file_size(core::AllgVar.dtLog));
     EXPECT_EQ(main->RecentNames().value(0).toStdString(), copy.string());
     EXPECT_TRUE(core::ComVar1.se.open) << "recording goes on";
 }

@@ -27,8 +27,6 @@ constexpr int kKeyEnter = 13;
 constexpr int kMaxComboCount = 3000;  // no text file holds more texts
 constexpr int kLabelBelowTop = 3;
 
-QString Txt(int n) { return QString::fromStdString(core::TxtHolen(n)); }
-
 // A decimal count from 0 to kMaxComboCount, blanks around it allowed; -1 otherwise.
 int ComboCount(const std::string& s) {
     std::string_view v(s);
@@ -81,6 +79,8 @@ QLabel* AttachedLabel(const QWidget* field) {
     }
     return nullptr;
 }
+
+QString Txt(int n) { return QString::fromStdString(core::TxtHolen(n)); }
 
 void SetCtrlText(int n, QWidget* control) {
     if (!control) return;

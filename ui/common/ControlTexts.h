@@ -33,6 +33,9 @@ void SetCtrlTag(QObject* control, int tag);
 // The label attached to a field, nullptr when it has none.
 QLabel* AttachedLabel(const QWidget* field);
 
+// Program text n as a Qt string.
+QString Txt(int n);
+
 // The control's text: a button's or label's text, a group box's title, a line edit's or an
 // editable combo box's text, a window's title.
 void SetCtrlText(int n, QWidget* control);

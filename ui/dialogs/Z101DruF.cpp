@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/DataDir.h"
 #include "core/Dialogs.h"
 #include "core/Texts.h"
 #include "core/Z2Dat.h"
@@ -60,29 +61,9 @@ constexpr const char* kMaskText = "*.txt";
 constexpr const char* kMaskLog = "*.lg1";
 constexpr const char* kTextExt = ".txt";
 
-QString Txt(int n) { return QString::fromStdString(core::TxtHolen(n)); }
-
-fs::path Normalised(const std::string& s) {
-    std::error_code ec;
-    fs::path p = fs::absolute(fs::path(s), ec);
-    if (ec) p = fs::path(s);
-    return p.lexically_normal();
-}
-
 }  // namespace
 
 std::string DrukStdName() { return "Log101"; }
-
-bool SameFile(const std::string& a, const std::string& b) {
-    if (a.empty() || b.empty()) return false;
-    std::error_code ea;
-    std::error_code eb;
-    if (fs::exists(a, ea) && fs::exists(b, eb)) {
-        std::error_code ec;
-        return fs::equivalent(a, b, ec) && !ec;
-    }
-    return Normalised(a) == Normalised(b);
-}
 
 bool IsPdfName(const std::string& name) {
     std::string ext = fs::path(name).extension().string();
@@ -101,7 +82,7 @@ OutputTarget OutputName(int kind, const std::string& text) {
     }
     std::string name = p.string();
     // The open log is never the target; the same file under another spelling is the same file.
-    if (SameFile(name, core::AllgVar.dtLog)) return {{}, kTxtIsOpenLog};
+    if (core::SameFile(name, core::AllgVar.dtLog)) return {{}, kTxtIsOpenLog};
     return {std::move(name), 0};
 }
 

@@ -44,8 +44,6 @@ struct OutputTarget {
     int refusal = 0;
 };
 OutputTarget OutputName(int kind, const std::string& text);
-// The same file: by identity when both exist, else by the absolute normalised path.
-bool SameFile(const std::string& a, const std::string& b);
 // The kind "printer" prints into a PDF file of this name.
 bool IsPdfName(const std::string& name);
 

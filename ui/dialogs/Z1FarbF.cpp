@@ -46,8 +46,6 @@ constexpr int kFallbackText = 16;        // window text
 constexpr int kFallbackBackground = 15;  // window background
 constexpr int kVisibleColours = 20;
 
-QString Txt(int n) { return QString::fromStdString(core::TxtHolen(n)); }
-
 
 }  // namespace
 

@@ -41,8 +41,6 @@ constexpr int kDefaultBackground = 15;
 constexpr int kLastColour = 19;
 constexpr std::uint8_t kNoChoice = 255;
 
-QString Txt(int n) { return QString::fromStdString(core::TxtHolen(n)); }
-
 
 }  // namespace
 

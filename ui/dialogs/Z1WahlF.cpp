@@ -73,8 +73,6 @@ constexpr std::int32_t kModemId = static_cast<std::int32_t>(sizeof(core::T_Modem
 
 QPointer<TfmWahl> g_fmWahl;
 
-QString Txt(int n) { return QString::fromStdString(core::TxtHolen(n)); }
-
 // Typing and pasting into a command line: printable ASCII only; the connect answer upper-cased.
 class AtValidator final : public QValidator {
 public:
@@ -109,7 +107,6 @@ void AtStrHolen(core::T_AtStr& s, const QString& text) {
 }
 
 
-bool Online() { return core::Setup.startOnline != 0; }
 
 void ShowLinkStateIfChanged(core::T_ComVar& ch, std::uint8_t before) {
     if (ch.se.lks != before) link::ShowLinkState(ch);
@@ -309,7 +306,7 @@ void TfmWahl::WahlParHolen(bool ask) {
 }
 
 void TfmWahl::StatusAnz() {
-    if (!Online()) {
+    if (!core::SetupOnline()) {
         SetCtrlText(kTxtOffline, lblProgStat);
         SetCtrlText(kTxtOffline, lblDcdStat);
         return;
@@ -340,7 +337,7 @@ void TfmWahl::btnSendClick(int i) {
 }
 
 void TfmWahl::btnBreakClick() {
-    if (!Online()) {
+    if (!core::SetupOnline()) {
         core::MeldungTxt(link::kTxtOffline, platform::DialogType::Error);
         return;
     }
@@ -351,7 +348,7 @@ void TfmWahl::btnBreakClick() {
 }
 
 void TfmWahl::btnDTRClick() {
-    if (!Online()) {
+    if (!core::SetupOnline()) {
         core::MeldungTxt(link::kTxtOffline, platform::DialogType::Error);
         return;
     }

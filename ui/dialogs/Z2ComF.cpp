@@ -80,8 +80,6 @@ constexpr int kMaxLogText = 80;  // the record's String80
 // record can hold fits, so none is cut when it is shown and stored again.
 constexpr int kMaxLinkAdrText = 15 * 6;
 
-QString Txt(int n) { return QString::fromStdString(core::TxtHolen(n)); }
-
 // A combo position from a stored value; a value outside the list shows no item.
 void ShowPos(QComboBox* combo, int v) { combo->setCurrentIndex(v >= 0 && v < combo->count() ? v : -1); }
 // The stored value of a combo: its position, or the old value when it shows no item (a stored

@@ -127,8 +127,6 @@ constexpr double kAfterLastDay = 2958466.0;
 constexpr std::uint16_t kFileSizeWord = kFltFileSize;
 static_assert(sizeof(core::T_FltDef) == kFltFileSize);
 
-QString Txt(int n) { return QString::fromStdString(core::TxtHolen(n)); }
-
 bool DayCountShown(double t) { return std::isfinite(t) && t >= kFirstDay && t < kAfterLastDay; }
 
 void ShowDateTime(QDateEdit* date, QTimeEdit* time, core::TDateTime t) {

@@ -35,6 +35,7 @@
 #include "platform/ComPorts.h"
 #include "platform/posix/PosixSerialPort.h"
 #include "platform/qt/QtOneShotTimer.h"
+#include "ui/common/ControlTexts.h"
 #include "ui/common/HelpWindow.h"
 #include "ui/display/StatusBar.h"
 #include "ui/dialogs/Z101LnkF.h"
@@ -54,7 +55,6 @@ constexpr int kClientWidth = 838;
 constexpr int kClientHeight = 551;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-QString T(int n) { return Q(core::TxtHolen(n)); }
 
 std::string Upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -328,7 +328,7 @@ void TfmMain::BuildMenus() {
     connect(pmMain_, &QMenu::aboutToShow, this, [this] {
         const auto acts = pmMain_->actions();
         for (int i = 0; i < acts.size(); ++i)
-            if (!acts[i]->isSeparator()) acts[i]->setText(T(532 + i));
+            if (!acts[i]->isSeparator()) acts[i]->setText(Txt(532 + i));
     });
     connect(pmMain_, &QMenu::aboutToHide, this, [this] { SetShortCuts(); });
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -500,8 +500,8 @@ void TfmMain::ApplyTexts() {
     const auto buttons = tbrMenu_->findChildren<QToolButton*>();
     for (std::size_t i = 0; i < menus_.size(); ++i) {
         for (QToolButton* b : buttons)
-            if (b->menu() == menus_[i]) b->setText(T(504 + static_cast<int>(i)));
-        menus_[i]->setTitle(T(504 + static_cast<int>(i)));
+            if (b->menu() == menus_[i]) b->setText(Txt(504 + static_cast<int>(i)));
+        menus_[i]->setTitle(Txt(504 + static_cast<int>(i)));
     }
     // The fixed items of each menu, separators counted.
     static const int kBase[] = {1350, 523, 528, 532, 1440, 683, 689};
@@ -510,10 +510,10 @@ void TfmMain::ApplyTexts() {
         const auto acts = menus_[m]->actions();
         for (int i = 0; i < kFixed[m] && i < acts.size(); ++i) {
             if (acts[i]->isSeparator()) continue;
-            acts[i]->setText(T(kBase[m] + i));
+            acts[i]->setText(Txt(kBase[m] + i));
         }
     }
-    for (int i = 0; i < 2; ++i) miLang_[i]->setText(T(927 + i));
+    for (int i = 0; i < 2; ++i) miLang_[i]->setText(Txt(927 + i));
     const int lang = std::clamp(Setup.language, 0, 1);
     miLang_[lang]->setChecked(true);
     area_->Grid().InitGrid();
@@ -525,7 +525,7 @@ void TfmMain::ApplyTexts() {
         std::error_code ec;
         if (!name.empty() && std::filesystem::exists(name, ec)) mruFile_->Add(name);
     }
-    for (int i = 0; i < 4; ++i) lamps_[i]->setToolTip(T(1154 + i));
+    for (int i = 0; i < 4; ++i) lamps_[i]->setToolTip(Txt(1154 + i));
     ShowAllState();
     LoadNameTab(AllgVar.ProgDir + core::TxtHolen(281));
     SetShortCuts();
@@ -543,10 +543,10 @@ void TfmMain::SetShortCuts() {
     const bool f9 = on(core::kOptF9View);
     aGoOnl_->setShortcut(f8 ? QKeySequence(Qt::Key_F8) : QKeySequence());
     aGoOffl_->setShortcut(QKeySequence());
-    aGoOffl_->setText(T(524) + (f8 ? QStringLiteral("\tF8") : QString()));
+    aGoOffl_->setText(Txt(524) + (f8 ? QStringLiteral("\tF8") : QString()));
     alView_[7]->setShortcut(f9 ? QKeySequence(Qt::Key_F9) : QKeySequence());
     alView_[8]->setShortcut(QKeySequence());
-    alView_[8]->setText(T(542) + (f9 ? QStringLiteral("\tF9") : QString()));
+    alView_[8]->setText(Txt(542) + (f9 ? QStringLiteral("\tF9") : QString()));
     aAFilter_->setShortcut(on(core::kOptF12Filter) ? QKeySequence(Qt::Key_F12) : QKeySequence());
     aAFiltAE_->setShortcut(on(core::kOptF11Filter) ? QKeySequence(Qt::Key_F11) : QKeySequence());
     keys(alPaTe_, on(core::kOptShiftFnTel), Qt::ShiftModifier);
@@ -557,7 +557,7 @@ void TfmMain::SetShortCuts() {
 
 void TfmMain::ShowCaption() {
     const std::string file = std::filesystem::path(AllgVar.dtSeTeLi).filename().string();
-    const QString caption = Q(core::PnrStr()) + T(499) + Q(file);
+    const QString caption = Q(core::PnrStr()) + Txt(499) + Q(file);
     setWindowTitle(caption);
 }
 

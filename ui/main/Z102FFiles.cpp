@@ -17,6 +17,7 @@
 #include "log/LogView.h"
 #include "log/ParamFile.h"
 #include "log/ScrRing.h"
+#include "ui/common/ControlTexts.h"
 #include "ui/common/HelpWindow.h"
 #include "ui/dialogs/Z101DruF.h"
 #include "ui/dialogs/Z101OptF.h"
@@ -38,16 +39,14 @@ using core::Setup;
 
 namespace {
 
-bool Online() { return Setup.startOnline != 0; }
-QString T(int n) { return QString::fromStdString(core::TxtHolen(n)); }
 
 // The dialogs take title, extension and filter from a group of four program texts.
 QString AskFileName(QWidget* parent, int n, bool save, const std::string& current, bool mustExist) {
-    QFileDialog dlg(parent, T(save ? n + 1 : n), QString::fromStdString(current));
+    QFileDialog dlg(parent, Txt(save ? n + 1 : n), QString::fromStdString(current));
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save || !mustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dlg.setDefaultSuffix(T(n + 2));
-    dlg.setNameFilter(T(n + 3));
+    dlg.setDefaultSuffix(Txt(n + 2));
+    dlg.setNameFilter(Txt(n + 3));
     if (!current.empty()) dlg.selectFile(QString::fromStdString(current));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
     return dlg.selectedFiles().first();
@@ -81,7 +80,7 @@ void TfmMain::OpenLogFileByUser(const std::string& name) {
 }
 
 void TfmMain::OpenLogFile(const std::string& name) {
-    if (Online() && core::FrageJaNein(1204) != platform::Answer::Yes) return;
+    if (core::SetupOnline() && core::FrageJaNein(1204) != platform::Answer::Yes) return;
     SetOnlineIfChanged(false);
     log::LogReport(log::LogCloseExit());
     log::ScrRingClear();
@@ -99,10 +98,10 @@ bool TfmMain::SaveLogAs(const std::string& name) {
     const std::string target = AbsoluteName(name);
     const std::string current = AllgVar.dtLog;
     // A copy onto the log itself would destroy it.
-    if (SameFile(target, current)) return false;
+    if (core::SameFile(target, current)) return false;
     const bool viewOpen = AllgVar.LogAusg;
     log::LogReport(log::LogCloseExit());
-    const bool copied = core::FileCopy(current, target);
+    const bool copied = core::FileCopyReplace(current, target);
     log::LogReport(log::LogReopen(current));
     if (viewOpen) log::LogViewOpen();
     if (!copied) {
@@ -132,9 +131,9 @@ platform::Answer TfmMain::AskSaveSeTeLi() {
 }
 
 bool TfmMain::LoadSeFile(const std::string& name) {
-    if (Online() && core::FrageJaNein(1204) != platform::Answer::Yes) return false;
+    if (core::SetupOnline() && core::FrageJaNein(1204) != platform::Answer::Yes) return false;
     SetOnline(false);
-    if (AllgVar.setelisav && !SameFile(name, AllgVar.dtSeTeLi)) {
+    if (AllgVar.setelisav && !core::SameFile(name, AllgVar.dtSeTeLi)) {
         const platform::Answer a = AskSaveSeTeLi();
         if (a == platform::Answer::Cancel) return false;
         if (a == platform::Answer::Yes && !log::ParSave(AllgVar.dtSeTeLi)) return false;
@@ -309,7 +308,7 @@ void TfmMain::ApplyGeneralParams(const core::T_ParAlg& copy, const std::string& 
         log::PostLogUpdate(0);
         return;
     }
-    if (Online() && core::FrageJaNein(1204) != platform::Answer::Yes) {
+    if (core::SetupOnline() && core::FrageJaNein(1204) != platform::Answer::Yes) {
         AllgVar.DataDir = oldDataDir;
         log::PostLogUpdate(0);
         return;

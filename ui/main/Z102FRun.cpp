@@ -33,7 +33,6 @@ using core::Setup;
 
 namespace {
 
-bool Online() { return Setup.startOnline != 0; }
 
 // The record's first bytes as a little-endian 32-bit value.
 void Put32(std::uint8_t* b, std::uint32_t v) {
@@ -58,7 +57,7 @@ void TfmMain::oOnTimer() {
     if (closed_) return;
     // 1. Minute check: timed triggers and the daily log.
     const bool daily = Setup.options[core::kOptDailyLog] != 0;
-    if (Online() && AllgVar.Tick % 2 == 0 && (AllgVar.anstzeit || daily)) {
+    if (core::SetupOnline() && AllgVar.Tick % 2 == 0 && (AllgVar.anstzeit || daily)) {
         AllgVar.syszt = core::NowLocal();
         if (AllgVar.syszt.minute != AllgVar.min) {
             AllgVar.min = AllgVar.syszt.minute;
@@ -70,7 +69,7 @@ void TfmMain::oOnTimer() {
     if (AllgVar.Tick % 16 == 0) WahlStatusAnz();
     // 3. The tick length, measured over 256 ticks.
     if (AllgVar.Tick % 256 == 0) {
-        if (Online()) core::TimeBaseSync();
+        if (core::SetupOnline()) core::TimeBaseSync();
         AllgVar.syszt = core::NowLocal();
         const core::SysTime& z = AllgVar.syszt;
         const int t = z.hour * 3600000 + z.minute * 60000 + z.second * 1000 + z.ms;
@@ -101,7 +100,7 @@ void TfmMain::oOnTimer() {
     // 7.
     ++AllgVar.Tick;
     // 8. A failed log write takes the program offline, with one message.
-    if (AllgVar.Tick % 32 == 5 && Online() && AllgVar.logerr) {
+    if (AllgVar.Tick % 32 == 5 && core::SetupOnline() && AllgVar.logerr) {
         GoOfflRefresh();
         core::MeldungTxt(1202, platform::DialogType::Error);
         AllgVar.logerr = false;
@@ -263,7 +262,7 @@ bool TfmMain::ComNrInList(int n) {
 void TfmMain::miEmSeClick(core::T_ComVar& ch) {
     // Offline, or with an invalid list, the ports are looked for again; online the list stays, so
     // the program's own open ports stay listed.
-    if (!Online() || AllgVar.AnzCom == 0) ScanComPorts();
+    if (!core::SetupOnline() || AllgVar.AnzCom == 0) ScanComPorts();
     const core::T_BetriebsPar old = ch.bp;
     // The dialog stores into the record itself; a format it forced on opening stays on Cancel.
     if (ComExec(ch, this) != 1) return;

@@ -14,6 +14,7 @@
 #include "link/Scheduling.h"
 #include "log/LogStore.h"
 #include "log/LogView.h"
+#include "ui/common/ControlTexts.h"
 #include "ui/dialogs/Z1WahlF.h"
 #include "ui/display/StatusBar.h"
 #include "ui/display/TelegramArea.h"
@@ -27,21 +28,19 @@ using core::Setup;
 
 namespace {
 
-bool Online() { return Setup.startOnline != 0; }
 bool OnlineView() { return Setup.startOnlineView != 0; }
-QString T(int n) { return QString::fromStdString(core::TxtHolen(n)); }
 
 }  // namespace
 
 // ---------------------------------------------------------------- online and offline
 
 void TfmMain::aGoOnlClick() {
-    if (!Online()) {
+    if (!core::SetupOnline()) {
         AllgVar.syszt = core::NowLocal();
         AllgVar.min = AllgVar.syszt.minute;
         for (auto& c : core::TelZaehler) c[0] = c[1] = 0;
     }
-    SetOnline(!Online());
+    SetOnline(!core::SetupOnline());
 }
 
 void TfmMain::aGoOfflClick() { SetOnlineIfChanged(false); }
@@ -60,7 +59,7 @@ void TfmMain::SetOnline(bool on) {
 }
 
 void TfmMain::SetOnlineIfChanged(bool on) {
-    if (Online() != on) SetOnline(on);
+    if (core::SetupOnline() != on) SetOnline(on);
 }
 
 void TfmMain::GoOfflRefresh() {
@@ -69,7 +68,7 @@ void TfmMain::GoOfflRefresh() {
 }
 
 void TfmMain::ApplyOnline() {
-    if (Online()) {
+    if (core::SetupOnline()) {
         const bool daily = Setup.options[core::kOptDailyLog] != 0;
         const std::string name = core::DateiName(core::kTxtLogFile);
         if (daily) AllgVar.logopt = false;
@@ -91,8 +90,8 @@ void TfmMain::ApplyOnline() {
         ClosePorts();
     }
     ShowOnlPanel(*bar_);
-    miOnline_->setChecked(Online());
-    miOffline_->setChecked(!Online());
+    miOnline_->setChecked(core::SetupOnline());
+    miOffline_->setChecked(!core::SetupOnline());
     ShowOnlBtn();
     ShowOnlGrid(OnlineView());
     ShowComRow(core::ComVar1);
@@ -168,11 +167,11 @@ void TfmMain::ShowLinkState(core::T_ComVar& ch) { area_->Grid().ShowLinkState(ch
 void TfmMain::ShowComRow(core::T_ComVar& ch) { area_->Grid().ShowComRow(ch); }
 
 void TfmMain::ShowOnlBtn() {
-    const bool on = Online();
+    const bool on = core::SetupOnline();
     aGoOnl_->setChecked(on);
     aGoOffl_->setChecked(!on);
     tbtnOnl_->setChecked(on);
-    tbtnOnl_->setToolTip(T(on ? 1149 : 1148));
+    tbtnOnl_->setToolTip(Txt(on ? 1149 : 1148));
     tbtnOnl_->setIcon(ButtonImage(on ? 1 : 0));
 }
 
@@ -181,7 +180,7 @@ void TfmMain::ShowAusgState() {
     alView_[8]->setChecked(onl);
     alView_[7]->setChecked(!onl);
     tbtnTel_->setChecked(onl);
-    tbtnTel_->setToolTip(T(onl ? 1152 : 1151));
+    tbtnTel_->setToolTip(Txt(onl ? 1152 : 1151));
     tbtnTel_->setIcon(ButtonImage(onl ? 3 : 2));
     ShowAusgPanel(*bar_);
 }
@@ -189,7 +188,7 @@ void TfmMain::ShowAusgState() {
 void TfmMain::UpdateFilterAction() {
     const bool defined = core::ParAlg.fltAnz.aktiv != 0;
     aAFiltAE_->setEnabled(defined);
-    aAFiltAE_->setText(T(core::ParAlg.fltAnz.ein ? 687 : 686));
+    aAFiltAE_->setText(Txt(core::ParAlg.fltAnz.ein ? 687 : 686));
 }
 
 void TfmMain::ShowAFltPanel() {
