@@ -238,6 +238,42 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& file) {
     return std::move(ss).str();
 }
 
+std::string EscapeControls(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    const auto hex = [&](unsigned char c) {
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            hex(c);
+            ++i;
+        } else if (c == '\\') {
+            out += "\\\\";
+            ++i;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+        } else {
+            // One whole UTF-8 sequence is kept; a byte that starts none is shown by its code.
+            const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+            if (n != 0 && i + n <= text.size() && IsValidUtf8(text.substr(i, n))) {
+                out.append(text.substr(i, n));
+                i += n;
+            } else {
+                hex(c);
+                ++i;
+            }
+        }
+    }
+    return out;
+}
+
 bool WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes) {
     const std::filesystem::path tmp = file.string() + ".tmp~";
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

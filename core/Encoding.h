@@ -41,6 +41,11 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& file);
 // Returns false (and leaves the target as it was) on any failure.
 bool WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes);
 
+// A path or a line from outside, made safe to quote in a message: control characters (below 32,
+// and 127) become \xNN, a backslash becomes \\, bytes that are not valid UTF-8 become \xNN;
+// everything else stays as it is.
+std::string EscapeControls(std::string_view text);
+
 // Joins lines with CR LF after each, as UTF-8 (the form of the program's own text files).
 std::string JoinLinesCrLf(const std::vector<std::string>& lines);
 
