@@ -1,15 +1,23 @@
 #include "core/DataDir.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <vector>
 
+#include "core/ConfigFile.h"
 #include "core/Dialogs.h"
 #include "core/Encoding.h"
+#include "core/FileMessages.h"
 #include "core/Texts.h"
 
 namespace z102::core {
@@ -45,6 +53,76 @@ bool StartsWithNoCase(const std::string& s, const std::string& prefix) {
     return true;
 }
 
+// Messages of the settings file and the data folder.
+constexpr int kTxtSettingsNotWritten = 2040;    // settings file, reason
+constexpr int kTxtSettingsDamaged = 2041;       // settings file, its new name
+constexpr int kTxtSettingsUnreadable = 2042;    // settings file, reason, its new name
+constexpr int kTxtSettingsNotAside = 2043;      // settings file, reason
+constexpr int kTxtDataDirInstead = 2044;        // folder, reason, folder used instead
+constexpr int kTxtDataDirNone = 2045;           // folder, reason
+constexpr int kTxtRegNotWritten = 2046;         // file that remembers the data folder, reason
+
+// A message of the data folder search, shown once the texts of the user's language are loaded.
+struct StartReport {
+    int text;
+    std::vector<FmtArg> args;
+    platform::DialogType type;
+};
+std::vector<StartReport> gReports;
+
+// The folder used in place of a remembered one that cannot be written: it is not remembered, so
+// the user's own choice is tried again at the next start.
+std::string gFallbackDir;
+// The image and folder last written: a change that changes nothing writes nothing.
+std::optional<T_Setup> gLastWritten;
+std::string gLastWrittenDir;
+// A failed write has been shown; cleared by the next write that succeeds.
+bool gWriteFailShown = false;
+
+std::string Reason(int error) { return std::strerror(error != 0 ? error : EIO); }
+
+void Report(int text, std::vector<FmtArg> args, platform::DialogType type) {
+    // An instance without a slot ends at once and tells nothing.
+    if (AllgVar.first) gReports.push_back({text, std::move(args), type});
+}
+
+// Loads the settings file name into Setup; true when it did. A file that exists but cannot be
+// used is renamed aside and reported, so that the settings saved later do not replace it unseen;
+// in a folder the program cannot write nothing would replace it, and it is left alone.
+bool LoadSettingsOf(const std::string& name) {
+    T_Setup buffer;
+    int error = 0;
+    const SettingsFileState state = ReadSettingsFile(name, buffer, error);
+    if (state == SettingsFileState::Ok) {
+        Setup = buffer;
+        return true;
+    }
+    int probeError = 0;
+    if (state == SettingsFileState::Missing || !AllgVar.first ||
+        !FolderWritable(fs::path(name).parent_path().string(), probeError))
+        return false;
+    int renameError = 0;
+    const std::string aside = KeepAside(name, renameError);
+    if (aside.empty()) {
+        Report(kTxtSettingsNotAside, {EscapeControls(name), Reason(renameError)}, platform::DialogType::Warning);
+    } else if (state == SettingsFileState::Damaged) {
+        Report(kTxtSettingsDamaged, {EscapeControls(name), EscapeControls(aside)}, platform::DialogType::Warning);
+    } else {
+        Report(kTxtSettingsUnreadable, {EscapeControls(name), Reason(error), EscapeControls(aside)},
+               platform::DialogType::Warning);
+    }
+    return false;
+}
+
+// The fields every settings file written holds.
+void PrepareImage(T_Setup& s) {
+    s.paramFile.set(AllgVar.dtSeTeLi);
+    s.oldDataPath.clear();
+    s.size = kSetupSize;
+    s.version = kSetupVersion;
+    s.telFarb.ilo = 1;
+}
+
 }  // namespace
 
 std::string SpezOrdner(SpecialFolder f) {
@@ -60,22 +138,34 @@ std::string SpezOrdner(SpecialFolder f) {
 std::string RegFile() { return EnvOr("XDG_CONFIG_HOME", Home() + "/.config") + "/Morvel/DemoZedra102.conf"; }
 
 std::string RegDatenVerzLesen() {
-    const auto bytes = ReadFileBytes(RegFile());
-    if (!bytes) return {};
-    bool inSection = false;
-    for (const auto& line : DecodeTextLines(*bytes)) {
-        if (!line.empty() && line[0] == '[') {
-            inSection = line == kRegSection;
-            continue;
-        }
-        if (inSection && line.rfind(kRegValue, 0) == 0) return line.substr(std::strlen(kRegValue));
+    // Read only as a regular file of bounded size: a FIFO or a device in its place cannot hold up
+    // the start. A file that is there and not read is reported once (with the start's messages).
+    const std::string file = RegFile();
+    const FileBytes r = ReadFileBounded(file, kConfigFileMax);
+    // The failure last reported: the file is read again at every save, and says so again only
+    // after it was readable (or gone) in between.
+    static std::string reported;
+    if (r.Ok() || r.refusal == ReadRefusal::Missing) {
+        reported.clear();
+        return r.Ok() ? DataDirectoryAusText(r.bytes) : std::string();
+    }
+    if (const std::string message = FileNotReadMessage(file, r); message != reported) {
+        reported = message;
+        FileNotReadText text = FileNotReadTextOf(file, r);
+        Report(text.text, std::move(text.args), platform::DialogType::Error);
     }
     return {};
 }
 
 bool RegDatenVerzSchreiben(const std::string& folder) {
+    // A line break would end the value early and could start a line of its own in the file.
+    if (folder.find_first_of("\r\n") != std::string::npos) {
+        errno = EINVAL;
+        return false;
+    }
     std::vector<std::string> lines;
-    if (const auto bytes = ReadFileBytes(RegFile())) lines = DecodeTextLines(*bytes);
+    // Only a config file the reader takes is kept; anything else is replaced.
+    if (const FileBytes r = ReadFileBounded(RegFile(), kConfigFileMax); r.Ok()) lines = DecodeTextLines(r.bytes);
     // Replace the value in its section, keeping every other line of the file.
     bool inSection = false, done = false;
     std::size_t sectionEnd = lines.size();
@@ -132,13 +222,65 @@ std::string DateiName(int n) {
 }
 
 bool SetupLaden(const std::string& name, T_Setup& buffer) {
-    std::error_code ec;
-    if (!fs::exists(name, ec)) return false;
+    int error = 0;
+    return ReadSettingsFile(name, buffer, error) == SettingsFileState::Ok;
+}
+
+SettingsFileState ReadSettingsFile(const std::string& name, T_Setup& buffer, int& error) {
+    // Only a regular file of the image's size is read: a folder, device or FIFO of that name is
+    // never read from, and nothing larger is taken into memory.
+    const FileBytes r = ReadFileBounded(name, sizeof(T_Setup), true);
+    error = r.error;
+    switch (r.refusal) {
+        case ReadRefusal::None:
+            return SettingsFromImage(r.bytes, buffer);
+        case ReadRefusal::Missing:
+            return SettingsFileState::Missing;
+        case ReadRefusal::Failed:
+            std::memset(static_cast<void*>(&buffer), 0, sizeof buffer);
+            return SettingsFileState::Unreadable;
+        case ReadRefusal::NotRegular:
+        case ReadRefusal::TooLarge:
+        case ReadRefusal::WrongSize:
+            break;
+    }
     std::memset(static_cast<void*>(&buffer), 0, sizeof buffer);
-    const auto bytes = ReadFileBytes(name);
-    if (!bytes || bytes->size() != sizeof(T_Setup)) return false;
-    std::memcpy(static_cast<void*>(&buffer), bytes->data(), sizeof buffer);
-    return buffer.version == kSetupVersion && buffer.magic == kSetupMagic && buffer.size == kSetupSize;
+    return SettingsFileState::Damaged;
+}
+
+SettingsFileState SettingsFromImage(std::string_view bytes, T_Setup& buffer) {
+    std::memset(static_cast<void*>(&buffer), 0, sizeof buffer);
+    if (bytes.size() != sizeof buffer) return SettingsFileState::Damaged;
+    std::memcpy(static_cast<void*>(&buffer), bytes.data(), sizeof buffer);
+    const bool valid = buffer.version == kSetupVersion && buffer.magic == kSetupMagic && buffer.size == kSetupSize;
+    return valid ? SettingsFileState::Ok : SettingsFileState::Damaged;
+}
+
+std::string KeepAside(const std::string& name, int& error) {
+    error = 0;
+    for (int i = 1; i < 100; ++i) {
+        const std::string target = name + ".damaged" + (i == 1 ? std::string() : std::to_string(i));
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) == 0) continue;
+        if (::rename(name.c_str(), target.c_str()) == 0) return target;
+        error = errno;
+        return {};
+    }
+    error = EEXIST;
+    return {};
+}
+
+bool FolderWritable(const std::string& folder, int& error) {
+    std::string probe = WithSlash(folder) + ".z102-probe-XXXXXX";
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    error = 0;
+    return true;
 }
 
 bool FileCopy(const std::string& source, const std::string& target) {
@@ -189,56 +331,142 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 void DatenVerzInit() {
+    gReports.clear();
+    gFallbackDir.clear();
+    gLastWritten.reset();
+    gWriteFailShown = false;
     if (!SystemIsGerman()) Setup.language = 1;
     AllgVar.dtOaTxt = AllgVar.ProgDir + TxtHolen(kTxtNameTableFile);
 
-    T_Setup buffer;
-    AllgVar.DataDir = RegDatenVerzLesen();
-    if (!AllgVar.DataDir.empty() && DirExists(AllgVar.DataDir)) {
-        AllgVar.DataDir = WithSlash(AllgVar.DataDir);
+    // The first folder met that exists (or had to be made) but cannot be written, and why: the
+    // search goes on past it, and one message names it with the folder used instead.
+    std::string unusable;
+    std::string unusableReason;
+    const auto usable = [&](const std::string& folder) {
+        int error = 0;
+        if (FolderWritable(folder, error)) return true;
+        if (unusable.empty()) {
+            unusable = folder;
+            unusableReason = Reason(error);
+        }
+        return false;
+    };
+    // Once the folder is chosen: the message about an unusable one, and whether it is remembered.
+    const auto chosen = [&] {
+        if (unusable.empty()) return;
+        if (AllgVar.DataDir != unusable) {
+            gFallbackDir = AllgVar.DataDir;
+            Report(kTxtDataDirInstead, {EscapeControls(unusable), unusableReason, EscapeControls(AllgVar.DataDir)},
+                   platform::DialogType::Error);
+        } else {
+            Report(kTxtDataDirNone, {EscapeControls(unusable), unusableReason}, platform::DialogType::Error);
+            // That message also tells that the settings cannot be saved there.
+            gWriteFailShown = true;
+        }
+    };
+
+    const std::string remembered = RegDatenVerzLesen();
+    if (!remembered.empty() && DirExists(remembered)) {
+        AllgVar.DataDir = WithSlash(remembered);
+        if (usable(AllgVar.DataDir)) {
+            LoadSettingsOf(DateiName(kTxtSetupFile));
+            return;
+        }
+        // The user's settings are still read from there; the search goes on for a folder to write.
+        T_Setup buffer;
         if (SetupLaden(DateiName(kTxtSetupFile), buffer)) Setup = buffer;
-        return;
     }
 
     AllgVar.DataDir = AllgVar.ProgDir;
-    if (SetupLaden(DateiName(kTxtSetupFile), buffer)) {
-        Setup = buffer;
+    if (LoadSettingsOf(DateiName(kTxtSetupFile))) {
         const std::string stored = Setup.oldDataPath.str();
         const std::string d = fs::path(stored).parent_path().string();
         const std::string programFiles = SpezOrdner(SpecialFolder::ProgramFiles);
-        if (!d.empty() && DirExists(d) && !programFiles.empty() && !StartsWithNoCase(WithSlash(d), programFiles)) {
+        if (!d.empty() && DirExists(d) && !programFiles.empty() && !StartsWithNoCase(WithSlash(d), programFiles) &&
+            usable(WithSlash(d))) {
             AllgVar.DataDir = WithSlash(d);
+            chosen();
             return;
         }
     }
 
     const std::string oldLog = DateiName(kTxtLogFile);
     const std::string oldPar = DateiName(kTxtParamFile);
-    AllgVar.DataDir = WithSlash(SpezOrdner(SpecialFolder::AppData)) + kProgramSubPath;
+    const std::string own = WithSlash(SpezOrdner(SpecialFolder::AppData)) + kProgramSubPath;
     std::error_code ec;
-    fs::create_directories(AllgVar.DataDir, ec);
-    if (DirExists(AllgVar.DataDir)) {
+    fs::create_directories(own, ec);
+    if (!DirExists(own) && unusable.empty()) {
+        unusable = own;
+        unusableReason = ec ? ec.message() : Reason(ENOTDIR);
+    }
+    if (DirExists(own) && usable(own)) {
+        AllgVar.DataDir = own;
         AllgVar.dtLog = DateiName(kTxtLogFile);
         FileCopy(oldLog, AllgVar.dtLog);
         AllgVar.dtSeTeLi = DateiName(kTxtParamFile);
         FileCopy(oldPar, AllgVar.dtSeTeLi);
+        // Settings this program left in its own folder are taken, also when the remembered
+        // folder was lost; a damaged one is kept aside rather than replaced.
+        LoadSettingsOf(DateiName(kTxtSetupFile));
     } else {
         AllgVar.DataDir = AllgVar.ProgDir;
+        // With no folder to write at all, the first one found stays in use: its files are read.
+        if (!usable(AllgVar.DataDir)) AllgVar.DataDir = unusable;
     }
+    chosen();
+}
+
+void ShowDataDirReports() {
+    std::vector<StartReport> reports;
+    reports.swap(gReports);
+    for (const StartReport& r : reports) Meldung(TxtFormat(r.text, r.args), r.type);
 }
 
 bool SetupSpeichern() {
-    const bool regOk = RegDatenVerzSchreiben(AllgVar.DataDir);
-    Setup.paramFile.set(AllgVar.dtSeTeLi);
-    Setup.oldDataPath.clear();
-    Setup.size = kSetupSize;
-    Setup.version = kSetupVersion;
-    Setup.telFarb.ilo = 1;
+    bool regOk = true;
+    int regError = 0;
+    // A folder used in place of the remembered one is not remembered; an unchanged value is not
+    // written again.
+    const bool fallback = !gFallbackDir.empty() && AllgVar.DataDir == gFallbackDir;
+    if (!fallback && RegDatenVerzLesen() != AllgVar.DataDir) {
+        errno = 0;
+        regOk = RegDatenVerzSchreiben(AllgVar.DataDir);
+        regError = errno;
+    }
+    PrepareImage(Setup);
     const std::string name = DateiName(kTxtSetupFile);
+    errno = 0;
     const bool ok = WriteFileAtomic(name, std::string_view(reinterpret_cast<const char*>(&Setup), sizeof Setup));
-    if (!ok) std::cerr << "cannot write the settings file " << name << '\n';
-    if (!regOk) std::cerr << "cannot write " << RegFile() << '\n';
-    return ok && regOk;
+    const int error = errno;
+    if (ok && regOk) {
+        gWriteFailShown = false;
+        gLastWritten = Setup;
+        gLastWrittenDir = AllgVar.DataDir;
+        return true;
+    }
+    // One message for a run of failures: the next change tries again without another one.
+    if (!gWriteFailShown) {
+        gWriteFailShown = true;
+        if (!ok) {
+            Meldung(TxtFormat(kTxtSettingsNotWritten, {EscapeControls(name), Reason(error)}), platform::DialogType::Error);
+        } else {
+            Meldung(TxtFormat(kTxtRegNotWritten, {EscapeControls(RegFile()), Reason(regError)}),
+                    platform::DialogType::Error);
+        }
+    }
+    return false;
+}
+
+bool SettingsWritable() { return (AllgVar.pnr == 1 || AllgVar.pnr == 2) && AllgVar.TxtList.size() > 100; }
+
+void SettingsChanged() {
+    if (!SettingsWritable()) return;
+    T_Setup image = Setup;
+    PrepareImage(image);
+    if (gLastWritten && gLastWrittenDir == AllgVar.DataDir &&
+        std::memcmp(static_cast<const void*>(&image), static_cast<const void*>(&*gLastWritten), sizeof image) == 0)
+        return;
+    SetupSpeichern();
 }
 
 }  // namespace z102::core

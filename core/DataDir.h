@@ -2,6 +2,7 @@
 // The data folder, the data file names and the settings file.
 
 #include <string>
+#include <string_view>
 
 #include "core/Z2Dat.h"
 
@@ -25,10 +26,40 @@ std::string RegFile();
 // True when the system's primary language is German.
 bool SystemIsGerman();
 
+// Finds the data folder and loads the settings. A data folder that exists but cannot be written
+// is left for the next usable one of the search; a settings file that exists but cannot be used is
+// renamed aside. Both are reported by ShowDataDirReports (once the texts of the user's language
+// are loaded); only an instance that holds a slot renames or reports anything.
 void DatenVerzInit();
+// The messages of DatenVerzInit, each shown once; the list is emptied.
+void ShowDataDirReports();
 bool SetupLaden(const std::string& name, T_Setup& buffer);
-// Writes the settings file (atomically) and remembers the data folder; false on failure.
+
+// What reading a settings file found.
+enum class SettingsFileState { Ok, Missing, Unreadable, Damaged };
+// Reads and checks a settings file into buffer (untouched when the file is missing). Damaged: not
+// a regular file, not 4360 bytes, or a wrong magic, size field or version. error gets the
+// system's reason of Unreadable.
+SettingsFileState ReadSettingsFile(const std::string& name, T_Setup& buffer, int& error);
+// The check of a settings image held in memory (the bytes of a file): Ok or Damaged; buffer
+// gets the bytes when their size is right, zeros otherwise.
+SettingsFileState SettingsFromImage(std::string_view bytes, T_Setup& buffer);
+// Renames a file that cannot be used to the first free name of "<name>.damaged",
+// "<name>.damaged2", ... so that nothing replaces it. The new name, or empty with error set.
+std::string KeepAside(const std::string& name, int& error);
+// Whether files can be made in folder (a probe file is made and removed); error gets the reason.
+bool FolderWritable(const std::string& folder, int& error);
+
+// Writes the settings file (atomically) and remembers the data folder; false on failure. A
+// failure is shown once, with the file and the system's reason, until a write succeeds again.
 bool SetupSpeichern();
+// Whether this instance writes the settings file: it holds an instance slot and has its program
+// texts loaded (more than 100).
+bool SettingsWritable();
+// A dialog or menu command changed what the settings file holds: it is written at once (when
+// SettingsWritable and the image differs from the one last written), so that the change survives
+// a crash of the program.
+void SettingsChanged();
 
 std::string PnrStr();
 std::string DateiName(int n);

@@ -1,8 +1,10 @@
 #include "core/Encoding.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <fstream>
@@ -72,29 +74,27 @@ std::size_t DecodeOne(std::string_view s, std::size_t i, char32_t& c) {
 
 char32_t Cp1252Code(unsigned char b) { return (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : b; }
 
-// Splits decoded text into lines at CR LF, LF or CR.
-std::vector<std::string> SplitLines(const std::string& text) {
+// Splits decoded text into lines at CR LF, LF or CR; a last line without an end counts when it
+// is not empty.
+std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
-    std::string cur;
-    bool any = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char ch = text[i];
-        if (ch == '\r' || ch == '\n') {
-            lines.push_back(std::move(cur));
-            cur.clear();
-            any = false;
-            if (ch == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            cur += ch;
-            any = true;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text.substr(start));
+            break;
         }
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+        if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
     }
-    if (any) lines.push_back(std::move(cur));
     return lines;
 }
 
 std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
     std::string out;
+    out.reserve(bytes.size());
     auto unit = [&](std::size_t i) -> char32_t {
         const auto a = static_cast<unsigned char>(bytes[i]);
         const auto b = static_cast<unsigned char>(bytes[i + 1]);
@@ -118,12 +118,45 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
     return out;
 }
 
+// UTF-8 whose bytes outside well-formed sequences are taken as Windows-1252 (as Utf8ToU32 reads
+// them), as well-formed UTF-8.
+std::string Utf8OrCp1252ToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        std::size_t j = i;
+        while (j < bytes.size() && static_cast<unsigned char>(bytes[j]) < 0x80) ++j;
+        out.append(bytes.substr(i, j - i));
+        if (j == bytes.size()) break;
+        char32_t c = 0;
+        const std::size_t n = DecodeOne(bytes, j, c);
+        if (n == 0) {
+            AppendUtf8(out, Cp1252Code(static_cast<unsigned char>(bytes[j])));
+            i = j + 1;
+        } else {
+            out.append(bytes.substr(j, n));
+            i = j + n;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string Cp1252ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (const char ch : bytes) AppendUtf8(out, Cp1252Code(static_cast<unsigned char>(ch)));
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        // Runs of ASCII are copied as they are.
+        std::size_t j = i;
+        while (j < bytes.size() && static_cast<unsigned char>(bytes[j]) < 0x80) ++j;
+        out.append(bytes.substr(i, j - i));
+        if (j == bytes.size()) break;
+        AppendUtf8(out, Cp1252Code(static_cast<unsigned char>(bytes[j])));
+        i = j + 1;
+    }
     return out;
 }
 
@@ -212,19 +245,16 @@ char32_t Utf8First(std::string_view utf8) {
 }
 
 std::vector<std::string> DecodeTextLines(std::string_view bytes) {
-    std::string text;
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        text = U32ToUtf8(Utf8ToU32(bytes.substr(3)));
-    } else if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFF\xFE") {
-        text = Utf16ToUtf8(bytes.substr(2), false);
-    } else if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFE\xFF") {
-        text = Utf16ToUtf8(bytes.substr(2), true);
-    } else if (IsValidUtf8(bytes)) {
-        text = std::string(bytes);
-    } else {
-        text = Cp1252ToUtf8(bytes);
+        // Bytes that are no UTF-8 behind the mark are taken as Windows-1252, one by one.
+        const std::string_view rest = bytes.substr(3);
+        if (IsValidUtf8(rest)) return SplitLines(rest);
+        return SplitLines(Utf8OrCp1252ToUtf8(rest));
     }
-    return SplitLines(text);
+    if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFF\xFE") return SplitLines(Utf16ToUtf8(bytes.substr(2), false));
+    if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFE\xFF") return SplitLines(Utf16ToUtf8(bytes.substr(2), true));
+    if (IsValidUtf8(bytes)) return SplitLines(bytes);
+    return SplitLines(Cp1252ToUtf8(bytes));
 }
 
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& file) {
@@ -238,6 +268,61 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& file) {
     return std::move(ss).str();
 }
 
+FileBytes ReadFileBounded(const std::filesystem::path& file, std::uint64_t maxSize, bool exactSize) {
+    FileBytes r;
+    r.limit = maxSize;
+    const auto refuse = [&r](ReadRefusal why, int error) {
+        r.refusal = why;
+        r.error = error;
+        r.bytes.clear();
+        return std::move(r);
+    };
+    const auto failed = [&refuse](int error) {
+        return refuse(error == ENOENT || error == ENOTDIR ? ReadRefusal::Missing : ReadRefusal::Failed, error);
+    };
+    const auto sizeRefusal = [&](std::uint64_t size) {
+        if (exactSize) return size == maxSize ? ReadRefusal::None : ReadRefusal::WrongSize;
+        return size <= maxSize ? ReadRefusal::None : ReadRefusal::TooLarge;
+    };
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return failed(errno);
+    if (!S_ISREG(st.st_mode)) return refuse(ReadRefusal::NotRegular, 0);
+    if (const ReadRefusal why = sizeRefusal(static_cast<std::uint64_t>(st.st_size)); why != ReadRefusal::None) return refuse(why, 0);
+
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return failed(errno);
+    const auto closeAnd = [fd](FileBytes result) {
+        ::close(fd);
+        return result;
+    };
+    // The name may have been given to another file between the look and the open.
+    if (::fstat(fd, &st) != 0) return closeAnd(failed(errno));
+    if (!S_ISREG(st.st_mode)) return closeAnd(refuse(ReadRefusal::NotRegular, 0));
+    if (const ReadRefusal why = sizeRefusal(static_cast<std::uint64_t>(st.st_size)); why != ReadRefusal::None) {
+        return closeAnd(refuse(why, 0));
+    }
+    // One byte more than allowed is asked for, so that growth is seen.
+    const std::uint64_t room = maxSize + 1;
+    r.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size) + 1, room)));
+    std::size_t done = 0;
+    for (;;) {
+        if (done == r.bytes.size()) {
+            if (done >= room) break;
+            r.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(room, std::uint64_t{done} * 2 + 4096)));
+        }
+        const ssize_t n = ::read(fd, r.bytes.data() + done, r.bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return closeAnd(failed(errno));
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    r.bytes.resize(done);
+    if (const ReadRefusal why = sizeRefusal(done); why != ReadRefusal::None) return closeAnd(refuse(why, 0));
+    return closeAnd(std::move(r));
+}
+
 std::string EscapeControls(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
@@ -249,6 +334,12 @@ std::string EscapeControls(std::string_view text) {
     };
     std::size_t i = 0;
     while (i < text.size()) {
+        // Runs of printable ASCII are copied as they are.
+        std::size_t j = i;
+        while (j < text.size() && text[j] >= 0x20 && text[j] < 0x7F && text[j] != '\\') ++j;
+        out.append(text.substr(i, j - i));
+        i = j;
+        if (i == text.size()) break;
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x20 || c == 0x7F) {
             hex(c);
@@ -261,8 +352,9 @@ std::string EscapeControls(std::string_view text) {
             ++i;
         } else {
             // One whole UTF-8 sequence is kept; a byte that starts none is shown by its code.
-            const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-            if (n != 0 && i + n <= text.size() && IsValidUtf8(text.substr(i, n))) {
+            char32_t code = 0;
+            const std::size_t n = DecodeOne(text, i, code);
+            if (n != 0) {
                 out.append(text.substr(i, n));
                 i += n;
             } else {
@@ -293,7 +385,9 @@ bool WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes) 
     if (::close(fd) != 0) ok = false;
     if (ok && ::rename(tmp.c_str(), file.c_str()) != 0) ok = false;
     if (!ok) {
+        const int error = errno;
         ::unlink(tmp.c_str());
+        errno = error;
         return false;
     }
     // Make the rename itself durable.

@@ -37,8 +37,34 @@ std::vector<std::string> DecodeTextLines(std::string_view bytes);
 // Reads a whole file; nullopt when it cannot be opened or read.
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& file);
 
+// Why ReadFileBounded left a file unread.
+enum class ReadRefusal : std::uint8_t {
+    None,        // read in full
+    Missing,     // no such file (error holds ENOENT or ENOTDIR)
+    Failed,      // it could not be opened or read (error holds the errno value)
+    NotRegular,  // a folder, a device, a FIFO or a socket
+    TooLarge,    // more than limit bytes
+    WrongSize,   // not exactly limit bytes
+};
+
+// The bytes of a file read by ReadFileBounded, or why it was not read.
+struct FileBytes {
+    std::string bytes;
+    ReadRefusal refusal = ReadRefusal::None;
+    int error = 0;             // errno of Missing and Failed
+    std::uint64_t limit = 0;   // the size limit of TooLarge, the size required of WrongSize
+    bool Ok() const { return refusal == ReadRefusal::None; }
+};
+
+// Reads a whole file only when it is a regular file of at most maxSize bytes (of exactly maxSize
+// bytes with exactSize). The name is looked at before it is opened, so a device is never opened;
+// the file is opened without waiting (a FIFO put in its place meanwhile cannot block) and checked
+// again on the open handle, and at most maxSize + 1 bytes are ever read, so a file that grows
+// while it is read is refused, not followed.
+FileBytes ReadFileBounded(const std::filesystem::path& file, std::uint64_t maxSize, bool exactSize = false);
+
 // Writes a whole file atomically: a temporary file beside it, fsync, rename over the target.
-// Returns false (and leaves the target as it was) on any failure.
+// Returns false (and leaves the target as it was) on any failure; errno then tells why.
 bool WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes);
 
 // A path or a line from outside, made safe to quote in a message: control characters (below 32,

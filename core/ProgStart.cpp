@@ -71,6 +71,8 @@ int ProgStartInit(const std::string& programFolder) {
     if (Setup.language < 0 || Setup.language > 1) Setup.language = SystemIsGerman() ? 0 : 1;
     // The texts in use are replaced only by a complete file: a missing translation keeps German.
     if (Setup.language != 0) TxtLaden(Setup.language, true);
+    // What the data folder search met is told in the user's language.
+    ShowDataDirReports();
     TelListenDefault();
     ComBaud(ComVar1);
     ComVar1.em.enr = 1;
@@ -84,7 +86,7 @@ int ProgStartInit(const std::string& programFolder) {
 
 void ProgStartFinal() {
     TelListenFrei();
-    if ((AllgVar.pnr == 1 || AllgVar.pnr == 2) && AllgVar.TxtList.size() > 100) SetupSpeichern();
+    if (SettingsWritable()) SetupSpeichern();
 }
 
 }  // namespace z102::core

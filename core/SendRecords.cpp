@@ -6,7 +6,9 @@
 #include <string>
 #include <utility>
 
+#include "core/Dialogs.h"
 #include "core/Encoding.h"
+#include "core/FileMessages.h"
 #include "core/Texts.h"
 #include "core/Up1.h"
 #include "core/Vocabulary.h"
@@ -169,6 +171,24 @@ std::vector<std::uint8_t> FrameLineOctets(std::string_view line) {
 
 void TelDateiLaden(int k) {
     if (k < 1 || k > kTelCount) return;
+    const T_SeTe& t = SeTeTab.t[k - 1];
+    std::string bytes;
+    if (t.k.el.typ == kTypFrameFile && t.datei.size() > 0) {
+        // The name is the user's, relative to the data folder; it is only ever read as a plain
+        // file of bounded size, and one that is there and not read says why.
+        const std::string file = AllgVar.DataDir + t.datei.str();
+        FileBytes r = ReadFileBounded(file, kFrameFileMax);
+        if (r.Ok()) {
+            bytes = std::move(r.bytes);
+        } else if (r.refusal != ReadRefusal::Missing) {
+            Meldung(FileNotReadMessage(file, r), platform::DialogType::Error);
+        }
+    }
+    TelDateiAusText(k, bytes);
+}
+
+void TelDateiAusText(int k, std::string_view bytes) {
+    if (k < 1 || k > kTelCount) return;
     T_SeTe& t = SeTeTab.t[k - 1];
     auto& lines = SeTeZeilen[k - 1];
     t.k.zeilen = 0;
@@ -178,13 +198,9 @@ void TelDateiLaden(int k) {
 
     const bool frameFile = t.k.el.typ == kTypFrameFile;
     if (frameFile && t.datei.size() > 0) {
-        // The name is the user's, relative to the data folder; it is only ever read as a plain file.
-        const std::filesystem::path file = AllgVar.DataDir + t.datei.str();
-        if (const auto bytes = ReadFileBytes(file)) {
-            for (const auto& line : DecodeTextLines(*bytes)) {
-                auto octets = FrameLineOctets(line);
-                if (!octets.empty()) lines.push_back(std::move(octets));
-            }
+        for (const auto& line : DecodeTextLines(bytes)) {
+            auto octets = FrameLineOctets(line);
+            if (!octets.empty()) lines.push_back(std::move(octets));
         }
     }
 

@@ -2,6 +2,8 @@
 // Send telegrams and send lists: defaults, resets of their run-time state, counting, link
 // address choice and the frame file of pseudo type 133.
 
+#include <string_view>
+
 #include "core/Z2Dat.h"
 
 namespace z102::core {
@@ -17,8 +19,13 @@ void AlleStart();
 void ListeZaehlen(T_SeLi& l);
 void AlleListenZaehlen();
 void TelLaWahl(T_SeTeKopf& k);
-// k = 1..12
+// The largest frame file read (thousands of frames of 250 octets).
+inline constexpr std::uint64_t kFrameFileMax = 4U << 20;
+// k = 1..12. The frame file is read only when it is a regular file of at most kFrameFileMax bytes;
+// a file that is there and not read is reported (error message with the file and the reason).
 void TelDateiLaden(int k);
+// TelDateiLaden with the bytes of the frame file (empty: a file that gave no lines).
+void TelDateiAusText(int k, std::string_view bytes);
 // Frees the frame lists of all telegrams.
 void TelListenFrei();
 // Parses one line of a frame file into octets (at most 250).

@@ -10,6 +10,7 @@
 
 #include "core/Addresses.h"
 #include "core/Encoding.h"
+#include "core/FileMessages.h"
 #include "core/Vocabulary.h"
 #include "core/Z2Dat.h"
 #include "platform/Services.h"
@@ -21,6 +22,7 @@ constexpr int kMaxTexts = 3000;
 constexpr int kMinTexts = 1000;
 constexpr int kNumberedAtWill = 18;  // the one text number that may stand out of order
 constexpr int kFirstCauseTable = 1009;
+constexpr std::size_t kLastColumn = 261;  // the last column of a text
 
 bool IsBlank(char32_t c) { return c == U' '; }
 
@@ -73,15 +75,32 @@ std::string TxtFehler(int e) {
     }
 }
 
-TextLoadResult ParseProgramTexts(const std::vector<std::string>& lines, const std::string& fileName) {
+TextLoadResult ParseProgramTexts(std::span<const std::string> lines, const std::string& fileName) {
     TextLoadResult r;
+    r.texts.reserve(std::min<std::size_t>(lines.size(), kMaxTexts));
     int c = 0;
     std::size_t i = 0;
     for (; i < lines.size() && r.error == 0; ++i) {
-        const std::u32string line = Utf8ToU32(lines[i]);
-        if (line.size() < 7 || line[0] == U';') continue;
-        const std::u32string_view field = std::u32string_view(line).substr(0, 4);
-        if (field != U"    ") {
+        // A line of ASCII (up to its last column) has its columns at its bytes; only other lines
+        // are decoded to characters.
+        const std::string& raw = lines[i];
+        const auto columns = raw.begin() + static_cast<std::ptrdiff_t>(std::min(raw.size(), kLastColumn));
+        const bool ascii = std::all_of(raw.begin(), columns, [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+        std::u32string line;
+        char32_t number[4];
+        if (ascii) {
+            if (raw.size() < 7 || raw[0] == ';') continue;
+            std::copy(raw.begin(), raw.begin() + 4, number);
+        } else {
+            // Only columns 1 to 261 count: they lie within the first 4 x 261 bytes, and a line
+            // decoded that far is decoded as the whole line would be up to there.
+            line = Utf8ToU32(std::string_view(raw).substr(0, 4 * kLastColumn));
+            if (line.size() > kLastColumn) line.resize(kLastColumn);
+            if (line.size() < 7 || line[0] == U';') continue;
+            std::copy(line.begin(), line.begin() + 4, number);
+        }
+        const std::u32string_view field(number, 4);
+        if (number[0] != U' ' || number[1] != U' ' || number[2] != U' ' || number[3] != U' ') {
             const int n = TextNumber(field);
             if (n > kMaxTexts) {
                 r.error = 2;
@@ -99,16 +118,24 @@ TextLoadResult ParseProgramTexts(const std::vector<std::string>& lines, const st
                 break;
             }
         }
-        std::u32string text = line.substr(6, 255);
-        const std::size_t semi = text.rfind(U';');
-        if (semi != std::u32string::npos) text.resize(semi);
+        std::string text;
+        if (ascii) {
+            std::string_view t = std::string_view(raw).substr(6, 255);
+            t = t.substr(0, std::min(t.size(), t.rfind(';')));
+            text.assign(t);
+        } else {
+            std::u32string t = line.substr(6, 255);
+            const std::size_t semi = t.rfind(U';');
+            if (semi != std::u32string::npos) t.resize(semi);
+            text = U32ToUtf8(t);
+        }
         if (c >= kMaxTexts) {
             r.error = 4;
             r.line = static_cast<int>(i) + 1;
             r.offending = lines[i];
             break;
         }
-        r.texts.push_back(U32ToUtf8(text));
+        r.texts.push_back(std::move(text));
         ++c;
     }
     if (r.error == 0 && c < kMinTexts) {
@@ -121,16 +148,23 @@ TextLoadResult ParseProgramTexts(const std::vector<std::string>& lines, const st
 
 TextLoadResult ReadProgramTexts(int language) {
     const std::string name = AllgVar.ProgDir + "Z102Text." + SprachExt(language);
-    const auto bytes = ReadFileBytes(name);
+    // Only a regular file of bounded size is read: a FIFO or a device in its place cannot hold up
+    // the start. A file that is there and not read is named with the reason.
+    const FileBytes r = ReadFileBounded(name, kProgramTextFileMax);
     std::vector<std::string> lines;
-    if (bytes) lines = DecodeTextLines(*bytes);
-    return ParseProgramTexts(lines, name);
+    if (r.Ok()) lines = DecodeTextLines(r.bytes);
+    // The file name is quoted in the loader's message as it stands (error 1).
+    TextLoadResult result = ParseProgramTexts(lines, EscapeControls(name));
+    if (!r.Ok() && r.refusal != ReadRefusal::Missing) result.offending = EscapeControls(name) + ": " + ReadRefusalReason(r);
+    return result;
 }
 
 std::string TextLoadMessage(const TextLoadResult& r) {
     char num[16];
     std::snprintf(num, sizeof num, "%5d", r.line);
-    return TxtFehler(r.error) + num + "\r\n" + r.offending;
+    // A line of the file is quoted with its control characters shown by their codes; the file
+    // name of error 1 comes ready to quote.
+    return TxtFehler(r.error) + num + "\r\n" + (r.error == 1 ? r.offending : EscapeControls(r.offending));
 }
 
 bool TxtLaden(int language, bool replaceOnSuccessOnly) {

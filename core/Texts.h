@@ -2,6 +2,7 @@
 // Program texts: the numbered lines of the program text file, fetched by number.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +22,15 @@ struct TextLoadResult {
     std::vector<std::string> texts;     // texts read (all of them on success)
 };
 // Parses the lines of a program text file (the pure part of TxtLaden).
-TextLoadResult ParseProgramTexts(const std::vector<std::string>& lines, const std::string& fileName);
-// Reads and parses the program text file of a language from AllgVar.ProgDir.
+TextLoadResult ParseProgramTexts(std::span<const std::string> lines, const std::string& fileName);
+inline TextLoadResult ParseProgramTexts(const std::vector<std::string>& lines, const std::string& fileName) {
+    return ParseProgramTexts(std::span<const std::string>(lines), fileName);
+}
+// The largest program text file read: 3000 texts of 255 characters, comment lines besides.
+inline constexpr std::uint64_t kProgramTextFileMax = 4U << 20;
+// Reads and parses the program text file of a language from AllgVar.ProgDir. The file is read
+// only when it is a regular file of at most kProgramTextFileMax bytes; one that is there and not
+// read fails with error 1 and, as the offending line, the file name and the reason.
 TextLoadResult ReadProgramTexts(int language);
 // The loader's message for a failed load: message, line number in 5 columns, CR LF, offending line.
 std::string TextLoadMessage(const TextLoadResult& r);

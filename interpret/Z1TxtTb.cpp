@@ -7,6 +7,7 @@
 #include "core/Addresses.h"
 #include "core/Dialogs.h"
 #include "core/Encoding.h"
+#include "core/FileMessages.h"
 #include "core/Texts.h"
 #include "core/Up1.h"
 #include "core/Z2Dat.h"
@@ -198,15 +199,25 @@ bool HandleLine(std::string_view raw) {
 
 bool TxtTbLoad(const std::string& name, bool reportUnreadable) {
     if (name.empty()) return false;
-    const auto bytes = core::ReadFileBytes(name);
-    if (!bytes) {
-        // A load the user asked for says why nothing changed; the loads at start stay silent.
-        if (reportUnreadable)
-            core::MeldungPos(core::TxtFormat(kTxtFileNotFound, {name}), platform::DialogType::Error,
+    const core::FileBytes r = core::ReadFileBounded(name, kNameTableFileMax);
+    if (!r.Ok()) {
+        // A load the user asked for says why nothing changed; the loads at start stay silent about
+        // a file that is missing or cannot be opened, but not about one that is refused unread.
+        const bool refused = r.refusal == core::ReadRefusal::NotRegular || r.refusal == core::ReadRefusal::TooLarge;
+        if (r.refusal == core::ReadRefusal::Missing && reportUnreadable) {
+            core::MeldungPos(core::TxtFormat(kTxtFileNotFound, {core::EscapeControls(name)}), platform::DialogType::Error,
                              platform::Buttons::Ok);
+        } else if (r.refusal != core::ReadRefusal::Missing && (reportUnreadable || refused)) {
+            core::MeldungPos(core::FileNotReadMessage(name, r), platform::DialogType::Error, platform::Buttons::Ok);
+        }
         return false;
     }
-    const std::vector<std::string> lines = core::DecodeTextLines(*bytes);
+    TxtTbLoadText(r.bytes, name);
+    return true;
+}
+
+void TxtTbLoadText(std::string_view bytes, const std::string& name) {
+    const std::vector<std::string> lines = core::DecodeTextLines(bytes);
 
     WaitCursor cursor;
     TxtTbClear();
@@ -223,7 +234,6 @@ bool TxtTbLoad(const std::string& name, bool reportUnreadable) {
             platform::DialogType::Error, platform::Buttons::Ok);
     TxtTbSort(OaTab);
     TxtTbSort(CaTab);
-    return true;
 }
 
 bool TxtTbReload(const std::string& name, bool reportUnreadable) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "interpret/TeleAusgabeTypes.h"
@@ -34,9 +35,15 @@ extern T_TxtVar OaTab;
 extern T_TxtVar CaTab;
 extern T_CaListe CaListe;
 
-// Loads the file; an unreadable file gives false and keeps the tables. With reportUnreadable
-// (a load the user asked for) an unreadable file is also reported in a message.
+// The largest name-table file read (a few hundred thousand names).
+inline constexpr std::uint64_t kNameTableFileMax = 16U << 20;
+
+// Loads the file; a file that is not read gives false and keeps the tables. It is read only as a
+// regular file of at most kNameTableFileMax bytes: one that is not is reported in a message. With
+// reportUnreadable (a load the user asked for) a missing or unreadable file is reported too.
 bool TxtTbLoad(const std::string& name, bool reportUnreadable = false);
+// Loads the tables from the bytes of a name-table file called name (wrong lines reported).
+void TxtTbLoadText(std::string_view bytes, const std::string& name);
 bool TxtTbReload(const std::string& name, bool reportUnreadable = false);
 void TxtTbClear();
 int TxtTbCount();

@@ -1,6 +1,7 @@
 #include "log/BlockFile.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,22 @@ namespace z102::log {
 namespace {
 
 int Errno(int fallback) { return errno != 0 ? errno : fallback; }
+
+class PosixDataSync final : public DataSync {
+public:
+    explicit PosixDataSync(int fd) : fd_(fd) {}
+    ~PosixDataSync() override { ::close(fd_); }
+    PosixDataSync(const PosixDataSync&) = delete;
+    PosixDataSync& operator=(const PosixDataSync&) = delete;
+
+    int SyncData() override {
+        errno = 0;
+        return ::fdatasync(fd_) == 0 ? 0 : Errno(EIO);
+    }
+
+private:
+    int fd_;
+};
 
 class PosixBlockFile final : public BlockFile {
 public:
@@ -72,6 +89,13 @@ public:
         return ::fsync(fd_) == 0 ? 0 : Errno(EIO);
     }
 
+    std::unique_ptr<DataSync> MakeDataSync() override {
+        if (fd_ < 0) return nullptr;
+        const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) return nullptr;
+        return std::make_unique<PosixDataSync>(fd);
+    }
+
     int Close() override {
         if (fd_ < 0) return EBADF;
         const int fd = fd_;
@@ -118,6 +142,23 @@ public:
             if (mode == OpenMode::Create && ::ftruncate(fd, 0) != 0) return Errno(EIO);
         }
         file = std::move(f);
+        return 0;
+    }
+
+    int RenameNoReplace(const std::string& from, const std::string& to) override {
+        if (from.empty() || to.empty()) return ENOENT;
+        errno = 0;
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return Errno(EIO);
+        // A file system without the no-replace rename: a second link cannot replace either.
+        errno = 0;
+        if (::link(from.c_str(), to.c_str()) != 0) return Errno(EIO);
+        errno = 0;
+        if (::unlink(from.c_str()) != 0) {
+            const int rc = Errno(EIO);
+            ::unlink(to.c_str());
+            return rc;
+        }
         return 0;
     }
 };

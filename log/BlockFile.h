@@ -10,6 +10,16 @@
 
 namespace z102::log {
 
+// Makes the data written to a file durable, from a thread other than the one that writes it: it
+// holds a handle of its own, so it shares nothing with the BlockFile it came from. Destroying it
+// releases that handle.
+class DataSync {
+public:
+    virtual ~DataSync() = default;
+    // fdatasync: 0, or an errno value.
+    virtual int SyncData() = 0;
+};
+
 class BlockFile {
 public:
     virtual ~BlockFile() = default;
@@ -21,6 +31,9 @@ public:
     // Makes what was written durable before the caller goes on (the header only ever describes
     // blocks that reached the disk).
     virtual int Sync() = 0;
+    // A handle for syncing this file's data from another thread; null when none can be made now.
+    // While it lives it keeps the file's lock.
+    virtual std::unique_ptr<DataSync> MakeDataSync() = 0;
     // Closes the file; the result tells whether the data written reached it. Further calls fail.
     virtual int Close() = 0;
 };
@@ -37,6 +50,8 @@ public:
     // Opens name. Results the store tells apart: ENOENT (missing), EACCES/EROFS/EPERM (not
     // writable), EWOULDBLOCK (another process records into it), EISDIR/ENODEV (not a regular file).
     virtual int Open(const std::string& name, OpenMode mode, std::unique_ptr<BlockFile>& file) = 0;
+    // Renames from to to, but never over an existing file: EEXIST when to exists.
+    virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
 };
 
 // The file system in use: POSIX files unless a test installed another. Returns the previous one.

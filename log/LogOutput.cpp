@@ -367,7 +367,7 @@ void DrukRun(LogOutputJob& job, const std::function<bool(int)>& fortschritt) {
 void DrukReport(const OutputResult& r) {
     if (r.failed) {
         const std::string t = core::TxtHolen(r.txt);
-        core::Meldung(r.txt == kTxtIsOpenLog ? t : t + r.name, platform::DialogType::Error);
+        core::Meldung(r.txt == kTxtIsOpenLog ? t : t + core::EscapeControls(r.name), platform::DialogType::Error);
     }
     if (r.damaged) core::MeldungTxt(kTxtLogUnreadable, platform::DialogType::Error);
 }

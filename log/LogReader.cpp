@@ -48,14 +48,16 @@ std::shared_ptr<const LogBlock> LogReader::Block(std::int32_t n, LogStatus& stat
         return none;
     }
 
-    if (n == log_.st.blakt) {
+    if (n == log_.st.blakt && !log_.frozen) {
         // The block being filled lives in memory; its header is finished on the copy.
         if (live_ && live_->n == n && liveGeneration_ == log_.generation && liveVersion_ == log_.blVersion) return live_;
         auto blk = std::make_shared<LogBlock>();
         blk->n = n;
         blk->raw = log_.bl;
         blk->raw.k.ofs = log_.blpz;
-        LogBlkWalk(blk->raw, blk->recs, true);
+        LogBlkFinish(blk->raw, log_.blpz);
+        blk->damaged = !LogBlkWalk(blk->raw, blk->recs);
+        LogBlkSetHeader(blk->raw, blk->recs);
         live_ = blk;
         liveGeneration_ = log_.generation;
         liveVersion_ = log_.blVersion;
@@ -74,15 +76,19 @@ std::shared_ptr<const LogBlock> LogReader::Block(std::int32_t n, LogStatus& stat
     auto blk = std::make_shared<LogBlock>();
     blk->n = n;
     LogStatus bs;
-    LogBlkRead(file_.get(), n, blk->raw, blk->recs, bs);
-    blk->damaged = bs.damaged;
+    const bool whole = LogBlkRead(file_.get(), n, blk->raw, blk->recs, bs);
+    blk->damaged = !whole;
+    // The damaged block that recording stopped in was reported when the log was opened.
+    if (n == log_.st.blakt && log_.frozen) bs.damaged = false;
     status |= bs;
-    // What the block really holds is better than its header: later jumps go by it.
-    const BlockInfo seen = BlockInfoOf(blk->raw.k);
-    if (seen.state != e.state || seen.nra != e.nra || seen.nre != e.nre || seen.anz != e.anz) {
+    // What the block really holds is better than its header: later jumps go by it. A block that
+    // could not be read tells nothing.
+    if (bs.io == 0) {
         const auto v = e.version;
-        e = seen;
+        e = BlockInfoOfRecords(blk->raw, blk->recs);
         e.version = v;
+    } else {
+        LogBlkSetHeader(blk->raw, blk->recs);
     }
 
     if (cache_.size() >= cacheBlocks_) {
@@ -162,7 +168,7 @@ bool LogReader::Record(const RecordPos& pos, core::T_Telegramm& te, LogStatus& s
 }
 
 bool LogReader::FirstNr(std::int32_t n, std::int32_t& nr) const {
-    if (n == log_.st.blakt) {
+    if (n == log_.st.blakt && !log_.frozen) {
         if (log_.bl.k.nra == 0 && log_.bl.rec[kRecOfsLga] == 0 && log_.bl.rec[kRecOfsLga + 1] == 0) return false;
         nr = log_.bl.k.nra;
         return true;
@@ -216,11 +222,10 @@ RecordPos LogReader::FindRecord(std::int32_t nr, const T_LogSt& range, LogStatus
     if (n < 0) return First(range, status);
     const auto b = Block(n, status);
     if (b->Count() == 0) return First(range, status);
-    const std::uint32_t k = Dist(nr, b->Nr(0));
-    // Numbers inside a block follow each other (LogBlkWalk keeps only such runs).
-    const std::int32_t rec = k >= static_cast<std::uint32_t>(b->Count()) ? (Dist(b->Nr(0), nr) < 0x80000000U ? 0 : b->Count() - 1)
-                                                                           : static_cast<std::int32_t>(k);
-    return {n, rec};
+    // Numbers rise through a block; where damaged records were left out, one is missing here and
+    // there, so the record is searched, not computed.
+    const int k = b->LowerBound(nr);
+    return {n, std::min(k, b->Count() - 1)};
 }
 
 }  // namespace z102::log

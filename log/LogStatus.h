@@ -12,10 +12,16 @@ struct LogStatus {
     bool damaged = false;       // a header or block failed its checks; blocks were cut at the last valid record
     bool refused = false;       // a named file is not a usable log: left as it is, not opened
     bool readOnly = false;      // opened for reading only
+    int readOnlyWhy = 0;        // ... because opening it for writing gave this (EACCES, EROFS ...)
     bool locked = false;        // another instance records into the file (read-only here)
     bool created = false;       // the file was created or started anew
     bool reconciled = false;    // the control block was brought up to the blocks found on disk
     bool writeFailed = false;   // a block or the header could not be written (AllgVar.logerr is set)
+    int why = 0;                // program text of the reason where io does not give it (0: none)
+    bool keptAside = false;     // a damaged own log was renamed to aside (and created anew)
+    int asideIo = 0;            // a damaged own log could not be renamed: why (the file stays as it is)
+    std::string aside;          // the name it was kept, or was to be kept, under
+    std::string asideFrom;      // the damaged log's own name
     std::string name;           // the file concerned
 
     LogStatus& operator|=(const LogStatus& o) {
@@ -23,15 +29,23 @@ struct LogStatus {
         damaged = damaged || o.damaged;
         refused = refused || o.refused;
         readOnly = readOnly || o.readOnly;
+        if (readOnlyWhy == 0) readOnlyWhy = o.readOnlyWhy;
         locked = locked || o.locked;
         created = created || o.created;
         reconciled = reconciled || o.reconciled;
         writeFailed = writeFailed || o.writeFailed;
+        if (why == 0) why = o.why;
+        if (!keptAside && asideIo == 0) {
+            keptAside = o.keptAside;
+            asideIo = o.asideIo;
+            aside = o.aside;
+            asideFrom = o.asideFrom;
+        }
         if (name.empty()) name = o.name;
         return *this;
     }
     // Something the user is to be told about.
-    bool Problem() const { return damaged || refused || readOnly || writeFailed; }
+    bool Problem() const { return damaged || refused || readOnly || writeFailed || keptAside || asideIo != 0; }
 };
 
 }  // namespace z102::log

@@ -8,10 +8,12 @@
 #include "core/Channel.h"
 #include "core/DataDir.h"
 #include "core/Dialogs.h"
+#include "core/Encoding.h"
 #include "core/Texts.h"
 #include "core/TimeBase.h"
 #include "interpret/Filter.h"
 #include "log/LogBlock.h"
+#include "log/LogSyncer.h"
 #include "log/ParamCheck.h"
 #include "log/ScrRing.h"
 #include "platform/Services.h"
@@ -24,21 +26,70 @@ namespace {
 
 using core::AllgVar;
 
-constexpr int kTxtLogWriteFailed = 1202;
 constexpr int kTxtLogUnreadable = 1203;
 // A log opened for viewing only, and one that another instance records into.
 constexpr int kTxtLogReadOnly = 1201;
 constexpr int kTxtLogInUse = 1193;
+// "Writing the log file %s failed: %s."
+constexpr int kTxtWriteFailed = 2031;
+// "Log file %s: %s." (the file and the reason after a message)
+constexpr int kTxtFileReason = 2032;
+// A damaged own log: kept aside under another name, or not.
+constexpr int kTxtKeptAside = 2033;
+constexpr int kTxtNotKeptAside = 2034;
+// Reasons where the system gives none.
+constexpr int kTxtNotALog = 2035;
+constexpr int kTxtContradicts = 2036;
+constexpr int kTxtLeftOut = 2037;
+constexpr int kTxtOtherInstance = 2038;
+
+// A damaged own log is kept as "<name>.damaged", else "<name>.damaged2" ... up to this many.
+constexpr const char* kAsideSuffix = ".damaged";
+constexpr int kAsideNames = 100;
 
 LogHooks gHooks;
+
+// One failure of writing the program's log, from the first failed write until a write succeeds:
+// it is told to the user once.
+struct Failure {
+    bool active = false;
+    bool told = false;
+    int io = 0;
+    std::string name;
+};
+Failure gFailure;
+
+LogSyncer& Syncer() {
+    static LogSyncer syncer;
+    return syncer;
+}
+
+// A failed write: AllgVar.logerr, and for the program's log the failure to tell.
+void WriteFailed(T_LogVar& lv, int rc) {
+    AllgVar.logerr = true;
+    if (&lv != &LogVar || gFailure.active) return;
+    gFailure = Failure{true, false, rc != 0 ? rc : EIO, lv.name};
+}
+
+// A write that reached the file ends a failure that was told: nothing is left to take offline.
+void WriteDone(T_LogVar& lv) {
+    if (&lv != &LogVar || !gFailure.active || !gFailure.told) return;
+    gFailure = Failure{};
+    AllgVar.logerr = false;
+}
+
+std::string Reason(int io, int why) {
+    if (io == EWOULDBLOCK) return core::TxtHolen(kTxtOtherInstance);
+    if (io != 0) return std::strerror(io);
+    return why != 0 ? core::TxtHolen(why) : std::string();
+}
+
+std::string Quoted(const std::string& name) { return core::EscapeControls(name); }
 
 // Record numbers run on modulo 2^32: a is newer than b when a - b, taken as a signed 32-bit
 // difference, is positive.
 bool Newer(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b)) > 0;
-}
-std::int32_t NrPlus(std::int32_t nr, std::uint32_t k) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(nr) + k);
 }
 
 std::int32_t Ring(std::int64_t n, std::int32_t blanz) {
@@ -76,6 +127,45 @@ void ResetState(T_LogVar& lv) {
     lv.vblneu = 0;
     lv.vanz = 0;
     lv.vpz = -1;
+    lv.frozen = false;
+    lv.changed = false;
+    lv.renumber = false;
+    lv.nrNext = 0;
+    lv.readOnlyWhy = 0;
+    lv.durableDue = kDurableNever;
+    lv.blDirty = false;
+    lv.blNoted = false;
+    lv.blWriteAt = 0;
+    lv.unsynced = false;
+    lv.syncing = false;
+    lv.syncNotBefore = 0;
+}
+
+// Closes lv's file; for the program's log the syncer lets go of its handle first (it keeps the
+// lock), and the result of a sync still running counts.
+int CloseFile(T_LogVar& lv) {
+    if (&lv == &LogVar) {
+        const int rc = Syncer().Drain();
+        if (rc != 0 && lv.file && !lv.readOnly) WriteFailed(lv, rc);
+        lv.syncing = false;
+    }
+    int rc = 0;
+    if (lv.file) rc = lv.file->Close();
+    lv.file.reset();
+    return rc;
+}
+
+// The write buffer has records that are not on disk: the tick writes it in place.
+void MarkDirty(T_LogVar& lv) {
+    if (lv.blDirty) return;
+    lv.blDirty = true;
+    lv.durableDue = 0;
+}
+
+// Data reached the file but not yet the disk: the tick starts a sync.
+void MarkUnsynced(T_LogVar& lv) {
+    lv.unsynced = true;
+    lv.durableDue = 0;
 }
 
 // The disk now holds block n as in the write buffer: the header to write at close describes it.
@@ -88,107 +178,152 @@ void DiskWritten(T_LogVar& lv, std::int32_t n) {
     }
 }
 
-// Headers of all blocks the file holds.
+// Headers of all blocks the file holds. A block whose header fails its checks, or that the file
+// holds only in part, is read: its entry then tells the intact records it holds. Damage found here
+// is not reported: a reader reports it when it shows the block.
 void BuildIndex(T_LogVar& lv, std::int64_t fileSize) {
     const std::int32_t blanz = lv.st.blanz;
     lv.index.assign(static_cast<std::size_t>(blanz), BlockInfo{});
     const std::int64_t avail = fileSize - kLogHdrSize;
     const std::int64_t inFile = avail <= 0 ? 0 : std::min<std::int64_t>(blanz, (avail + kLogBlkSize - 1) / kLogBlkSize);
+    std::unique_ptr<T_LogBlk> scratch;
+    std::vector<std::uint16_t> recs;
     for (std::int32_t n = 0; n < inFile; ++n) {
         T_LogBlkKopf k{};
         std::size_t done = 0;
         const int rc = lv.file->ReadAt(LogBlkOffset(n), &k, sizeof k, done);
         auto& e = lv.index[static_cast<std::size_t>(n)];
-        if (rc != 0 || done != sizeof k) {
-            e.state = rc == 0 && done == 0 ? BlockState::Unwritten : BlockState::Invalid;
+        if (rc == 0 && done == 0) continue;  // unwritten
+        e = rc == 0 && done == sizeof k ? BlockInfoOf(k) : BlockInfo{};
+        if (rc == 0 && done != sizeof k) e.state = BlockState::Invalid;
+        const bool partial = fileSize - LogBlkOffset(n) < kLogBlkSize;
+        if (rc != 0 || (e.state != BlockState::Invalid && !partial)) {
+            if (rc != 0) e.state = BlockState::Invalid;
             continue;
         }
-        e = BlockInfoOf(k);
+        if (!scratch) scratch = std::make_unique<T_LogBlk>();
+        LogStatus ignored;
+        LogBlkRead(lv.file.get(), n, *scratch, recs, ignored);
+        e = BlockInfoOfRecords(*scratch, recs);
     }
 }
 
-// Brings the control block up to the blocks on disk. The header keeps the state of the last close;
-// a log left open by a crash has blocks written after it: the block being filled may have filled
-// up, and further blocks follow it with newer numbers. Recording continues after the newest of them
-// instead of reusing their numbers and overwriting them. Returns whether anything moved.
+// Finds the write front and the oldest block from the index, whatever the header says. Numbers
+// rise along the ring from the oldest block to the newest; the newest block (the write front) is
+// the one with the newest last number, and the oldest is the first block with records after it,
+// round the ring. Blocks without records (never written, empty, or damaged beyond use) are holes
+// that do not end the search. Returns whether the control block moved.
 bool Reconcile(T_LogVar& lv) {
     auto& st = lv.st;
+    const T_LogSt before = st;
     const auto& idx = lv.index;
     const auto at = [&](std::int32_t n) -> const BlockInfo& { return idx[static_cast<std::size_t>(n)]; };
-    bool moved = false;
 
-    const BlockInfo& cur = at(st.blakt);
-    if (cur.state == BlockState::Valid && Newer(cur.nre, st.nre) && !Newer(cur.nra, NrPlus(st.nre, 1))) {
-        st.nre = cur.nre;
-        st.dte = cur.dte;
-        moved = true;
+    std::int32_t front = -1;
+    for (std::int32_t n = 0; n < st.blanz; ++n) {
+        if (at(n).state != BlockState::Valid) continue;
+        if (front < 0 || Newer(at(n).nre, at(front).nre)) front = n;
     }
-    for (std::int32_t steps = 0; steps < st.blanz; ++steps) {
-        const std::int32_t nx = Ring(static_cast<std::int64_t>(st.blakt) + 1, st.blanz);
-        const BlockInfo& f = at(nx);
-        if (nx == st.blakt || f.state != BlockState::Valid || !Newer(f.nra, st.nre)) break;
-        if (nx == st.blalt) {
-            // The ring was full: the oldest block was overwritten.
-            st.blalt = Ring(static_cast<std::int64_t>(st.blalt) + 1, st.blanz);
-            const BlockInfo& oldest = at(st.blalt);
-            if (oldest.state == BlockState::Valid) {
-                st.nra = oldest.nra;
-                st.dta = oldest.dta;
+    if (front < 0) {
+        // No record anywhere: an empty log, going on in the block it stopped in.
+        st.blalt = st.blakt;
+        st.nra = 0;
+        st.nre = 0;
+        st.dta = 0;
+        st.dte = 0;
+    } else {
+        std::int32_t oldest = front;
+        for (std::int32_t k = 1; k < st.blanz; ++k) {
+            const std::int32_t n = Ring(static_cast<std::int64_t>(front) + k, st.blanz);
+            if (at(n).state == BlockState::Valid) {
+                oldest = n;
+                break;
             }
         }
-        st.blakt = nx;
-        st.nre = f.nre;
-        st.dte = f.dte;
-        moved = true;
+        st.blakt = front;
+        st.blalt = oldest;
+        st.nre = at(front).nre;
+        st.dte = at(front).dte;
+        st.nra = at(oldest).nra;
+        st.dta = at(oldest).dta;
     }
-    // A log created and never closed holds no first number yet.
-    if (moved && st.nra == 0 && at(st.blalt).state == BlockState::Valid) {
-        st.nra = at(st.blalt).nra;
-        st.dta = at(st.blalt).dta;
-    }
-    return moved;
+    return st.blakt != before.blakt || st.blalt != before.blalt || st.nra != before.nra || st.nre != before.nre;
 }
 
-// Loads the block to continue in and makes the control block agree with what it holds.
+// The newest block with records before block n, back to the oldest block; -1 when none.
+std::int32_t NewestBefore(const T_LogVar& lv, std::int32_t n) {
+    const auto& st = lv.st;
+    for (std::int32_t steps = 0; steps < st.blanz && n != st.blalt; ++steps) {
+        n = LogBlkPrev(st, n);
+        if (lv.index[static_cast<std::size_t>(n)].state == BlockState::Valid) return n;
+    }
+    return -1;
+}
+
+// Loads the block to continue in. A whole block is continued after its last record. A damaged one
+// stays on disk as it is and is shown from there; the next record opens the block after it, with
+// a number after every number its header claims.
 void LoadCurrent(T_LogVar& lv, LogStatus& s) {
     auto& st = lv.st;
     std::vector<std::uint16_t> recs;
-    LogBlkRead(lv.file.get(), st.blakt, lv.bl, recs, s);
-    lv.blpz = recs.empty() ? 0 : recs.back();
+    LogStatus bs;
+    const bool whole = LogBlkRead(lv.file.get(), st.blakt, lv.bl, recs, bs);
+    s |= bs;
     ++lv.blVersion;
     auto& e = lv.index[static_cast<std::size_t>(st.blakt)];
-    if (e.state != BlockState::Unwritten) {
-        const auto v = e.version;
-        e = BlockInfoOf(lv.bl.k);
-        e.version = v;
+    const auto version = e.version;
+    // What the block's own header claims (the index's entry when the block could not be read).
+    const BlockInfo claimed = bs.io == 0 ? BlockInfoOf(lv.bl.k) : e;
+    if (whole) {
+        lv.frozen = false;
+        lv.blpz = recs.empty() ? 0 : recs.back();
+        if (e.state != BlockState::Unwritten) e = BlockInfoOf(lv.bl.k);
+    } else {
+        lv.frozen = true;
+        // A block that could not be read keeps what its header told.
+        if (bs.io == 0) e = BlockInfoOfRecords(lv.bl, recs);
+        LogBlkClear(lv.bl, lv.blpz);
     }
-    if (!recs.empty()) {
-        st.nre = lv.bl.k.nre;
-        st.dte = lv.bl.k.dte;
+    e.version = version;
+    if (e.state == BlockState::Valid) {
+        st.nre = e.nre;
+        st.dte = e.dte;
         if (st.blakt == st.blalt) {
-            st.nra = lv.bl.k.nra;
-            st.dta = lv.bl.k.dta;
+            st.nra = e.nra;
+            st.dta = e.dta;
         }
-    } else if (st.blakt != st.blalt) {
-        const BlockInfo& prev = lv.index[static_cast<std::size_t>(LogBlkPrev(st, st.blakt))];
-        if (prev.state == BlockState::Valid) {
-            st.nre = prev.nre;
-            st.dte = prev.dte;
-        }
+    } else if (const std::int32_t prev = NewestBefore(lv, st.blakt); prev >= 0) {
+        st.nre = lv.index[static_cast<std::size_t>(prev)].nre;
+        st.dte = lv.index[static_cast<std::size_t>(prev)].dte;
+    } else {
+        // Nothing in the log: numbering starts again.
+        st.blalt = st.blakt;
+        st.nra = 0;
+        st.nre = 0;
+        st.dta = 0;
+        st.dte = 0;
+    }
+    if (lv.frozen && claimed.state == BlockState::Valid && Newer(claimed.nre, st.nre)) {
+        lv.renumber = true;
+        lv.nrNext = static_cast<std::int32_t>(static_cast<std::uint32_t>(claimed.nre) + 1U);
     }
 }
 
 enum class Load { Ok, Missing, NotALog };
 
 // Opens lv's file for recording (read-only when it may not be written or another instance records
-// into it), checks its header and builds the state. Nothing is written.
-Load LogLoad(T_LogVar& lv, T_LogHdr& hdr, LogStatus& s) {
+// into it), checks its header and builds the state. Nothing is written. A file that is refused
+// and was opened for writing is handed back in held, still locked.
+Load LogLoad(T_LogVar& lv, T_LogHdr& hdr, LogStatus& s, std::unique_ptr<BlockFile>& held) {
+    held.reset();
     std::unique_ptr<BlockFile> f;
     int rc = Files().Open(lv.name, OpenMode::ReadWrite, f);
     bool ro = false;
+    int roWhy = 0;
     if (rc == EWOULDBLOCK || IsNotWritable(rc)) {
         s.locked = rc == EWOULDBLOCK;
         ro = true;
+        roWhy = rc;
         rc = Files().Open(lv.name, OpenMode::ReadOnly, f);
     }
     if (rc == ENOENT) return Load::Missing;
@@ -206,14 +341,20 @@ Load LogLoad(T_LogVar& lv, T_LogHdr& hdr, LogStatus& s) {
     std::memset(static_cast<void*>(&hdr), 0, sizeof hdr);
     std::size_t done = 0;
     rc = f->ReadAt(0, &hdr, sizeof hdr, done);
-    if (rc != 0 || rs != 0 || done != sizeof hdr || !LogHdrValid(hdr, size)) {
+    int why = 0;
+    if (rc == 0 && rs == 0) why = done != sizeof hdr ? kTxtNotALog : LogHdrCheck(hdr, size);
+    if (rc != 0 || rs != 0 || why != 0) {
         s.io = rc != 0 ? rc : rs;
-        f->Close();
+        s.why = why;
+        if (ro) f->Close();
+        else held = std::move(f);
         return Load::NotALog;
     }
     s.readOnly = ro;
+    s.readOnlyWhy = roWhy;
     lv.file = std::move(f);
     lv.readOnly = ro;
+    lv.readOnlyWhy = roWhy;
     lv.st = hdr.st;
     FixTimes(lv.st);
     BuildIndex(lv, size);
@@ -223,50 +364,152 @@ Load LogLoad(T_LogVar& lv, T_LogHdr& hdr, LogStatus& s) {
     return Load::Ok;
 }
 
-// Writes the block being filled and then the header: the state of a close, the file staying open.
-LogStatus LogCheckpoint(T_LogVar& lv) {
-    LogStatus s;
-    s.name = lv.name;
-    if (lv.st.blanz < 1 || lv.readOnly) return s;
-    auto& st = lv.st;
-    LogBlkFinish(lv.bl, lv.blpz);
-    bool ok = LogBlkWrite(lv, st.blakt);
-    if (ok) {
-        if (const int rc = lv.file->Sync(); rc != 0) {
-            s.io = rc;
-            ok = false;
-        }
+// A damaged own log is not destroyed: it is renamed to the first free name "<name>.damaged",
+// "<name>.damaged2" ... while its lock is still held, so that no other instance takes it meanwhile.
+// Returns whether the name is free now for a new log.
+bool KeepAside(const std::string& name, std::unique_ptr<BlockFile> held, LogStatus& s) {
+    int rc = EEXIST;
+    std::string to;
+    for (int k = 1; k <= kAsideNames && rc == EEXIST; ++k) {
+        to = name + kAsideSuffix + (k == 1 ? std::string() : std::to_string(k));
+        rc = Files().RenameNoReplace(name, to);
     }
-    if (ok) {
-        DiskWritten(lv, st.blakt);
-    } else {
-        AllgVar.logerr = true;
-        s.writeFailed = true;
-        if (s.io == 0) s.io = lv.file ? ENOSPC : EBADF;
+    if (held) held->Close();
+    s.aside = to;
+    s.asideFrom = name;
+    if (rc == 0) {
+        s.keptAside = true;
+        return true;
     }
-    // The header describes what is on disk: after a failed write, the blocks up to the last one
-    // written (the original program counted the lost block as written).
+    s.asideIo = rc;
+    return false;
+}
+
+// The header that describes what is on disk, with the parameters in force, written at offset 0.
+// A partly written last block counts, but the length never goes past the end of the file.
+bool WriteHeader(T_LogVar& lv, LogStatus& s) {
     T_LogSt d = lv.disk;
+    d.lg = kLogStSize;
     d.blbel = Ring(static_cast<std::int64_t>(d.blakt) - d.blalt, d.blanz) + 1;
+    // A ring of one block being written anew holds none of its old numbers any more.
+    if (Newer(d.nra, d.nre)) d.nra = d.nre;
     std::memset(d.res02C, 0, sizeof d.res02C);
     std::memset(d.res034, 0, sizeof d.res034);
-    if (ok) st.blbel = d.blbel;
     T_LogHdr hdr;
     LogHdrBuild(hdr);
-    hdr.dlg = static_cast<std::int32_t>(static_cast<std::int64_t>(d.blbel) * kLogBlkSize + kLogHdrSize);
+    std::int64_t dlg = static_cast<std::int64_t>(d.blbel) * kLogBlkSize + kLogHdrSize;
+    std::int64_t size = 0;
+    if (lv.file && lv.file->Size(size) == 0 && size >= kLogHdrSize && size < dlg) dlg = size;
+    hdr.dlg = static_cast<std::int32_t>(dlg);
     hdr.st = d;
     int rc = EBADF;
     std::size_t done = 0;
     if (lv.file) rc = lv.file->WriteAt(0, &hdr, sizeof hdr, done);
     if (rc == 0 && done != sizeof hdr) rc = ENOSPC;
-    if (rc == 0) rc = lv.file->Sync();
     if (rc != 0) {
-        AllgVar.logerr = true;
+        WriteFailed(lv, rc);
         s.writeFailed = true;
         if (s.io == 0) s.io = rc;
+        return false;
+    }
+    return true;
+}
+
+// True when the header of lv is to be written although no record came: the program's default
+// log always gets the header of its close.
+bool HeaderAlways(const T_LogVar& lv) { return &lv == &LogVar && lv.name == core::DateiName(core::kTxtLogFile); }
+
+// Writes the block being filled and then the header: the state of a close, the file staying open.
+// A log that took no record is not written, except the header of the default log; a damaged block
+// stopped in is never written.
+LogStatus LogCheckpoint(T_LogVar& lv) {
+    LogStatus s;
+    s.name = lv.name;
+    if (lv.st.blanz < 1 || lv.readOnly) return s;
+    if (!lv.changed && !HeaderAlways(lv)) return s;
+    auto& st = lv.st;
+    bool ok = true;
+    if (lv.changed && !lv.frozen) {
+        LogBlkFinish(lv.bl, lv.blpz);
+        ok = LogBlkWrite(lv, st.blakt);
+        if (ok) {
+            DiskWritten(lv, st.blakt);
+            lv.blDirty = false;
+            lv.blNoted = false;
+        } else {
+            s.writeFailed = true;
+            s.io = core::IoRes != 0 ? core::IoRes : ENOSPC;
+        }
+    }
+    if (ok) {
+        if (const int rc = lv.file ? lv.file->Sync() : EBADF; rc != 0) {
+            WriteFailed(lv, rc);
+            s.writeFailed = true;
+            s.io = rc;
+            ok = false;
+        }
+    }
+    // The header describes what is on disk: after a failed write, the blocks up to the last one
+    // written.
+    if (ok) st.blbel = Ring(static_cast<std::int64_t>(lv.disk.blakt) - lv.disk.blalt, lv.disk.blanz) + 1;
+    if (WriteHeader(lv, s) && lv.file) {
+        if (const int rc = lv.file->Sync(); rc != 0) {
+            WriteFailed(lv, rc);
+            s.writeFailed = true;
+            if (s.io == 0) s.io = rc;
+        } else if (ok) {
+            WriteDone(lv);
+        }
     }
     return s;
 }
+
+// The block after st.blakt becomes the block being filled. When the ring is full, the oldest
+// block is overwritten: the oldest becomes the next block with records (blocks without records
+// are passed over), and the disk's oldest moves with it, as its old records are going.
+void Advance(T_LogVar& lv) {
+    auto& st = lv.st;
+    const std::int32_t from = st.blakt;
+    st.blakt = LogBlkNext(st, st.blakt);
+    const auto at = [&](std::int32_t n) -> const BlockInfo& { return lv.index[static_cast<std::size_t>(n)]; };
+    if (st.blakt == st.blalt) {
+        if (lv.vbl == st.blakt) ++st.uebanz;
+        st.blalt = LogBlkNext(st, st.blalt);
+        while (st.blalt != st.blakt && at(st.blalt).state != BlockState::Valid) st.blalt = LogBlkNext(st, st.blalt);
+        if (st.blalt != st.blakt) {
+            st.nra = at(st.blalt).nra;
+            st.dta = at(st.blalt).dta;
+        } else {
+            // No other block holds records: the log is the new block, whose first record is the
+            // one being stored (counted in st.nre already).
+            st.nra = st.nre;
+            st.dta = st.dte;
+        }
+        lv.disk.blalt = st.blalt;
+        lv.disk.nra = st.nra;
+        lv.disk.dta = st.dta;
+        NoteFirstNr(lv);
+    } else if (from == st.blalt && at(from).state != BlockState::Valid) {
+        // The block left held no record: the log begins in the new one.
+        st.blalt = st.blakt;
+    }
+}
+
+}  // namespace
+
+BlockInfo BlockInfoOfRecords(T_LogBlk& blk, const std::vector<std::uint16_t>& recs) {
+    LogBlkSetHeader(blk, recs);
+    BlockInfo i;
+    i.nra = blk.k.nra;
+    i.nre = blk.k.nre;
+    i.anz = blk.k.anz;
+    i.dta = blk.k.dta;
+    i.dte = blk.k.dte;
+    i.state = recs.empty() ? BlockState::Empty : BlockState::Valid;
+    return i;
+}
+
+namespace {
 
 std::string TextOr(int n, const std::string& name) {
     std::string t = core::TxtHolen(n);
@@ -343,28 +586,43 @@ void LogHdrApply(const T_LogHdr& hdr) {
     }
 }
 
-bool LogHdrValid(const T_LogHdr& hdr, std::int64_t fileSize) {
-    if (hdr.kenn != kLogMagic) return false;
-    if (hdr.ende != kLogEndeClosed && hdr.ende != kLogEndeCreated) return false;
+int LogHdrCheck(const T_LogHdr& hdr, std::int64_t fileSize) {
+    if (hdr.kenn != kLogMagic) return kTxtNotALog;
+    if (hdr.ende != kLogEndeClosed && hdr.ende != kLogEndeCreated) return kTxtNotALog;
     const T_LogSt& st = hdr.st;
-    if (st.lg != kLogStSize) return false;
-    if (st.blanz < 1 || st.blanz > kMaxBlanz) return false;
-    if (st.blalt < 0 || st.blalt >= st.blanz || st.blakt < 0 || st.blakt >= st.blanz) return false;
+    if (st.lg != kLogStSize) return kTxtNotALog;
+    if (st.blanz < 1 || st.blanz > kMaxBlanz) return kTxtContradicts;
+    if (st.blalt < 0 || st.blalt >= st.blanz || st.blakt < 0 || st.blakt >= st.blanz) return kTxtContradicts;
     if (hdr.pa.lg == static_cast<std::int32_t>(sizeof(core::T_ParAlg)) && (hdr.pa.maxlog < 0 || hdr.pa.maxlog > kMaxLogSize))
-        return false;
+        return kTxtContradicts;
+    // The oldest record cannot come after the newest.
+    if (Newer(st.nra, st.nre)) return kTxtContradicts;
+    const std::int32_t used = Ring(static_cast<std::int64_t>(st.blakt) - st.blalt, st.blanz) + 1;
+    if (hdr.ende == kLogEndeCreated) {
+        // Never closed: the header is still the one written at its creation.
+        if (hdr.dlg != kLogHdrSize || st.blalt != 0 || st.blakt != 0 || st.blbel != 0 || st.nra != 0 || st.nre != 0)
+            return kTxtContradicts;
+    } else {
+        // Closed: the used blocks are counted from the oldest to the newest, and the length covers
+        // at most them (less when the last one was only partly written).
+        if (st.blbel != used) return kTxtContradicts;
+        if (hdr.dlg < kLogHdrSize || static_cast<std::int64_t>(hdr.dlg) > LogBlkOffset(used)) return kTxtContradicts;
+    }
     // Blocks before the one being filled must be there in full; when the ring has wrapped, all.
     const std::int64_t full = st.blalt <= st.blakt ? st.blakt : st.blanz;
-    return fileSize >= LogBlkOffset(static_cast<std::int32_t>(full));
+    return fileSize >= LogBlkOffset(static_cast<std::int32_t>(full)) ? 0 : kTxtContradicts;
 }
 
-void LogBlkRead(BlockFile* f, std::int32_t n, T_LogBlk& blk, std::vector<std::uint16_t>& recs, LogStatus& status) {
+bool LogHdrValid(const T_LogHdr& hdr, std::int64_t fileSize) { return LogHdrCheck(hdr, fileSize) == 0; }
+
+bool LogBlkRead(BlockFile* f, std::int32_t n, T_LogBlk& blk, std::vector<std::uint16_t>& recs, LogStatus& status) {
     std::int32_t pz = 0;
     recs.clear();
     if (!f) {
         if (status.io == 0) status.io = EBADF;
         status.damaged = true;
         LogBlkClear(blk, pz);
-        return;
+        return false;
     }
     std::size_t done = 0;
     const int rc = f->ReadAt(LogBlkOffset(n), &blk, sizeof blk, done);
@@ -372,18 +630,18 @@ void LogBlkRead(BlockFile* f, std::int32_t n, T_LogBlk& blk, std::vector<std::ui
         if (status.io == 0) status.io = rc;
         status.damaged = true;
         LogBlkClear(blk, pz);
-        return;
+        return false;
     }
     if (done == 0) {  // never written
         LogBlkClear(blk, pz);
-        return;
+        return true;
     }
-    if (done < sizeof blk) {  // the file ends inside the block
-        std::memset(reinterpret_cast<std::uint8_t*>(&blk) + done, 0, sizeof blk - done);
-        status.damaged = true;
-    }
+    // A block that the file holds only in part counts as far as its records are whole.
+    if (done < sizeof blk) std::memset(reinterpret_cast<std::uint8_t*>(&blk) + done, 0, sizeof blk - done);
     blk.k.pz = 0;
-    if (!LogBlkWalk(blk, recs, false)) status.damaged = true;
+    const bool whole = LogBlkWalk(blk, recs, static_cast<std::int32_t>(done));
+    if (!whole) status.damaged = true;
+    return whole;
 }
 
 bool LogBlkWrite(T_LogVar& lv, std::int32_t n) {
@@ -400,8 +658,8 @@ bool LogBlkWrite(T_LogVar& lv, std::int32_t n) {
     BlockInfo* e = n >= 0 && static_cast<std::size_t>(n) < lv.index.size() ? &lv.index[static_cast<std::size_t>(n)] : nullptr;
     if (e) ++e->version;
     if (rc != 0) {
-        AllgVar.logerr = true;
         core::IoRes = rc;
+        WriteFailed(lv, rc);
         if (e) e->state = BlockState::Invalid;  // whatever it held may be torn now
         return false;
     }
@@ -410,6 +668,7 @@ bool LogBlkWrite(T_LogVar& lv, std::int32_t n) {
         *e = BlockInfoOf(lv.bl.k);
         e->version = v;
     }
+    WriteDone(lv);
     return true;
 }
 
@@ -446,39 +705,28 @@ void LogRecStore(T_LogVar& lv, core::T_Telegramm& te) {
     const std::uint16_t s = LogRecSize(te.lg);
     std::int32_t prev = LgaAt(bl, lv.blpz);
     std::int32_t p = lv.blpz + prev;
-    if (p + s > kRecFitLimit) {
+    if (lv.frozen) {
+        // The block stopped in is damaged on disk: it stays as it is there, and recording goes on
+        // in the next block.
+        lv.frozen = false;
+        Advance(lv);
+        LogBlkClear(bl, lv.blpz);
+        prev = 0;
+        p = 0;
+    } else if (p + s > kRecFitLimit) {
         LogBlkFinish(bl, lv.blpz);
         if (LogBlkWrite(lv, st.blakt)) {
             DiskWritten(lv, st.blakt);
-            st.blakt = LogBlkNext(st, st.blakt);
-            if (st.blakt == st.blalt) {
-                // The ring is full: the oldest block is overwritten. Its numbers come from the index,
-                // so nothing is read and no read can fail here.
-                st.blalt = LogBlkNext(st, st.blalt);
-                if (lv.vbl == st.blakt) ++st.uebanz;
-                const BlockInfo& over = lv.index[static_cast<std::size_t>(st.blakt)];
-                const BlockInfo& oldest = lv.index[static_cast<std::size_t>(st.blalt)];
-                if (over.state == BlockState::Valid) {
-                    st.nra = NrPlus(over.nre, 1);
-                    st.dta = over.dte;
-                } else if (oldest.state == BlockState::Valid) {
-                    st.nra = oldest.nra;
-                    st.dta = oldest.dta;
-                } else {
-                    st.nra = 1;
-                    st.dta = 0;
-                }
-                lv.disk.blalt = st.blalt;
-                lv.disk.nra = st.nra;
-                lv.disk.dta = st.dta;
-                NoteFirstNr(lv);
-            }
+            MarkUnsynced(lv);
+            Advance(lv);
         } else if (lv.vbl == st.blakt) {
             // The block could not be written: its records are lost and it is not counted; the
             // ring stays where it is, so no header ever claims it, and recording goes on in it.
             ++st.uebanz;
         }
         LogBlkClear(bl, lv.blpz);
+        lv.blDirty = false;
+        lv.blNoted = false;
         prev = 0;
         p = 0;
     }
@@ -496,13 +744,18 @@ void LogRecStore(T_LogVar& lv, core::T_Telegramm& te) {
     std::memcpy(bl.rec + p, &te, s);
     lv.blpz = p;
     ++lv.blVersion;
+    lv.changed = true;
+    lv.renumber = false;
+    MarkDirty(lv);
 }
 
 // ---------------------------------------------------------------- whole log
 
 void LogAssign(T_LogVar& lv, const std::string& name) {
-    if (lv.file) core::IoRes = lv.file->Close();
-    lv.file.reset();
+    const int rc = CloseFile(lv);
+    if (rc != 0 || lv.name != name) core::IoRes = rc;
+    // A failure of writing belongs to its file.
+    if (&lv == &LogVar && lv.name != name) gFailure = Failure{};
     ResetState(lv);
     lv.name = name;
 }
@@ -519,20 +772,21 @@ LogStatus LogCreate(T_LogVar& lv, std::int32_t blanz) {
     hdr.st.lg = kLogStSize;
     hdr.st.blanz = blanz > 0 ? std::min(blanz, kMaxBlanz) : LogBlanz(core::ParAlg.maxlog);
 
-    if (lv.file) lv.file->Close();  // our own lock would refuse the new handle
-    lv.file.reset();
+    CloseFile(lv);  // our own lock would refuse the new handle
     const std::string name = lv.name;
     ResetState(lv);
     lv.name = name;
     lv.st = hdr.st;
     lv.disk = hdr.st;
     lv.index.assign(static_cast<std::size_t>(hdr.st.blanz), BlockInfo{});
+    // A new log is closed with its state: block 0 and the header of a close.
+    lv.changed = true;
     NoteFirstNr(lv);
 
     std::unique_ptr<BlockFile> f;
     int rc = Files().Open(lv.name, OpenMode::Create, f);
     if (rc != 0) {
-        AllgVar.logerr = true;
+        WriteFailed(lv, rc);
         s.io = rc;
         s.writeFailed = true;
         s.locked = rc == EWOULDBLOCK;
@@ -544,7 +798,7 @@ LogStatus LogCreate(T_LogVar& lv, std::int32_t blanz) {
     if (rc == 0 && done != sizeof hdr) rc = ENOSPC;
     if (rc == 0) rc = f->Sync();
     if (rc != 0) {
-        AllgVar.logerr = true;
+        WriteFailed(lv, rc);
         s.io = rc;
         s.writeFailed = true;
     }
@@ -554,29 +808,46 @@ LogStatus LogCreate(T_LogVar& lv, std::int32_t blanz) {
     return s;
 }
 
+namespace {
+
+// The program's own log is unusable: kept aside (never destroyed) and created anew. When it
+// cannot be kept aside it stays as it is and no log is open, so recording fails and the program
+// goes offline.
+void StartOwnLogAnew(const std::string& name, std::unique_ptr<BlockFile> held, LogStatus& s) {
+    if (held && !KeepAside(name, std::move(held), s)) {
+        LogAssign(LogVar, name);
+        return;
+    }
+    s |= LogCreate(LogVar);
+}
+
+}  // namespace
+
 LogStatus LogOpen(const std::string& name, bool dayflag) {
     LogStatus s;
     s.name = name;
     AllgVar.logerr = false;
+    gFailure = Failure{};
     AllgVar.logsave = true;
     LogAssign(LogVar, name);
     const bool own = dayflag || IsOwnLogName(name);
     T_LogHdr hdr;
-    switch (LogLoad(LogVar, hdr, s)) {
+    std::unique_ptr<BlockFile> held;
+    switch (LogLoad(LogVar, hdr, s, held)) {
         case Load::Missing:
             s |= LogCreate(LogVar);
             break;
         case Load::NotALog:
             if (!own) {
-                // A file the user named that is not a log stays untouched (the original program
-                // truncated it); recording goes to the default log, which is the program's own.
+                // A file the user named that is not a log stays untouched; recording goes to the
+                // default log, which is the program's own.
+                if (held) held->Close();
                 s.refused = true;
                 AllgVar.logopt = false;
                 s |= LogOpen(core::DateiName(core::kTxtLogFile), core::Setup.options[core::kOptDailyLog] != 0);
                 return s;
             }
-            // The program's own log is created anew when it is unusable.
-            s |= LogCreate(LogVar);
+            StartOwnLogAnew(name, std::move(held), s);
             break;
         case Load::Ok: {
             const core::SysTime now = core::NowLocal();
@@ -585,6 +856,7 @@ LogStatus LogOpen(const std::string& name, bool dayflag) {
                 // A daily log of an earlier month: what it held no longer matters.
                 s.damaged = false;
                 s.reconciled = false;
+                s.io = 0;
                 LogAssign(LogVar, name);
                 s |= LogCreate(LogVar);
             } else {
@@ -605,7 +877,8 @@ LogStatus LogReopen(const std::string& name) {
     s.name = name;
     LogAssign(LogVar, name);
     T_LogHdr hdr;
-    switch (LogLoad(LogVar, hdr, s)) {
+    std::unique_ptr<BlockFile> held;
+    switch (LogLoad(LogVar, hdr, s, held)) {
         case Load::Ok:
             AllgVar.logsave = false;
             LogHdrApply(hdr);
@@ -613,12 +886,15 @@ LogStatus LogReopen(const std::string& name) {
         case Load::NotALog:
             if (!IsOwnLogName(name)) {
                 // Left untouched; with no log open the failed writes take the program offline.
+                if (held) held->Close();
                 s.refused = true;
                 LogAssign(LogVar, name);
-                AllgVar.logerr = true;
+                LogWriteRefused(LogVar);
                 break;
             }
-            [[fallthrough]];
+            StartOwnLogAnew(name, std::move(held), s);
+            core::ComAlleInit();
+            break;
         case Load::Missing:
             s |= LogCreate(LogVar);
             core::ComAlleInit();
@@ -630,19 +906,18 @@ LogStatus LogReopen(const std::string& name) {
 
 LogStatus LogNew(const std::string& name) {
     AllgVar.logerr = false;
+    gFailure = Failure{};
     LogAssign(LogVar, name);
     return LogCreate(LogVar);
 }
 
 LogStatus LogCloseState(T_LogVar& lv) {
     LogStatus s = LogCheckpoint(lv);
-    int rc = 0;
-    if (lv.file) rc = lv.file->Close();
-    lv.file.reset();
+    const int rc = CloseFile(lv);
     core::IoRes = rc;
     if (rc != 0 && !lv.readOnly) {
         // Data that did not reach the file at close is a failed write.
-        AllgVar.logerr = true;
+        WriteFailed(lv, rc);
         s.writeFailed = true;
         if (s.io == 0) s.io = rc;
     }
@@ -661,8 +936,7 @@ LogStatus LogFlush() {
 LogStatus LogCloseExit() {
     if (gHooks.viewClose) gHooks.viewClose();
     if (AllgVar.logsave || AllgVar.logopt || AllgVar.dtLog == core::DateiName(core::kTxtLogFile)) return LogCloseState(LogVar);
-    core::IoRes = LogVar.file ? LogVar.file->Close() : 0;
-    LogVar.file.reset();
+    core::IoRes = CloseFile(LogVar);
     return LogStatus{};
 }
 
@@ -677,13 +951,112 @@ LogStatus LogClear() {
 
 void LogReport(const LogStatus& s) {
     using platform::DialogType;
-    if (s.refused) {
-        core::Meldung(core::TxtHolen(kTxtLogUnreadable) + " " + s.name, DialogType::Error);
-    } else if (s.damaged) {
-        core::MeldungTxt(kTxtLogUnreadable, DialogType::Error);
+    const std::string reason = Reason(s.io, s.why);
+    if (s.refused) core::Meldung(core::TxtHolen(kTxtLogUnreadable) + " " + core::TxtFormat(kTxtFileReason, {Quoted(s.name), reason}), DialogType::Error);
+    if (s.keptAside) {
+        core::Meldung(core::TxtFormat(kTxtKeptAside, {Quoted(s.asideFrom), reason, Quoted(s.aside)}), DialogType::Warning);
+    } else if (s.asideIo != 0) {
+        core::Meldung(core::TxtFormat(kTxtNotKeptAside, {Quoted(s.asideFrom), reason, Quoted(s.aside), Reason(s.asideIo, 0)}),
+                      DialogType::Error);
+    } else if (s.damaged && !s.refused) {
+        core::Meldung(core::TxtHolen(kTxtLogUnreadable) + " " +
+                          core::TxtFormat(kTxtFileReason, {Quoted(s.name), Reason(s.io, s.why != 0 ? s.why : kTxtLeftOut)}),
+                      DialogType::Error);
     }
-    if (s.readOnly) core::Meldung(TextOr(s.locked ? kTxtLogInUse : kTxtLogReadOnly, s.name), DialogType::Warning);
-    if (s.writeFailed) core::MeldungTxt(kTxtLogWriteFailed, DialogType::Error);
+    if (s.readOnly) {
+        std::string t = TextOr(s.locked ? kTxtLogInUse : kTxtLogReadOnly, Quoted(s.name));
+        if (!s.locked && s.readOnlyWhy != 0) t += " (" + Reason(s.readOnlyWhy, 0) + ")";
+        core::Meldung(t, DialogType::Warning);
+    }
+    if (s.writeFailed) {
+        if (!(gFailure.active && gFailure.told)) {
+            const int io = gFailure.active ? gFailure.io : s.io != 0 ? s.io : EIO;
+            const std::string& name = gFailure.active ? gFailure.name : s.name;
+            core::Meldung(core::TxtFormat(kTxtWriteFailed, {Quoted(name), Reason(io, 0)}), DialogType::Error);
+            if (gFailure.active) gFailure.told = true;
+        }
+        // Told while offline: there is nothing left for the tick to take offline.
+        if (!core::SetupOnline()) AllgVar.logerr = false;
+    }
 }
+
+// ---------------------------------------------------------------- durable recording
+
+namespace {
+
+// The block being filled, written in place with its header describing the records so far.
+void WriteInPlace(T_LogVar& lv) {
+    LogBlkFinish(lv.bl, lv.blpz);
+    if (!LogBlkWrite(lv, lv.st.blakt)) return;
+    DiskWritten(lv, lv.st.blakt);
+    lv.unsynced = true;
+}
+
+}  // namespace
+
+void LogDurableStep(std::uint64_t now) {
+    T_LogVar& lv = LogVar;
+    if (lv.syncing) {
+        int rc = 0;
+        if (Syncer().Poll(rc)) {
+            lv.syncing = false;
+            if (rc != 0) WriteFailed(lv, rc);
+            else WriteDone(lv);
+        }
+    }
+    if (lv.readOnly || !lv.file || lv.st.blanz < 1) {
+        lv.blDirty = false;
+        lv.unsynced = false;
+    }
+    if (lv.blDirty) {
+        if (!lv.blNoted) {
+            // The change came at most one tick before the tick that sees it.
+            lv.blNoted = true;
+            lv.blWriteAt = now + kDurableDelayMs - std::min<std::uint64_t>(AllgVar.msjetick, kDurableDelayMs);
+        }
+        if (now >= lv.blWriteAt) {
+            lv.blDirty = false;
+            lv.blNoted = false;
+            WriteInPlace(lv);
+        }
+    }
+    if (lv.unsynced && !lv.syncing && now >= lv.syncNotBefore) {
+        lv.syncNotBefore = now + kDurableSyncMs;
+        // Without a handle now (no descriptor left), the next try comes after the same pause.
+        if (Syncer().Start(lv.file->MakeDataSync())) {
+            lv.syncing = true;
+            lv.unsynced = false;
+        }
+    }
+    std::uint64_t due = kDurableNever;
+    if (lv.syncing) due = now + 1;  // the result is taken at the next tick
+    if (lv.blDirty) due = std::min(due, lv.blWriteAt);
+    if (lv.unsynced) due = std::min(due, std::max(lv.syncNotBefore, now + 1));
+    lv.durableDue = due;
+}
+
+void LogSyncDrain() {
+    const int rc = Syncer().Drain();
+    LogVar.syncing = false;
+    if (rc != 0) WriteFailed(LogVar, rc);
+}
+
+LogStatus LogHdrUpdate() {
+    T_LogVar& lv = LogVar;
+    LogStatus s;
+    s.name = lv.name;
+    if (lv.st.blanz < 1 || lv.readOnly || !lv.file) return s;
+    if (!lv.changed && !HeaderAlways(lv)) return s;
+    if (WriteHeader(lv, s)) MarkUnsynced(lv);
+    return s;
+}
+
+std::string LogWriteFailureTake() {
+    if (!gFailure.active) return {};
+    gFailure.told = true;
+    return core::TxtFormat(kTxtFileReason, {Quoted(gFailure.name), Reason(gFailure.io, 0)});
+}
+
+void LogWriteRefused(T_LogVar& lv) { WriteFailed(lv, lv.file ? (lv.readOnlyWhy != 0 ? lv.readOnlyWhy : EROFS) : EBADF); }
 
 }  // namespace z102::log

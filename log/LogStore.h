@@ -5,14 +5,24 @@
 // Contracts:
 // - The store never shows a dialog. Operations return a LogStatus that holds everything they met
 //   (damage, refusal, read-only, failed writes); the caller reports it once with LogReport. A
-//   failed write also sets AllgVar.logerr, which the timer loop turns into going offline.
-// - Everything runs on the UI thread.
+//   failed write also sets AllgVar.logerr, which the timer loop turns into going offline; one
+//   failure is told to the user once, however many operations meet it, until a write succeeds.
+// - Everything runs on the UI thread, except the data syncs of the background syncer, which
+//   touches nothing but a handle of its own on the file and an atomic result.
 // - The header on disk describes only blocks that reached the disk: a block that could not be
 //   written is not counted, and the header written at close falls back to the last block written.
-// - A file named by the user that is not a log is refused and left untouched; a missing file, and
-//   the program's own default and daily logs when unusable, are created anew.
+//   No header claims a record that is not whole on disk.
+// - Opening finds the newest and the oldest block with records from the block headers, whatever
+//   the log header says; records that cannot be followed are left out of what is shown and never
+//   written over, except when the ring moves on over its oldest block.
+// - A file named by the user that is not a log is refused and left untouched; a missing file is
+//   created; the program's own default and daily logs, when damaged, are kept aside under a
+//   free name and created anew.
 // - The recording handle holds an exclusive lock on the file: a second instance opens such a log
 //   read-only.
+// - Durable recording: the block being filled is also written in place at most about a second
+//   after its first unwritten change (LogDurableTick, called from the window's tick), and written
+//   data is synced by the background syncer at most every kDurableSyncMs.
 
 #include <cstdint>
 #include <functional>
@@ -33,6 +43,8 @@ enum class BlockState : std::uint8_t {
     Valid,      // a consistent header
     Invalid,    // a header that fails its checks, or a write that failed
 };
+// At open, a block whose header fails its checks or that the file holds only in part is read:
+// its entry then describes the intact records found in it (Valid or Empty).
 
 struct BlockInfo {
     std::int32_t nra = 0;
@@ -48,6 +60,16 @@ struct BlockInfo {
 
 // Classifies a block header read from a file.
 BlockInfo BlockInfoOf(const T_LogBlkKopf& k);
+// The entry of a block from the intact records found in it (offsets into its record area): Valid
+// with their first and last numbers and times and their count, or Empty. Sets blk's header from
+// them on the way (LogBlkSetHeader).
+BlockInfo BlockInfoOfRecords(T_LogBlk& blk, const std::vector<std::uint16_t>& recs);
+
+// Durable recording: the delay from the first unwritten change of the block being filled to its
+// write in place, and the shortest time between two data syncs.
+inline constexpr std::uint64_t kDurableNever = ~std::uint64_t{0};
+inline constexpr std::uint64_t kDurableDelayMs = 1000;
+inline constexpr std::uint64_t kDurableSyncMs = 5000;
 
 // The state of one open log file: LogVar for the program's log, another one for a new log that
 // the log output writes.
@@ -64,6 +86,7 @@ struct T_LogVar {
     std::string name;                   // the file assigned
     std::unique_ptr<BlockFile> file;    // the recording handle
     bool readOnly = false;              // opened for viewing only: nothing is written
+    int readOnlyWhy = 0;                // why: the open's result (EWOULDBLOCK, EACCES, EROFS ...)
     T_LogBlk bl{};                      // write buffer: block st.blakt
     std::int32_t blpz = 0;              // offset of its last record in the record area (0 when empty)
     // st.blanz entries, built at open from the block headers and kept at every block write (and
@@ -73,6 +96,25 @@ struct T_LogVar {
     T_LogSt disk{};                     // the control block that describes what is on disk
     std::uint32_t generation = 0;       // counts the times the state was reset (another file, created anew)
     std::uint64_t blVersion = 0;        // counts the changes of the write buffer's records
+    // Block st.blakt is damaged on disk: it is shown as it is there (the write buffer is empty and
+    // unused), never appended to nor written; the next record opens the block after it.
+    bool frozen = false;
+    // Created here, or records were stored since the log was opened: its block is written at close.
+    bool changed = false;
+    // The header of the damaged block stopped in claims numbers up to nrNext - 1 that are not
+    // shown: the next record is numbered nrNext at least, so numbers on disk never go back.
+    bool renumber = false;
+    std::int32_t nrNext = 0;
+
+    // Durable recording (the program's log): the tick time from which LogDurableTick has work
+    // (0: a change it has not seen yet), and what that work is.
+    std::uint64_t durableDue = kDurableNever;
+    bool blDirty = false;               // the write buffer holds records that are not on disk
+    bool blNoted = false;               // ... and the tick has set blWriteAt
+    std::uint64_t blWriteAt = 0;        // tick time at which the buffer is written in place
+    bool unsynced = false;              // data was written since the last sync was started
+    bool syncing = false;               // a sync runs on the background syncer
+    std::uint64_t syncNotBefore = 0;    // the next sync starts no earlier
 
     T_LogVar() = default;
     T_LogVar(const T_LogVar&) = delete;
@@ -80,6 +122,7 @@ struct T_LogVar {
 };
 
 extern T_LogVar LogVar;
+
 
 // ---- what the log asks of the main window and the log view, which come later
 struct LogHooks {
@@ -103,12 +146,17 @@ void LogHdrBuild(T_LogHdr& hdr);
 void LogHdrApply(const T_LogHdr& hdr);
 // The checks a header must pass before anything in it is used: magic, clean marker (2000, or 2128
 // for a log created and never closed), control block size 128, 1..62501 blocks, oldest and current
-// block inside the ring, a maximum log size of 0..2000, and a file that holds the used blocks (the
-// block being filled may be missing or short).
+// block inside the ring, a maximum log size of 0..2000, a file that holds the used blocks (the
+// block being filled may be missing or short), and no contradiction: the oldest number not after
+// the newest (modulo 2^32); a closed log's used-block count and file length agreeing with its
+// blocks; a log never closed still in the state of its creation. Returns 0, or the program text
+// that says why the file is refused.
+int LogHdrCheck(const T_LogHdr& hdr, std::int64_t fileSize);
 bool LogHdrValid(const T_LogHdr& hdr, std::int64_t fileSize);
-// Reads block n of f into blk and checks it (LogBlkWalk); recs gets its record offsets. A block
-// past the end of the file is empty; a short or failed read and a broken chain set status.damaged.
-void LogBlkRead(BlockFile* f, std::int32_t n, T_LogBlk& blk, std::vector<std::uint16_t>& recs, LogStatus& status);
+// Reads block n of f into blk and finds its intact records (LogBlkWalk); recs gets their offsets.
+// A block past the end of the file is empty; a short or failed read and a block that is not whole
+// set status.damaged. Returns whether the block is whole (and so may be continued).
+bool LogBlkRead(BlockFile* f, std::int32_t n, T_LogBlk& blk, std::vector<std::uint16_t>& recs, LogStatus& status);
 // Writes lv's write buffer as block n (ofs from blpz) and keeps the index; false (and
 // AllgVar.logerr) when it was not written in full.
 bool LogBlkWrite(T_LogVar& lv, std::int32_t n);
@@ -139,15 +187,20 @@ void LogAssign(T_LogVar& lv, const std::string& name);
 // size in force; the log output passes the count of the log it copies.
 LogStatus LogCreate(T_LogVar& lv, std::int32_t blanz = 0);
 // Opens a log for continued recording: a valid log continues after its newest block on disk (the
-// control block is brought up to the blocks found, so a log left by a crash goes on with the right
-// numbers); with dayflag a log whose oldest record lies more than a day from today starts anew.
-// A user's file that is not a log is refused and the default log is opened in its place.
+// control block is found from the blocks, so a log left by a crash goes on with the right
+// numbers); a damaged block to continue in is left as it is and recording goes on in the next one;
+// with dayflag a log whose oldest record lies more than a day from today starts anew. A user's file
+// that is not a log (or whose header contradicts itself) is refused, left untouched, and the
+// default log is opened in its place; the program's own log in that state is kept aside as
+// "<name>.damaged" (or ".damaged2" ...) and created anew.
 LogStatus LogOpen(const std::string& name, bool dayflag);
 // Opens the current log again after it was copied; no age test, logerr and dtLog stay.
 LogStatus LogReopen(const std::string& name);
 // Starts a new log file (the daily change at midnight).
 LogStatus LogNew(const std::string& name);
-// Writes the block being filled and the header with the control block, then closes the file.
+// Writes the block being filled and the header with the control block, then closes the file. A
+// log that took no record since it was opened is not written, except the header of the default
+// log; a damaged block stopped in is never written.
 LogStatus LogCloseState(T_LogVar& lv);
 LogStatus LogClose();
 // Writes the state like a close when the log changed or was named on the command line; the file
@@ -159,7 +212,31 @@ LogStatus LogCloseExit();
 // Empties the log (same file, new maximum size) and shows its end.
 LogStatus LogClear();
 
-// Shows the messages of a status, each kind once: refusal, read-only, damage, failed write.
+// Shows the messages of a status, each kind once: refusal, a damaged log kept aside, read-only,
+// damage, failed write. A failed write already told (by an earlier report or by the tick through
+// LogWriteFailureTake) is not told again; one told while the program is offline leaves nothing to
+// take offline, so AllgVar.logerr is cleared.
 void LogReport(const LogStatus& status);
+
+// ---- durable recording and the failed-write path of the window's tick
+// Writes the block being filled in place when its first unwritten change is kDurableDelayMs old
+// (one write, however many records came), starts a data sync on the background syncer at most
+// every kDurableSyncMs when something was written, and turns a failed sync into a failed write.
+// nowMs: a millisecond clock that only goes forward. When nothing is due this is one compare.
+void LogDurableStep(std::uint64_t nowMs);
+inline void LogDurableTick(std::uint64_t nowMs) {
+    if (nowMs >= LogVar.durableDue) LogDurableStep(nowMs);
+}
+// Waits until the background syncer is idle (before the file is closed; tests).
+void LogSyncDrain();
+// Rewrites the header of the program's log with the parameters now in force and the control block
+// of what is on disk (no block is written), so a change of the channel or general parameters
+// survives a crash. The data sync follows through the syncer.
+LogStatus LogHdrUpdate();
+// For the tick that takes the program offline after a failed write: the failure's file and reason
+// ("Log file ...: ..."), empty when none is known; the failure counts as told from now on.
+std::string LogWriteFailureTake();
+// Notes that lv could not take a record (opened read-only, or no log open): a failed write.
+void LogWriteRefused(T_LogVar& lv);
 
 }  // namespace z102::log

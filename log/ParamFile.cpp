@@ -13,6 +13,7 @@
 #include "core/DataDir.h"
 #include "core/Dialogs.h"
 #include "core/Encoding.h"
+#include "core/FileMessages.h"
 #include "core/SendRecords.h"
 #include "core/Texts.h"
 #include "log/LogStore.h"
@@ -29,33 +30,6 @@ constexpr int kTxtParSaveFailed = 1217;
 constexpr std::int32_t kParHeadMarker = 2000;  // bytes 8..11: the clean marker of the log header
 constexpr int kTelCount = 12;
 
-std::int32_t Dword(const T_ParDatei& img, std::size_t off) {
-    std::int32_t v;
-    std::memcpy(&v, reinterpret_cast<const std::uint8_t*>(&img) + off, sizeof v);
-    return v;
-}
-
-// Reads exactly one parameter file image: a regular file of exactly 512000 bytes. A larger file is
-// not read at all.
-bool ReadImage(const std::string& name, T_ParDatei& img, bool& opened) {
-    opened = false;
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    opened = true;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == kParFileSize;
-    std::size_t done = 0;
-    auto* p = reinterpret_cast<char*>(&img);
-    while (ok && done < sizeof img) {
-        const ssize_t r = ::read(fd, p + done, sizeof img - done);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        done += static_cast<std::size_t>(r);
-    }
-    ::close(fd);
-    return ok && done == sizeof img;
-}
-
 // After every load, successful or not: the send records' run-time parts start again and the frame
 // files of pseudo type 133 are read.
 void AfterLoad() {
@@ -63,6 +37,17 @@ void AfterLoad() {
     core::AlleListenZaehlen();
     core::ComAlleInit();
     for (int k = 1; k <= kTelCount; ++k) core::TelDateiLaden(k);
+}
+
+// A file that is not taken: the message (program text 1216, the name, and the reason when one is
+// known); nothing was taken, and the frame lists of the telegrams are read again (they were freed
+// before the load, and type-133 telegrams would else be left without frames). Result 0.
+int LoadFailed(const std::string& name, const std::string& reason) {
+    std::string message = core::TxtHolen(kTxtParLoadFailed) + core::EscapeControls(name);
+    if (!reason.empty()) message += ": " + reason;
+    core::Meldung(message, platform::DialogType::Error);
+    for (int k = 1; k <= kTelCount; ++k) core::TelDateiLaden(k);
+    return 0;
 }
 
 }  // namespace
@@ -105,52 +90,72 @@ bool ParSave(const std::string& name) {
 }
 
 int ParLoad(const std::string& name) {
-    auto img = std::make_unique<T_ParDatei>();
-    std::memset(static_cast<void*>(img.get()), 0, sizeof *img);
-    bool opened = false;
-    const bool read = ReadImage(name, *img, opened);
-    if (!opened && name == core::DateiName(core::kTxtParamFile)) {
+    // Only a regular file of exactly 512000 bytes is read: a larger file, a FIFO or a device is
+    // refused unread.
+    const core::FileBytes r = core::ReadFileBounded(name, kParFileSize, true);
+    if (r.refusal == core::ReadRefusal::Missing && name == core::DateiName(core::kTxtParamFile)) {
         AfterLoad();
         return 1;
     }
-    if (!read || Dword(*img, 8) != kParHeadMarker || static_cast<std::uint32_t>(Dword(*img, 0)) != kLogMagic) {
-        core::Meldung(core::TxtHolen(kTxtParLoadFailed) + name, platform::DialogType::Error);
-        // Nothing was taken; the frame lists of the telegrams are read again (the original program
-        // left them freed, so type-133 telegrams had no frames after a failed load).
-        for (int k = 1; k <= kTelCount; ++k) core::TelDateiLaden(k);
-        return 0;
+    if (!r.Ok()) return LoadFailed(name, core::ReadRefusalReason(r));
+    return ParLoadBytes(r.bytes, name);
+}
+
+int ParLoadBytes(std::string_view bytes, const std::string& name) {
+    if (bytes.size() != sizeof(T_ParDatei)) {
+        core::FileBytes wrong;
+        wrong.refusal = core::ReadRefusal::WrongSize;
+        wrong.limit = sizeof(T_ParDatei);
+        return LoadFailed(name, core::ReadRefusalReason(wrong));
     }
+    // The sections are copied from the image straight to where they go: no copy of the whole
+    // image is made.
+    const auto at = [&bytes](std::size_t off) { return bytes.data() + off; };
+    const auto dword = [&at](std::size_t off) {
+        std::int32_t v;
+        std::memcpy(&v, at(off), sizeof v);
+        return v;
+    };
+    if (dword(8) != kParHeadMarker || static_cast<std::uint32_t>(dword(0)) != kLogMagic) return LoadFailed(name, {});
 
     // The maximum log size belongs to the open log and stays.
     const std::int32_t maxlog = core::ParAlg.maxlog;
     T_LogHdr hdr;
     std::memset(static_cast<void*>(&hdr), 0, sizeof hdr);
-    std::memcpy(&hdr, img->kopf, sizeof img->kopf);
+    std::memcpy(static_cast<void*>(&hdr), at(offsetof(T_ParDatei, kopf)), kLogHdrHeadSize);
     LogHdrApply(hdr);
     core::ParAlg.maxlog = maxlog;
 
     // Each section only when its size is right and all before it were taken.
-    if (img->seTe.size == core::kSeTeTabSize) {
-        core::SeTeTab = img->seTe;
+    const std::size_t seTe = offsetof(T_ParDatei, seTe);
+    const std::size_t seLi = offsetof(T_ParDatei, seLi);
+    const std::size_t pft = offsetof(T_ParDatei, pft);
+    const std::size_t pfu = offsetof(T_ParDatei, pfu);
+    const std::size_t wm = offsetof(T_ParDatei, wm);
+    constexpr auto kColoursSize = static_cast<std::int32_t>(sizeof(core::T_TypUrsFarben));
+    if (static_cast<std::uint32_t>(dword(seTe + offsetof(core::T_SeTeTab, size))) == core::kSeTeTabSize) {
+        std::memcpy(static_cast<void*>(&core::SeTeTab), at(seTe), sizeof core::SeTeTab);
         SanitizeSeTeTab(core::SeTeTab);
-        if (img->seLi.size == core::kSeLiTabSize) {
-            core::SeLiTab = img->seLi;
+        if (static_cast<std::uint32_t>(dword(seLi + offsetof(core::T_SeLiTab, size))) == core::kSeLiTabSize) {
+            std::memcpy(static_cast<void*>(&core::SeLiTab), at(seLi), sizeof core::SeLiTab);
             SanitizeSeLiTab(core::SeLiTab);
-            if (img->pft.lg == static_cast<std::int32_t>(sizeof(core::T_TypUrsFarben))) {
-                core::T_TypUrsFarben& pft = AllgVar.pft ? *AllgVar.pft : core::Setup.pft;
-                pft = img->pft;
-                SanitizeTypUrsFarben(pft);
-                if (img->pfu.lg == static_cast<std::int32_t>(sizeof(core::T_TypUrsFarben))) {
-                    core::T_TypUrsFarben& pfu = AllgVar.pfu ? *AllgVar.pfu : core::Setup.pfu;
-                    pfu = img->pfu;
-                    SanitizeTypUrsFarben(pfu);
-                    if (img->wm.id == static_cast<std::int32_t>(sizeof(core::T_Modem))) {
-                        core::ComVar1.wm = img->wm;
+            if (dword(pft + offsetof(core::T_TypUrsFarben, lg)) == kColoursSize) {
+                core::T_TypUrsFarben& colours = AllgVar.pft ? *AllgVar.pft : core::Setup.pft;
+                std::memcpy(static_cast<void*>(&colours), at(pft), sizeof colours);
+                SanitizeTypUrsFarben(colours);
+                if (dword(pfu + offsetof(core::T_TypUrsFarben, lg)) == kColoursSize) {
+                    core::T_TypUrsFarben& causes = AllgVar.pfu ? *AllgVar.pfu : core::Setup.pfu;
+                    std::memcpy(static_cast<void*>(&causes), at(pfu), sizeof causes);
+                    SanitizeTypUrsFarben(causes);
+                    if (dword(wm + offsetof(core::T_Modem, id)) == static_cast<std::int32_t>(sizeof(core::T_Modem))) {
+                        std::memcpy(static_cast<void*>(&core::ComVar1.wm), at(wm), sizeof core::ComVar1.wm);
                         SanitizeModem(core::ComVar1.wm);
                     }
                     // A name-table file that is set already stays.
-                    if (img->nameLg == kParNameSize && img->oaTxt.size() > 0 && AllgVar.dtOaTxt.empty())
-                        AllgVar.dtOaTxt = img->oaTxt.str();
+                    core::ShortString<255> oaTxt;
+                    std::memcpy(static_cast<void*>(&oaTxt), at(offsetof(T_ParDatei, oaTxt)), sizeof oaTxt);
+                    if (dword(offsetof(T_ParDatei, nameLg)) == kParNameSize && oaTxt.size() > 0 && AllgVar.dtOaTxt.empty())
+                        AllgVar.dtOaTxt = oaTxt.str();
                 }
             }
         }

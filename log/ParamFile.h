@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/Z2Dat.h"
 #include "log/LogFormat.h"
@@ -47,6 +48,10 @@ bool ParSave(const std::string& name);
 // 1 when the set-up was taken (or the default file is simply missing); 0 after an error message
 // (program text 1216 and the name), nothing taken. In every case the frame lists of the send
 // telegrams of pseudo type 133 are loaded afterwards.
+// The file is read only when it is a regular file of exactly 512000 bytes; the message of a file
+// not read or not taken names the system's reason or the size.
 int ParLoad(const std::string& name);
+// ParLoad of the bytes of a file called name, as read.
+int ParLoadBytes(std::string_view bytes, const std::string& name);
 
 }  // namespace z102::log

@@ -41,10 +41,13 @@ void Count(const core::T_Telegramm& te) {
 void LogTelAdd(core::T_Telegramm& te) {
     T_LogVar& lv = LogVar;
     AllgVar.logsave = true;
-    // Date and time from one reading of the clock (the original program took them from two, so a
-    // record made at midnight could carry the new date with the old day's time).
+    // Date and time from one reading of the clock, so that a record made at midnight never carries
+    // the new date with the old day's time.
     te.dt = core::NowDateTime();
     te.nr = NrPlus(lv.st.nre, 1);
+    // After a damaged block, numbers go on after every number its header claims.
+    if (lv.renumber && static_cast<std::int32_t>(static_cast<std::uint32_t>(lv.nrNext) - static_cast<std::uint32_t>(te.nr)) > 0)
+        te.nr = lv.nrNext;
     if (ParAlg.fltLog.ein != 0 && !interpret::FltMatch(ParAlg.fltLog, te)) return;
     Count(te);
     if (lv.st.blanz >= 1 && !lv.readOnly) {
@@ -54,7 +57,7 @@ void LogTelAdd(core::T_Telegramm& te) {
     } else {
         // A log open for viewing only (or none) takes no record; the failed write takes the
         // program offline, and the record is still shown.
-        AllgVar.logerr = true;
+        LogWriteRefused(lv);
         te.lg = LogFrameLen(te.lg);
         te.lga = LogRecSize(te.lg);
         te.lgv = 0;
@@ -64,7 +67,7 @@ void LogTelAdd(core::T_Telegramm& te) {
 
 void LogTelAppend(T_LogVar& lv, core::T_Telegramm& te) {
     if (lv.st.blanz < 1 || lv.readOnly) {
-        AllgVar.logerr = true;
+        LogWriteRefused(lv);
         return;
     }
     lv.st.nre = NrPlus(lv.st.nre, 1);

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <iterator>
 #include <mutex>
 #include <set>
+
+#include "core/FileMessages.h"
 
 namespace z102::platform {
 
@@ -88,11 +88,17 @@ ComPortFile ReadComPortFile(const std::string& dataFolder) {
     std::string path = dataFolder;
     if (!path.empty() && path.back() != '/') path += '/';
     path += kFileName;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseComPortFile(text.str());
+    core::FileBytes read = core::ReadFileBounded(path, kComPortFileMax);
+    ComPortFile file = read.Ok() ? ParseComPortFile(read.bytes) : ComPortFile{};
+    file.path = std::move(path);
+    file.read = std::move(read);
+    file.read.bytes.clear();
+    return file;
+}
+
+std::string ComPortFileMessage(const ComPortFile& file) {
+    if (file.read.Ok() || file.read.refusal == core::ReadRefusal::Missing) return {};
+    return core::FileNotReadMessage(file.path, file.read);
 }
 
 std::string ComPortDevice(int comNumber, const ComPortFile& file) {
@@ -119,8 +125,9 @@ bool DevicePresent(const std::string& device) {
     return present;
 }
 
-std::vector<int> PresentComPorts(const std::string& dataFolder) {
-    const ComPortFile file = ReadComPortFile(dataFolder);
+std::vector<int> PresentComPorts(const std::string& dataFolder) { return PresentComPorts(ReadComPortFile(dataFolder)); }
+
+std::vector<int> PresentComPorts(const ComPortFile& file) {
     std::vector<int> present;
     for (int n = 1; n <= kMaxComNumber; ++n) {
         if (DevicePresent(ComPortDevice(n, file))) present.push_back(n);

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Encoding.h"
+
 namespace z102::platform {
 
 inline constexpr int kMaxComNumber = 255;
@@ -20,13 +22,22 @@ inline constexpr int kMaxComNumber = 255;
 struct ComPortFile {
     std::vector<std::string> devices;  // index n; empty where the file names no device
     std::vector<int> ignoredLines;     // 1-based
+    std::string path;                  // the file read (ReadComPortFile)
+    core::FileBytes read;              // what reading it met; its bytes are not kept
     ComPortFile() : devices(kMaxComNumber + 1) {}
     const std::string& Device(int comNumber) const;
 };
 
+// The largest `comports` file read: 255 entries and comments.
+inline constexpr std::uint64_t kComPortFileMax = 64U * 1024U;
+
 ComPortFile ParseComPortFile(std::string_view text);
-// The file `comports` in dataFolder; an empty set when the file is missing or unreadable.
+// The file `comports` in dataFolder; an empty set when the file is missing or not read. It is read
+// only when it is a regular file of at most kComPortFileMax bytes: a FIFO or a device in its place
+// is not opened (read tells why).
 ComPortFile ReadComPortFile(const std::string& dataFolder);
+// The message about a `comports` file that is there and was not read, empty when there is none.
+std::string ComPortFileMessage(const ComPortFile& file);
 
 // The device of COM n; empty when n is outside 1..255.
 std::string ComPortDevice(int comNumber, const ComPortFile& file);
@@ -38,6 +49,7 @@ std::string ComPortDevice(int comNumber, const std::string& dataFolder);
 bool DevicePresent(const std::string& device);
 // The present COM numbers among 1..255, ascending.
 std::vector<int> PresentComPorts(const std::string& dataFolder);
+std::vector<int> PresentComPorts(const ComPortFile& file);
 
 // Serial ports register the devices they hold open (by st_rdev), so that DevicePresent lists them.
 void NoteDeviceHeld(std::uint64_t rdev, bool held);

@@ -45,7 +45,7 @@ protected:
         Env("XDG_RUNTIME_DIR", root_ / "run");
         Env("LC_ALL", "de_DE.UTF-8");
         AllgVar.ProgDir = (root_ / "prog").string() + "/";
-        AllgVar.TxtList.assign(1400, "");
+        AllgVar.TxtList.assign(2100, "");
         AllgVar.TxtList[1131] = "Z102Setup";
         AllgVar.TxtList[1132] = ".set";
         AllgVar.TxtList[1199] = "Z102Log";
@@ -53,6 +53,8 @@ protected:
         AllgVar.TxtList[1222] = "Z102Par";
         AllgVar.TxtList[1223] = ".z2p";
         AllgVar.TxtList[1371] = "Names.txt";
+        // The messages of the data folder and the settings file show their number and arguments.
+        for (int n = 2040; n <= 2046; ++n) AllgVar.TxtList[static_cast<std::size_t>(n)] = std::to_string(n) + " %s|%s|%s";
     }
     void TearDown() override {
         for (const auto& [name, old] : saved_) {
@@ -76,6 +78,16 @@ protected:
         return std::string(reinterpret_cast<const char*>(&s), sizeof s);
     }
     std::string AppFolder() const { return (root_ / "data" / "Morvel" / "DemoZedra102").string() + "/"; }
+    // This process stands for an instance that holds slot 1.
+    void HoldSlot() {
+        AllgVar.first = true;
+        AllgVar.pnr = 1;
+    }
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> m;
+        for (const auto& s : services_.prompt.shown) m.push_back(s.message);
+        return m;
+    }
 
     fakes::FakeServices services_;
     fs::path root_;
@@ -201,6 +213,12 @@ TEST_F(DataDirFixture, SavedSettingsAreAValidImageAndRememberTheFolder) {
     EXPECT_FALSE(fs::exists(root_ / "home" / "Z102Setup.set.tmp~"));
 }
 
+TEST_F(DataDirFixture, AFolderWithALineBreakIsNotWrittenIntoTheRegistryFile) {
+    ASSERT_TRUE(RegDatenVerzSchreiben("/a/"));
+    EXPECT_FALSE(RegDatenVerzSchreiben("/b/\nDataDirectory=/c/"));
+    EXPECT_EQ(RegDatenVerzLesen(), "/a/");
+}
+
 TEST_F(DataDirFixture, RegistryFileKeepsItsOtherLines) {
     fs::create_directories(root_ / "config" / "Morvel");
     WriteAll(root_ / "config" / "Morvel" / "DemoZedra102.conf", "[Other]\nx=1\n[General]\nDataDirectory=/a/\ny=2\n");
@@ -249,10 +267,10 @@ TEST_F(DataDirFixture, UnusableLockFolderTakesNoSlot) {
 }
 
 
-// A German text file of 1300 numbered texts with the few texts the start reads.
-std::string StartTexts() {
+// A German text file of 1300 (or count) numbered texts with the few texts the start reads.
+std::string StartTexts(int count = 1300) {
     std::vector<std::string> lines;
-    for (int n = 0; n < 1300; ++n) {
+    for (int n = 0; n < count; ++n) {
         std::string t = "T" + std::to_string(n);
         if (n == 665) t = "9600";
         if (n == 1131) t = "Z102Setup";
@@ -312,6 +330,214 @@ TEST_F(DataDirFixture, StartRepairsAForeignLanguageAndClearsOptionTen) {
     EXPECT_EQ(core::Setup.language, 0);  // German system
     EXPECT_EQ(core::Setup.options[kOptClearedAtStart], 0);
     ReleaseInstanceSlots();
+}
+
+TEST_F(DataDirFixture, StartTellsOfADamagedSettingsFileOnceItsTextsAreLoaded) {
+    WriteAll(root_ / "prog" / "Z102Text.ger", StartTexts(2100));
+    fs::create_directories(AppFolder());
+    WriteAll(AppFolder() + "Z102Setup.set", "not settings");
+    ASSERT_TRUE(RegDatenVerzSchreiben(AppFolder()));
+    ASSERT_EQ(ProgStartInit(AllgVar.ProgDir), 0);
+    ASSERT_EQ(Messages(), std::vector<std::string>{"T2041"});
+    EXPECT_EQ(ReadAll(AppFolder() + "Z102Setup.set.damaged"), "not settings");
+    ProgStartFinal();
+    EXPECT_EQ(fs::file_size(AppFolder() + "Z102Setup.set"), 4360u);
+    EXPECT_EQ(ReadAll(AppFolder() + "Z102Setup.set.damaged"), "not settings");
+    ReleaseInstanceSlots();
+}
+
+// ---------------------------------------------------------------- settings kept and reported
+
+TEST_F(DataDirFixture, DamagedSettingsAreReportedOnceAndKeptAsideNotReplaced) {
+    struct Case {
+        const char* what;
+        std::size_t size;
+        std::size_t patchOffset;
+        std::uint32_t patchValue;
+    };
+    const Case cases[] = {
+        {"short", 4359, 0x0C, 0},         {"long", 4361, 0x0C, 0},
+        {"foreign magic", 4360, 0, 0x5A000202}, {"wrong size field", 4360, 4, 4361},
+        {"version 15", 4360, 8, 15},      {"empty", 0, 0x0C, 0},
+    };
+    // A folder name with a control character: the message shows it by its code.
+    const fs::path folder = root_ / "my\x01" "data";
+    const std::string shown = EscapeControls(folder.string());
+    for (const auto& c : cases) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        ASSERT_TRUE(RegDatenVerzSchreiben(folder.string() + "/"));
+        std::string img = ValidSettings();
+        std::memcpy(img.data() + c.patchOffset, &c.patchValue, 4);
+        img.resize(c.size, '\0');
+        WriteAll(folder / "Z102Setup.set", img);
+        services_.prompt.shown.clear();
+        core::Setup = DefaultSetup();
+        HoldSlot();
+        DatenVerzInit();
+        EXPECT_EQ(core::Setup.displayFormat, 3) << c.what << ": the damaged settings were used";
+        EXPECT_TRUE(services_.prompt.shown.empty()) << c.what << ": shown before the texts of the language";
+        ShowDataDirReports();
+        ShowDataDirReports();
+        ASSERT_EQ(Messages().size(), 1u) << c.what;
+        EXPECT_EQ(Messages()[0], "2041 " + shown + "/Z102Setup.set|" + shown + "/Z102Setup.set.damaged|") << c.what;
+        EXPECT_TRUE(ReadAll(folder / "Z102Setup.set.damaged") == img) << c.what;
+        ASSERT_TRUE(SetupSpeichern()) << c.what;
+        EXPECT_EQ(fs::file_size(folder / "Z102Setup.set"), 4360u) << c.what;
+        EXPECT_TRUE(ReadAll(folder / "Z102Setup.set.damaged") == img) << c.what << ": the kept copy was touched";
+    }
+}
+
+TEST_F(DataDirFixture, ASecondDamagedFileTakesTheNextFreeNameAndAFolderInItsPlaceCountsAsDamaged) {
+    fs::create_directories(AppFolder());
+    ASSERT_TRUE(RegDatenVerzSchreiben(AppFolder()));
+    WriteAll(AppFolder() + "Z102Setup.set.damaged", "first");
+    fs::create_directories(AppFolder() + "Z102Setup.set/inside");
+    HoldSlot();
+    DatenVerzInit();
+    ShowDataDirReports();
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find("Z102Setup.set.damaged2|"), std::string::npos) << Messages()[0];
+    EXPECT_TRUE(fs::is_directory(AppFolder() + "Z102Setup.set.damaged2/inside"));
+    EXPECT_EQ(ReadAll(AppFolder() + "Z102Setup.set.damaged"), "first");
+}
+
+TEST_F(DataDirFixture, AnUnreadableSettingsFileIsReportedWithTheReasonAndKeptAside) {
+    fs::create_directories(AppFolder());
+    ASSERT_TRUE(RegDatenVerzSchreiben(AppFolder()));
+    // A link to itself: every attempt to open it fails.
+    fs::create_symlink("Z102Setup.set", AppFolder() + "Z102Setup.set");
+    HoldSlot();
+    DatenVerzInit();
+    ShowDataDirReports();
+    const std::string file = AppFolder() + "Z102Setup.set";
+    EXPECT_EQ(Messages(), std::vector<std::string>{"2042 " + file + "|" + std::strerror(ELOOP) + "|" + file + ".damaged"});
+    EXPECT_TRUE(fs::is_symlink(file + ".damaged"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+}
+
+TEST_F(DataDirFixture, MissingSettingsAndAnInstanceWithoutSlotStaySilent) {
+    fs::create_directories(AppFolder());
+    ASSERT_TRUE(RegDatenVerzSchreiben(AppFolder()));
+    HoldSlot();
+    DatenVerzInit();  // no settings file
+    ShowDataDirReports();
+    EXPECT_TRUE(Messages().empty());
+    // A third instance reads slot 1's names but must neither rename nor report anything.
+    WriteAll(AppFolder() + "Z102Setup.set", "bad");
+    AllgVar.first = false;
+    AllgVar.pnr = 0;
+    DatenVerzInit();
+    ShowDataDirReports();
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(ReadAll(AppFolder() + "Z102Setup.set"), "bad");
+}
+
+TEST_F(DataDirFixture, SettingsLeftInTheOwnFolderAreTakenWhenTheRememberedFolderIsLost) {
+    fs::create_directories(AppFolder());
+    WriteAll(AppFolder() + "Z102Setup.set", ValidSettings());
+    HoldSlot();
+    DatenVerzInit();  // no remembered folder
+    EXPECT_EQ(AllgVar.DataDir, AppFolder());
+    EXPECT_EQ(core::Setup.displayFormat, 6);
+}
+
+// A folder that exists and that even this test's user cannot write into.
+std::string UnwritableFolder() {
+    int error = 0;
+    if (fs::is_directory("/sys") && !FolderWritable("/sys", error)) return "/sys/";
+    return {};
+}
+
+TEST_F(DataDirFixture, AnUnwritableRememberedFolderIsReportedOnceWithTheFolderUsedInstead) {
+    const std::string bad = UnwritableFolder();
+    if (bad.empty()) GTEST_SKIP() << "no unwritable folder here";
+    int error = 0;
+    ASSERT_FALSE(FolderWritable(bad, error));
+    ASSERT_TRUE(RegDatenVerzSchreiben(bad));
+    HoldSlot();
+    DatenVerzInit();
+    EXPECT_EQ(AllgVar.DataDir, AppFolder());
+    EXPECT_EQ(AllgVar.dtLog, AppFolder() + "Z102Log.z2l");
+    ShowDataDirReports();
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "2044 " + bad + "|" + std::strerror(error) + "|" + AppFolder());
+    // The folder used in its place is not remembered: the user's choice is tried again next time.
+    ASSERT_TRUE(SetupSpeichern());
+    EXPECT_EQ(RegDatenVerzLesen(), bad);
+    EXPECT_EQ(fs::file_size(AppFolder() + "Z102Setup.set"), 4360u);
+}
+
+TEST_F(DataDirFixture, WithNoWritableFolderAtAllTheFirstOneStaysAndIsReported) {
+    const std::string bad = UnwritableFolder();
+    if (bad.empty()) GTEST_SKIP() << "no unwritable folder here";
+    ASSERT_TRUE(RegDatenVerzSchreiben(bad));
+    // The own folder cannot be made (a file stands in its way) and the program folder is unusable.
+    WriteAll(root_ / "data" / "Morvel", "a file");
+    AllgVar.ProgDir = bad;
+    HoldSlot();
+    DatenVerzInit();
+    EXPECT_EQ(AllgVar.DataDir, bad);
+    ShowDataDirReports();
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind("2045 " + bad + "|", 0), 0u) << Messages()[0];
+    // Saving the settings there fails without telling the same again.
+    EXPECT_FALSE(SetupSpeichern());
+    EXPECT_EQ(Messages().size(), 1u);
+}
+
+TEST_F(DataDirFixture, AFailedSettingsWriteIsShownOnceWithTheReasonUntilAWriteSucceeds) {
+    DatenVerzInit();  // a start: nothing written or shown yet
+    AllgVar.DataDir = (root_ / "home").string() + "/";
+    HoldSlot();
+    ASSERT_TRUE(RegDatenVerzSchreiben(AllgVar.DataDir));
+    const fs::path file = root_ / "home" / "Z102Setup.set";
+    // A folder in the file's place: the rename over it fails.
+    fs::create_directories(file / "x");
+    const std::string expected = "2040 " + file.string() + "|" + std::strerror(EISDIR) + "|";
+    EXPECT_FALSE(SetupSpeichern());
+    EXPECT_FALSE(SetupSpeichern());
+    core::Setup.displayFormat = 5;
+    SettingsChanged();
+    ASSERT_EQ(Messages(), std::vector<std::string>{expected});
+    EXPECT_FALSE(fs::exists(file.string() + ".tmp~"));
+    fs::remove_all(file);
+    SettingsChanged();  // the change not yet written goes out now
+    EXPECT_EQ(Dword(ReadAll(file), 0x10), 5u);
+    EXPECT_EQ(Messages().size(), 1u);
+    // After a write that succeeded, the next failure is shown again.
+    fs::remove(file);
+    fs::create_directories(file / "x");
+    EXPECT_FALSE(SetupSpeichern());
+    EXPECT_EQ(Messages(), (std::vector<std::string>{expected, expected}));
+}
+
+TEST_F(DataDirFixture, AChangeIsWrittenAtOnceOnlyByAnInstanceThatWritesSettings) {
+    DatenVerzInit();  // a start: nothing written or shown yet
+    AllgVar.DataDir = (root_ / "home").string() + "/";
+    const fs::path file = root_ / "home" / "Z102Setup.set";
+    core::Setup.displayFormat = 4;
+    SettingsChanged();  // no slot
+    EXPECT_FALSE(fs::exists(file));
+    HoldSlot();
+    const std::vector<std::string> texts = AllgVar.TxtList;
+    AllgVar.TxtList.resize(100);  // texts not loaded
+    SettingsChanged();
+    EXPECT_FALSE(fs::exists(file));
+    AllgVar.TxtList = texts;
+    SettingsChanged();
+    ASSERT_EQ(fs::file_size(file), 4360u);
+    EXPECT_EQ(Dword(ReadAll(file), 0x10), 4u);
+    // Nothing changed: nothing is written (the file removed behind its back stays away).
+    fs::remove(file);
+    SettingsChanged();
+    EXPECT_FALSE(fs::exists(file));
+    core::Setup.recent[0].set("/x/a.z2l");
+    core::Setup.recentCount = 1;
+    SettingsChanged();
+    const std::string img = ReadAll(file);
+    EXPECT_EQ(img.substr(0x2D0, 9), std::string("\x08/x/a.z2l"));
+    EXPECT_TRUE(services_.prompt.shown.empty());
 }
 
 }  // namespace

@@ -92,8 +92,9 @@ public:
 
     bool started() const { return pid_ > 0; }
     // Only a process not yet reaped: its id may belong to another process after that.
-    void term() {
-        if (pid_ > 0 && !status_) ::kill(pid_, SIGTERM);
+    void term() { signal(SIGTERM); }
+    void signal(int sig) {
+        if (pid_ > 0 && !status_) ::kill(pid_, sig);
     }
     // True while the process has not ended (an ended one is reaped and its status kept).
     bool running() {

@@ -2,8 +2,10 @@
 // format until it gives no more lines. The octets behind the record's length are unreadable.
 //
 // Input: stat, kind, length (2 octets, little-endian), channel code, flags (link-address octets,
-// signatures, time and link-layer lines, first object), type, structure, cause, control field, link
-// address (2), common address (2), then the frame octets (at most 270).
+// signatures, time and link-layer lines, first object), display format (3 + the octet mod 5), type,
+// structure, cause, control field, link address (2), common address (2), then the frame octets (at
+// most 270). One format per input: the fuzzer reaches every format through that octet, at a fifth
+// of the work per input.
 
 #include <cstdint>
 #include <cstdio>
@@ -41,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     core::Setup.showTime = (flags >> 3) & 1;
     core::Setup.showLinkLayer = (flags >> 4) & 1;
     const int obja = (flags >> 5) == 7 ? in.U8() : flags >> 5;
+    const int fmt = 3 + in.U8() % 5;
     core::ComAlleInit();
     te.typ = in.U8();
     te.struk = in.U8();
@@ -53,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto octets = in.Take(sizeof te.b);
     std::copy(octets.begin(), octets.end(), te.b);
 
-    for (int fmt = 3; fmt <= 7; ++fmt) {
+    {
         core::Setup.displayFormat = fmt;
         interpret::T_TeleAusgabe ta;
         ta.obja = obja;

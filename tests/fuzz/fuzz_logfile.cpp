@@ -1,98 +1,39 @@
-// Log file: the input is the image of a log file (in the in-memory file system under the store).
-// It is opened for recording, every record of its range is read forward and back with a reader
-// of its own, a few records are found by number, and one telegram is recorded into it.
+// Log file: the image of a log file (in the in-memory file system under the store; see
+// LogFuzzSupport.h for the input) is opened for recording, every record of its range is read
+// forward and back with a reader of its own, a few records are found by number, and one telegram
+// is recorded into it.
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/Z2Dat.h"
-#include "log/BlockFile.h"
 #include "log/LogReader.h"
 #include "log/LogStore.h"
 #include "log/Recording.h"
-#include "log/ScrRing.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "tests/log/MemFiles.h"
+#include "tests/fuzz/LogFuzzSupport.h"
 
 namespace {
 
 using namespace z102;
 
-constexpr const char* kLog = "/fuzz/in.lg1";
 // Steps of a walk; a log of the largest input holds far fewer records.
 constexpr int kMaxSteps = 20000;
-
-testing::MemFiles& Files() {
-    static testing::MemFiles files;
-    return files;
-}
-
-void SetUpStore() {
-    fuzz::Reset();
-    core::AllgVar.DataDir = "/fuzz/";
-    Files().files.clear();
-    log::LogAssign(log::LogVar, std::string());
-    log::ScrRingClear();
-    log::Hooks() = log::LogHooks{};
-}
-
-core::T_Telegramm Record(int k) {
-    core::T_Telegramm te;
-    std::memset(static_cast<void*>(&te), 0, sizeof te);
-    te.stat = k % 7 == 0 ? 5 : 40;
-    te.ek = static_cast<std::uint8_t>(1 + k % 4);
-    if (k % 3 == 0) {
-        te.ta = core::kTaFixed;
-        const std::uint8_t f[5] = {0x10, 0x49, 0x01, 0x4A, 0x16};
-        std::memcpy(te.b, f, sizeof f);
-        te.lg = sizeof f;
-    } else {
-        te.ta = core::kTaVariable;
-        te.lg = static_cast<std::int16_t>(6 + k % 200);
-        for (int i = 0; i < te.lg; ++i) te.b[i] = static_cast<std::uint8_t>(k + i);
-        te.b[0] = 0x68;
-    }
-    return te;
-}
-
-// Logs of one block, of several blocks and of a ring whose oldest block is not the first, made
-// by the store itself.
-void WriteSeeds() {
-    struct Seed {
-        const char* name;
-        int records;
-        std::int32_t maxlog;
-    };
-    for (const Seed& s : {Seed{"one-block.lg1", 40, 100}, Seed{"three-blocks.lg1", 1000, 100}}) {
-        SetUpStore();
-        core::ParAlg.maxlog = s.maxlog;
-        log::LogAssign(log::LogVar, kLog);
-        log::LogCreate(log::LogVar);
-        for (int k = 0; k < s.records; ++k) {
-            core::T_Telegramm te = Record(k);
-            log::LogTelAdd(te);
-        }
-        log::LogClose();
-        fuzz::WriteSeed(s.name, Files().Bytes(kLog));
-    }
-    log::LogAssign(log::LogVar, std::string());
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::Init();
-    log::InstallFiles(&Files());
-    if (fuzz::SeedsWanted()) WriteSeeds();
+    fuzz::InitLogs();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    SetUpStore();
-    Files().Put(kLog, std::vector<std::uint8_t>(data, data + size));
-    log::LogStatus status = log::LogOpen(kLog, false);
+    fuzz::ResetStore();
+    fuzz::Input in(data, size);
+    fuzz::PutLogImage(in.U8(), in);
+    log::LogStatus status = log::LogOpen(fuzz::kLog, false);
 
     {
         log::LogReader reader(log::LogVar, 4);
@@ -120,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::int32_t n = 0; n < st.blanz && n < 8; ++n) (void)reader.Block(n, status);
 
         // One telegram recorded into it, and read back.
-        core::T_Telegramm rec = Record(1);
+        core::T_Telegramm rec = fuzz::LogRecord(1);
         log::LogTelAdd(rec);
         const log::T_LogSt after = log::LogSnapshot();
         const log::RecordPos last = reader.Last(after, status);

@@ -1,7 +1,8 @@
-// Name-table file: loaded from a file holding the input, then looked up as the output does.
+// Name-table file: loaded from the input's bytes, then looked up as the output does.
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "interpret/Z1TxtTb.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -17,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Reset();
     interpret::TxtTbClear();
     interpret::CaListe = interpret::T_CaListe{};
-    const std::string name = fuzz::TempFile("names.txt", data, size);
-    if (!interpret::TxtTbLoad(name, true)) return 0;
+    interpret::TxtTbLoadText(std::string_view(reinterpret_cast<const char*>(data), size), "names.txt");
 
     std::size_t sum = 0;
     const int n = interpret::TxtTbCount();

@@ -228,9 +228,10 @@ TEST_F(NameTableTest, TwoHundredFiftyWrongLinesListTheFirst201NumbersOnTwentyOne
 
 TEST_F(NameTableTest, UnreadableFileKeepsTheTablesAndIsReportedOnlyWhenTheUserAsked) {
     Load({"1;0;Kept"});
+    // (A folder, a device or an oversized file in the way is reported at start too:
+    // NameTableFileReadTest.cpp.)
     const std::string missing = (dir_ / "missing.txt").string();
-    const std::string folder = dir_.string();   // exists, but is no file that can be read
-    for (const std::string& name : {missing, folder}) {
+    for (const std::string& name : {missing}) {
         SCOPED_TRACE(name);
         fake.prompt.shown.clear();
         EXPECT_FALSE(TxtTbLoad(name));

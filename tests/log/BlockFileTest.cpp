@@ -84,6 +84,51 @@ TEST_F(PosixFileTest, OnlyRegularFilesOpen) {
     EXPECT_EQ(f, nullptr);
 }
 
+TEST_F(PosixFileTest, RenameNeverReplacesAFile) {
+    const std::string a = Path("a.lg1");
+    const std::string b = Path("a.lg1.damaged");
+    std::ofstream(a) << "damaged";
+    std::ofstream(b) << "kept before";
+    EXPECT_EQ(log::Files().RenameNoReplace(a, b), EEXIST);
+    EXPECT_EQ(core::ReadFileBytes(b), std::string("kept before"));
+    EXPECT_EQ(log::Files().RenameNoReplace(a, Path("a.lg1.damaged2")), 0);
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_EQ(core::ReadFileBytes(Path("a.lg1.damaged2")), std::string("damaged"));
+    EXPECT_EQ(log::Files().RenameNoReplace(Path("missing"), Path("x")), ENOENT);
+}
+
+TEST_F(PosixFileTest, DataSyncHandleKeepsTheLockUntilItGoes) {
+    const std::string name = Path("s.lg1");
+    std::unique_ptr<log::BlockFile> f, other;
+    ASSERT_EQ(log::Files().Open(name, log::OpenMode::Create, f), 0);
+    std::unique_ptr<log::DataSync> sync = f->MakeDataSync();
+    ASSERT_NE(sync, nullptr);
+    f->Close();
+    EXPECT_EQ(log::Files().Open(name, log::OpenMode::ReadWrite, other), EWOULDBLOCK);
+    EXPECT_EQ(sync->SyncData(), 0);
+    sync.reset();
+    EXPECT_EQ(log::Files().Open(name, log::OpenMode::ReadWrite, other), 0);
+}
+
+TEST_F(PosixFileTest, DamagedOwnLogIsKeptAsideOnDisk) {
+    core::AllgVar.DataDir = dir_.string() + "/";
+    const std::string name = Path("Z102Log.lg1");
+    std::ofstream(name) << std::string(3000, 'x');
+    const log::LogStatus s = log::LogOpen(name, false);
+    EXPECT_TRUE(s.keptAside);
+    EXPECT_EQ(core::ReadFileBytes(name + ".damaged"), std::string(3000, 'x'));
+    EXPECT_EQ(fs::file_size(name), 2128U);
+    // Recording into the new log and closing it while the syncer has run leaves no lock behind.
+    AddFixed(5);
+    log::LogDurableStep(1000);
+    log::LogDurableStep(2000);
+    log::LogDurableStep(3000);
+    EXPECT_FALSE(log::LogClear().Problem());
+    log::LogCloseExit();
+    std::unique_ptr<log::BlockFile> f;
+    EXPECT_EQ(log::Files().Open(name, log::OpenMode::ReadWrite, f), 0);
+}
+
 TEST_F(PosixFileTest, SecondInstanceViewsALogThatIsBeingRecorded) {
     const std::string name = Path("c.lg1");
     ASSERT_FALSE(log::LogOpen(name, false).Problem());

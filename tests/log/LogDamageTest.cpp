@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -36,59 +37,93 @@ std::size_t R(std::size_t k) { return Rec(0, k * 38); }
 struct Chain {
     const char* name;
     std::function<void(LogImage&)> build;
-    int kept;
-    bool damaged;
+    std::vector<std::int32_t> shown;  // numbers of the records found intact
+    bool whole;
+    std::int32_t avail = 32768;       // bytes of the block that were read
 };
 void PrintTo(const Chain& c, std::ostream* os) { *os << c.name; }
 
 class ChainTest : public ::testing::TestWithParam<Chain> {};
 
-TEST_P(ChainTest, WalkKeepsTheValidRecordsUpToTheFirstFault) {
+TEST_P(ChainTest, WalkKeepsTheIntactRecordsOnBothSidesOfAFault) {
     LogImage img(1);
     img.Block(0, 1, 5);
     GetParam().build(img);
-    log::T_LogBlk blk = BlockOf(img.bytes());
+    const log::T_LogBlk blk = BlockOf(img.bytes());
     std::vector<std::uint16_t> recs;
 
-    EXPECT_EQ(log::LogBlkWalk(blk, recs, false), !GetParam().damaged);
-    ASSERT_EQ(static_cast<int>(recs.size()), GetParam().kept);
-    // The header and the bytes agree with what was kept.
-    EXPECT_EQ(blk.k.anz, GetParam().kept);
-    if (GetParam().kept > 0) {
-        EXPECT_EQ(blk.k.ofs, recs.back());
-        EXPECT_EQ(blk.k.nre, blk.k.nra + GetParam().kept - 1);
+    EXPECT_EQ(log::LogBlkWalk(blk, recs, GetParam().avail), GetParam().whole);
+    EXPECT_EQ(std::memcmp(&blk, img.bytes().data() + Blk(0), sizeof blk), 0) << "the walk changed the block";
+    log::LogBlock b;
+    b.raw = blk;
+    b.recs = recs;
+    std::vector<std::int32_t> numbers;
+    for (int k = 0; k < b.Count(); ++k) {
+        numbers.push_back(b.Nr(k));
+        core::T_Telegramm te;
+        b.Record(k, te);
+        EXPECT_EQ(te.lga, 38) << "record " << b.Nr(k);
     }
-    if (GetParam().damaged) {
-        const int end = recs.empty() ? 0 : recs.back() + 38;
-        for (int i = end; i < log::kLogRecArea; ++i) ASSERT_EQ(blk.rec[i], 0) << "byte " << i << " after the cut";
+    EXPECT_EQ(numbers, GetParam().shown);
+    // A copy's header then describes what it shows.
+    log::LogBlkSetHeader(b.raw, recs);
+    if (!recs.empty()) {
+        EXPECT_EQ(b.raw.k.ofs, recs.back());
+        EXPECT_EQ(b.raw.k.nra, numbers.front());
+        EXPECT_EQ(b.raw.k.nre, numbers.back());
+        EXPECT_EQ(b.raw.k.anz, static_cast<std::int32_t>(numbers.size()));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, ChainTest,
     ::testing::Values(
-        Chain{"intactChain", [](LogImage&) {}, 5, false},
-        Chain{"emptyBlock", [](LogImage& i) { i.Block(0, 0, 0); }, 0, false},
-        Chain{"emptyBlockClaimingARecord", [](LogImage& i) { i.Block(0, 0, 0); PutI32(i.bytes(), Blk(0) + kOfs, 38); }, 0, true},
-        Chain{"oddLengthInTheThirdRecord", [](LogImage& i) { PutU16(i.bytes(), R(2) + kLga, 39); }, 2, true},
-        Chain{"lengthShorterThanTheRecordHead", [](LogImage& i) { PutU16(i.bytes(), R(1) + kLga, 30); }, 1, true},
+        Chain{"intactChain", [](LogImage&) {}, {1, 2, 3, 4, 5}, true},
+        Chain{"emptyBlock", [](LogImage& i) { i.Block(0, 0, 0); }, {}, true},
+        Chain{"emptyBlockClaimingARecord", [](LogImage& i) { i.Block(0, 0, 0); PutI32(i.bytes(), Blk(0) + kOfs, 38); }, {}, false},
+        Chain{"oddLengthInTheThirdRecord", [](LogImage& i) { PutU16(i.bytes(), R(2) + kLga, 39); }, {1, 2, 4, 5}, false},
+        Chain{"lengthShorterThanTheRecordHead", [](LogImage& i) { PutU16(i.bytes(), R(1) + kLga, 30); }, {1, 3, 4, 5}, false},
         Chain{"lengthBeyondTheLargestRecord",
               [](LogImage& i) {
                   PutU16(i.bytes(), R(1) + kLga, 304);
                   PutU16(i.bytes(), R(1) + kLg, 272);
               },
-              1, true},
-        Chain{"frameLengthDisagreesWithTheStoredLength", [](LogImage& i) { PutU16(i.bytes(), R(3) + kLg, 7); }, 3, true},
-        Chain{"backLinkWrong", [](LogImage& i) { PutU16(i.bytes(), R(4) + kLgv, 40); }, 4, true},
-        Chain{"lastOffsetBetweenRecords", [](LogImage& i) { PutI32(i.bytes(), Blk(0) + kOfs, 4 * 38 + 2); }, 5, true},
-        Chain{"lastOffsetBeforeTheChainEnds", [](LogImage& i) { PutI32(i.bytes(), Blk(0) + kOfs, 2 * 38); }, 3, true},
-        Chain{"lastOffsetNegative", [](LogImage& i) { PutI32(i.bytes(), Blk(0) + kOfs, -2); }, 0, true},
-        Chain{"numbersJump", [](LogImage& i) { PutI32(i.bytes(), R(2) + kNr, 99); }, 2, true},
-        Chain{"headerCountsOneTooFew", [](LogImage& i) { PutI32(i.bytes(), Blk(0) + kAnz, 4); }, 5, true},
-        Chain{"headerFirstNumberWrong", [](LogImage& i) { PutI32(i.bytes(), Blk(0) + kNra, 2); }, 5, true}),
+              {1, 3, 4, 5}, false},
+        Chain{"frameLengthDisagreesWithTheStoredLength", [](LogImage& i) { PutU16(i.bytes(), R(3) + kLg, 7); }, {1, 2, 3, 5}, false},
+        Chain{"twoDamagedRecordsSideBySide",
+              [](LogImage& i) {
+                  PutU16(i.bytes(), R(1) + kLga, 39);
+                  PutU16(i.bytes(), R(2) + kLg, -1);
+              },
+              {1, 4, 5}, false},
+        Chain{"firstRecordDamaged", [](LogImage& i) { PutU16(i.bytes(), R(0) + kLga, 33); }, {2, 3, 4, 5}, false},
+        Chain{"lastRecordDamaged", [](LogImage& i) { PutU16(i.bytes(), R(4) + kLga, 33); }, {1, 2, 3, 4}, false},
+        // Only a back link is wrong: the record itself is whole.
+        Chain{"backLinkWrong", [](LogImage& i) { PutU16(i.bytes(), R(4) + kLgv, 40); }, {1, 2, 3, 4, 5}, false},
+        Chain{"lastOffsetBetweenRecords", [](LogImage& i) { PutI32(i.bytes(), Blk(0) + kOfs, 4 * 38 + 2); }, {1, 2, 3, 4, 5}, false},
+        // Records after the last one the header knows (its header written before them) are kept.
+        Chain{"lastOffsetBeforeTheChainEnds", [](LogImage& i) { PutI32(i.bytes(), Blk(0) + kOfs, 2 * 38); }, {1, 2, 3, 4, 5}, false},
+        Chain{"lastOffsetNegative", [](LogImage& i) { PutI32(i.bytes(), Blk(0) + kOfs, -2); }, {1, 2, 3, 4, 5}, false},
+        Chain{"lastOffsetHuge", [](LogImage& i) { PutI32(i.bytes(), Blk(0) + kOfs, 0x7FFFFFFE); }, {1, 2, 3, 4, 5}, false},
+        Chain{"numbersJump", [](LogImage& i) { PutI32(i.bytes(), R(2) + kNr, 99); }, {1, 2, 4, 5}, false},
+        // The walk back must find room for the missing numbers between the two walks.
+        Chain{"numbersAfterTheFaultTooFarOn",
+              [](LogImage& i) {
+                  PutU16(i.bytes(), R(2) + kLga, 39);
+                  for (std::size_t k = 3; k < 5; ++k) PutI32(i.bytes(), R(k) + kNr, static_cast<std::int32_t>(k) + 1 + 50);
+                  PutI32(i.bytes(), Blk(0) + kNre, 55);
+              },
+              {1, 2}, false},
+        Chain{"headerCountsOneTooFew", [](LogImage& i) { PutI32(i.bytes(), Blk(0) + kAnz, 4); }, {1, 2, 3, 4, 5}, false},
+        Chain{"headerFirstNumberWrong", [](LogImage& i) { PutI32(i.bytes(), Blk(0) + kNra, 2); }, {1, 2, 3, 4, 5}, false},
+        // The file ends inside the fourth record: only whole records count.
+        Chain{"fileEndsInsideARecord", [](LogImage&) {}, {1, 2, 3}, false, 64 + 3 * 38 + 20},
+        Chain{"fileEndsInsideTheHeader", [](LogImage&) {}, {}, false, 40},
+        // All records there, the rest of the block missing: the block is whole all the same.
+        Chain{"fileEndsAfterTheLastRecord", [](LogImage&) {}, {1, 2, 3, 4, 5}, true, 64 + 5 * 38}),
     [](const ::testing::TestParamInfo<Chain>& p) { return std::string(p.param.name); });
 
-TEST(ChainGeometryTest, RecordEndingOnTheLastByteOfTheBlockIsCut) {
+TEST(ChainGeometryTest, RecordEndingOnTheLastByteOfTheBlockIsLeftOut) {
     // 108 records of 302 bytes, then one of 88 bytes ending exactly on the block's last byte:
     // something a writer never makes.
     log::T_LogBlk blk;
@@ -108,9 +143,24 @@ TEST(ChainGeometryTest, RecordEndingOnTheLastByteOfTheBlockIsCut) {
     }
     ASSERT_EQ(off, log::kLogRecArea);
     std::vector<std::uint16_t> recs;
-    EXPECT_FALSE(log::LogBlkWalk(blk, recs, false));
-    EXPECT_EQ(recs.size(), 108U);
-    EXPECT_EQ(blk.k.ofs, 107 * 302);
+    EXPECT_FALSE(log::LogBlkWalk(blk, recs));
+    ASSERT_EQ(recs.size(), 108U);
+    EXPECT_EQ(recs.back(), 107 * 302);
+}
+
+TEST(ChainGeometryTest, SearchByNumberFindsTheNextRecordWhereOneWasLeftOut) {
+    LogImage img(1);
+    img.Block(0, 101, 5);
+    PutU16(img.bytes(), R(2) + kLga, 39);  // number 103 left out
+    log::LogBlock b;
+    b.raw = BlockOf(img.bytes());
+    log::LogBlkWalk(b.raw, b.recs);
+    ASSERT_EQ(b.Count(), 4);
+    const struct {
+        std::int32_t nr;
+        int index;
+    } cases[] = {{90, 0}, {101, 0}, {102, 1}, {103, 2}, {104, 2}, {105, 3}, {106, 4}};
+    for (const auto& c : cases) EXPECT_EQ(b.LowerBound(c.nr), c.index) << c.nr;
 }
 
 // ---------------------------------------------------------------- damage met when opening
@@ -128,54 +178,81 @@ protected:
 struct CurrentBlockFault {
     const char* name;
     std::function<void(std::vector<std::uint8_t>&, MemFiles&)> fault;
-    std::int32_t lastKept;  // number of the last valid record of block 2
+    std::int32_t newest;    // number of the newest record found intact
+    int shownInBlock2;      // records of block 2 found intact
 };
 void PrintTo(const CurrentBlockFault& c, std::ostream* os) { *os << c.name; }
 
 class CurrentBlockTest : public LogDamageTest, public ::testing::WithParamInterface<CurrentBlockFault> {};
 
-TEST_P(CurrentBlockTest, RecordingContinuesAfterTheLastValidRecord) {
+TEST_P(CurrentBlockTest, DamagedBlockStaysAsItIsAndRecordingGoesOnInTheNext) {
     auto image = Log();
     GetParam().fault(image, files);
     files.Put(kUserLog, image);
+    const std::vector<std::uint8_t> before = image;
 
     const log::LogStatus s = log::LogOpen(kUserLog, false);
     EXPECT_TRUE(s.damaged);
     EXPECT_FALSE(s.refused);
-    EXPECT_EQ(+log::LogVar.st.nre, GetParam().lastKept);
+    EXPECT_EQ(+log::LogVar.st.nre, GetParam().newest);
     log::LogReport(s);
     ASSERT_EQ(services.prompt.shown.size(), 1U);
-    EXPECT_EQ(services.prompt.shown[0].message, "The log file cannot be read.");
+    EXPECT_EQ(services.prompt.shown[0].message.rfind("The log file cannot be read. Log file /home/user/run7.lg1: ", 0), 0U)
+        << services.prompt.shown[0].message;
 
     files.readEnd = -1;
     files.readErrorAt = -1;
+    {
+        // What the view shows of block 2 before anything is recorded.
+        log::LogReader r(log::LogVar);
+        log::LogStatus rs = r.Open();
+        EXPECT_EQ(r.Block(2, rs)->Count(), GetParam().shownInBlock2);
+        EXPECT_FALSE(rs.damaged) << "reported once, when the log was opened";
+    }
     core::T_Telegramm te = Fixed();
     log::LogTelAdd(te);
-    EXPECT_EQ(+te.nr, GetParam().lastKept + 1);
+    EXPECT_EQ(+te.nr, 1821) << "after every number the damaged block claims";
     log::LogCloseExit();
+
+    // Block 2 is as it was (as far as the file held it); the new record opened block 3.
     const auto& b = files.Bytes(kUserLog);
-    const std::size_t at = static_cast<std::size_t>(GetParam().lastKept - 1721 + 1) * 38;
-    EXPECT_EQ(I32(b, Blk(2) + kOfs), static_cast<std::int32_t>(at));
-    EXPECT_EQ(I32(b, Rec(2, at) + kNr), +te.nr);
-    EXPECT_EQ(U16(b, Rec(2, at) + kLgv), at == 0 ? 0 : 38);
-    EXPECT_EQ(I32(b, Blk(2) + kAnz), GetParam().lastKept - 1721 + 2);
-    EXPECT_EQ(U16(b, Rec(2, at + 38) + kLga), 0);  // nothing of the cut records is left
+    const std::size_t keep = std::min(before.size(), Blk(3));
+    ASSERT_GE(b.size(), Blk(4));
+    EXPECT_TRUE(std::equal(before.begin() + static_cast<std::ptrdiff_t>(Blk(2)), before.begin() + static_cast<std::ptrdiff_t>(keep),
+                           b.begin() + static_cast<std::ptrdiff_t>(Blk(2))));
+    EXPECT_EQ(I32(b, Blk(3) + kNra), 1821);
+    EXPECT_EQ(I32(b, Rec(3, 0) + kNr), 1821);
+    EXPECT_EQ(I32(b, kStBlakt), 3);
+    EXPECT_EQ(I32(b, kStNre), 1821);
+    EXPECT_EQ(I32(b, kStNra), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Open, CurrentBlockTest,
     ::testing::Values(
-        CurrentBlockFault{"damagedLengthInTheFiftiethRecord", [](auto& b, MemFiles&) { PutU16(b, Rec(2, 49 * 38) + kLga, 39); }, 1769},
-        CurrentBlockFault{"truncatedFileInsideARecord", [](auto& b, MemFiles&) { b.resize(Rec(2, 60 * 38) + 10); }, 1780},
-        CurrentBlockFault{"shortRead", [](auto&, MemFiles& f) { f.readEnd = static_cast<std::int64_t>(Rec(2, 70 * 38) + 10); }, 1790},
-        CurrentBlockFault{"readError",
-                          [](auto&, MemFiles& f) { f.readErrorAt = static_cast<std::int64_t>(Rec(2, 0)); },
-                          1720}),
+        CurrentBlockFault{"damagedLengthInTheFiftiethRecord", [](auto& b, MemFiles&) { PutU16(b, Rec(2, 49 * 38) + kLga, 39); }, 1820, 99},
+        CurrentBlockFault{"truncatedFileInsideARecord", [](auto& b, MemFiles&) { b.resize(Rec(2, 60 * 38) + 10); }, 1780, 60},
+        CurrentBlockFault{"shortRead", [](auto&, MemFiles& f) { f.readEnd = static_cast<std::int64_t>(Rec(2, 70 * 38) + 10); }, 1790, 100},
+        CurrentBlockFault{"readError", [](auto&, MemFiles& f) { f.readErrorAt = static_cast<std::int64_t>(Rec(2, 0)); }, 1820, 100}),
     [](const ::testing::TestParamInfo<CurrentBlockFault>& p) { return std::string(p.param.name); });
+
+TEST_F(LogDamageTest, DamagedBlockOpenedOnlyForViewingIsNotWritten) {
+    // Opened offline and left without recording: nothing of the file changes.
+    auto image = Log();
+    PutU16(image, Rec(2, 49 * 38) + kLga, 39);
+    files.Put(kUserLog, image);
+    core::AllgVar.logopt = true;  // named on the command line: its state would be written at close
+    log::LogOpen(kUserLog, false);
+    log::LogFlush();
+    log::LogCloseExit();
+    EXPECT_EQ(files.Bytes(kUserLog), image);
+    EXPECT_EQ(files.writes, 0);
+}
 
 TEST_F(LogDamageTest, ManyDamagedBlocksInOneWalkAreReportedOnce) {
     auto image = Log();
     PutU16(image, Rec(0, 10 * 38) + kLgv, 2);
+    PutU16(image, Rec(0, 20 * 38) + kLga, 37);
     PutI32(image, Blk(1) + kAnz, 3);
     files.Put(kUserLog, image);
     ASSERT_FALSE(log::LogOpen(kUserLog, false).Problem());
@@ -190,10 +267,10 @@ TEST_F(LogDamageTest, ManyDamagedBlocksInOneWalkAreReportedOnce) {
         if (!reader.Next(p, log::LogVar.st, s)) break;
     }
     EXPECT_TRUE(s.damaged);
-    // Block 0 is cut after its tenth record; block 1 keeps its records under a rebuilt header.
-    ASSERT_EQ(numbers.size(), 10U + 860U + 100U);
-    EXPECT_EQ(numbers[9], 10);
-    EXPECT_EQ(numbers[10], 861);
+    // Block 0 loses only its damaged 21st record; block 1 keeps its records under a rebuilt header.
+    ASSERT_EQ(numbers.size(), 1819U);
+    EXPECT_EQ(numbers[19], 20);
+    EXPECT_EQ(numbers[20], 22);
     EXPECT_EQ(numbers.back(), 1820);
     log::LogReport(s);
     EXPECT_EQ(services.prompt.shown.size(), 1U);
@@ -210,7 +287,7 @@ TEST_F(LogDamageTest, FullDiskCountsOnlyTheBlocksOnDisk) {
     EXPECT_TRUE(s.writeFailed);
     log::LogReport(s);
     ASSERT_EQ(services.prompt.shown.size(), 1U);
-    EXPECT_EQ(services.prompt.shown[0].message, "Writing the log file failed.");
+    EXPECT_EQ(services.prompt.shown[0].message, "Writing the log file /data/Z102Log.lg1 failed: No space left on device.");
 
     // The header describes blocks 0 and 1, the last ones written.
     const auto& b = files.Bytes(kDefaultLog);

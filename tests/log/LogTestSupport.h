@@ -193,6 +193,14 @@ protected:
         SetText(1223, ".pa1");
         SetText(1202, "Writing the log file failed.");
         SetText(1203, "The log file cannot be read.");
+        SetText(2031, "Writing the log file %s failed: %s.");
+        SetText(2032, "Log file %s: %s.");
+        SetText(2033, "The log file %s is damaged (%s). It has been kept as %s, and a new log file was started.");
+        SetText(2034, "The log file %s is damaged (%s) and could not be kept as %s: %s. It was left as it is; nothing can be recorded.");
+        SetText(2035, "it is not a log file");
+        SetText(2036, "its header contradicts itself or the length of the file");
+        SetText(2037, "damaged records are left out");
+        SetText(2038, "another instance of the program records into it");
         SetText(1216, "Cannot load the parameter file ");
         SetText(1217, "Cannot save the parameter file ");
         SetText(656, "14");

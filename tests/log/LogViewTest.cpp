@@ -293,6 +293,49 @@ TEST_P(StepEquivalence, IndexedAndFilteredStepsEndWhereTheRecordWalkEnds) {
     }
 }
 
+// Records left out of damaged blocks (whose headers still count them) and a damaged block that
+// recording stopped in: steps, Home, End and positions go by what is shown.
+TEST_F(LogViewTest, StepsOverDamagedBlocksEndWhereTheRecordWalkEnds) {
+    auto image = FixedFrameLog(8, 6, 1);
+    for (const std::size_t n : {std::size_t{1}, std::size_t{3}, std::size_t{5}}) PutU16(image, lay::Rec(n, 100 * 38) + lay::kLga, 39);
+    PutU16(image, lay::Rec(3, 500 * 38) + lay::kLg, 1);
+    const std::string name = "/home/user/damaged.lg1";
+    files.Put(name, image);
+    log::LogOpen(name, false);
+    ASSERT_TRUE(log::LogVar.frozen);
+    log::LogViewOpenEnd();
+    const Walk w = Walk::Of();
+    ASSERT_EQ(w.Size(), 6 * 860 - 4);
+    std::map<std::pair<int, int>, int> index;
+    for (int i = 0; i < w.Size(); ++i) index[{w.pos[static_cast<std::size_t>(i)].block, w.pos[static_cast<std::size_t>(i)].rec}] = i;
+
+    std::mt19937 rng(20261215);
+    std::uniform_int_distribution<int> at(0, w.Size() - 1);
+    const std::int64_t steps[] = {1, -1, 5, -5, 500, -500, 5000, -5000, 1000000, -1000000};
+    for (int q = 0; q < 100; ++q) {
+        const int i = at(rng);
+        const std::int64_t n = steps[static_cast<std::size_t>(q) % std::size(steps)];
+        log::LogViewSetCursor(w.pos[static_cast<std::size_t>(i)]);
+        log::LogViewStep(n);
+        const log::RecordPos p = log::LogViewCursor();
+        ASSERT_TRUE(p.Valid());
+        EXPECT_EQ((index[{p.block, p.rec}]), w.Step(i, n)) << "from " << i << " by " << n;
+    }
+    EXPECT_EQ(Paint(log::kKeyHome), 0);
+    EXPECT_EQ(ShownNumbers()[0], 1);
+    EXPECT_GE(Paint(log::kKeyEnd), 998);
+    EXPECT_EQ(CursorNr() + static_cast<std::int32_t>(ShownNumbers().size()) - 1, 6 * 860);
+    const int r = Paint(log::kKeyRepaint, 500);
+    EXPECT_GE(r, 498);
+    EXPECT_LE(r, 502);
+    // Records recorded now go to the block after the damaged one and are shown after it.
+    AddFixed(3);
+    EXPECT_GE(Paint(log::kKeyEnd), 998);
+    EXPECT_EQ(CursorNr() + static_cast<std::int32_t>(ShownNumbers().size()) - 1, 6 * 860 + 3);
+    // The damaged blocks the view met, told once; the one stopped in was the open's to tell.
+    EXPECT_EQ(services.prompt.shown.size(), 1U);
+}
+
 INSTANTIATE_TEST_SUITE_P(Filters, StepEquivalence,
                          ::testing::Values(FilterCase{"AllShown", AllShown}, FilterCase{"FixedFramesHidden", FixedFramesHidden},
                                            FilterCase{"RareChannel", RareChannel}, FilterCase{"ErrorsOnly", ErrorsOnly}),

@@ -1,10 +1,11 @@
 #pragma once
 // An in-memory file system under the log store, with faults to inject: a full disk, writes that
 // fail after a number of writes (torn: a failing write may still put some bytes down), read errors
-// at an offset, reads that end early (a truncated file), files that may not be written, and files
-// that another process records into (held lock).
+// at an offset, reads that end early (a truncated file), files that may not be written, files
+// that another process records into (held lock), data syncs that fail, renames that fail.
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -35,12 +36,17 @@ public:
     std::int64_t readErrorAt = -1;      // a read that covers this offset fails with EIO
     std::int64_t readEnd = -1;          // reads see the file end here (-1: its real end)
     int syncResult = 0;
+    int dataSyncResult = 0;             // result of a sync from the background syncer
+    int renameResult = 0;               // a rename fails with this (0: it works)
     int closeResult = 0;
 
     // Counters.
     int writes = 0;
     int reads = 0;
     int opens = 0;
+    std::atomic<int> dataSyncs{0};      // syncs run by the background syncer
+    // Offsets and sizes of the writes, oldest first.
+    std::vector<std::pair<std::int64_t, std::size_t>> writeLog;
 
     std::vector<std::uint8_t>& Bytes(const std::string& name) { return Get(name)->bytes; }
     bool Exists(const std::string& name) const { return files.count(name) != 0; }
@@ -71,7 +77,31 @@ public:
         return 0;
     }
 
+    int RenameNoReplace(const std::string& from, const std::string& to) override {
+        if (renameResult != 0) return renameResult;
+        auto it = files.find(from);
+        if (it == files.end()) return ENOENT;
+        if (files.count(to) != 0) return EEXIST;
+        auto f = it->second;
+        files.erase(it);
+        files.emplace(to, std::move(f));
+        return 0;
+    }
+
 private:
+    class DataSyncHandle final : public log::DataSync {
+    public:
+        DataSyncHandle(std::atomic<int>& count, int result) : count_(count), result_(result) {}
+        int SyncData() override {
+            ++count_;
+            return result_;
+        }
+
+    private:
+        std::atomic<int>& count_;
+        int result_;
+    };
+
     class Handle final : public log::BlockFile {
     public:
         Handle(MemFiles& fs, std::shared_ptr<File> f, bool ro) : fs_(fs), f_(std::move(f)), ro_(ro) {}
@@ -97,6 +127,7 @@ private:
             if (!f_) return EBADF;
             if (ro_) return EBADF;
             ++fs_.writes;
+            fs_.writeLog.emplace_back(offset, n);
             std::size_t allowed = n;
             int rc = 0;
             if (fs_.writesLeft == 0) {
@@ -124,6 +155,12 @@ private:
             return f_ ? 0 : EBADF;
         }
         int Sync() override { return f_ ? fs_.syncResult : EBADF; }
+        // The result is taken now, on the writing thread: the syncer's thread touches nothing shared
+        // but the counter.
+        std::unique_ptr<log::DataSync> MakeDataSync() override {
+            if (!f_) return nullptr;
+            return std::make_unique<DataSyncHandle>(fs_.dataSyncs, fs_.dataSyncResult);
+        }
         int Close() override {
             if (!f_) return EBADF;
             Release();

@@ -104,8 +104,11 @@ TEST_F(ParamFileTest, SavedFileHoldsItsSectionsAtTheirOffsets) {
 struct BadFile {
     const char* name;
     std::function<void(std::vector<std::uint8_t>&)> damage;
+    const char* reason;  // after the name in the message
 };
 void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
+
+constexpr const char* kWrongSize = ": it is not exactly 512000 bytes long";
 
 class BadParamFileTest : public ParamFileTest, public ::testing::WithParamInterface<BadFile> {};
 
@@ -121,15 +124,15 @@ TEST_P(BadParamFileTest, IsRefusedWithAMessageAndNothingTaken) {
     EXPECT_EQ(+core::ParAlg.sign, 1);
     EXPECT_EQ(+core::SeTeTab.t[0].k.ca, 4242);
     ASSERT_EQ(services.prompt.shown.size(), 1U);
-    EXPECT_EQ(services.prompt.shown[0].message, "Cannot load the parameter file " + name_);
+    EXPECT_EQ(services.prompt.shown[0].message, "Cannot load the parameter file " + name_ + GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadParamFileTest,
-                         ::testing::Values(BadFile{"oneByteShort", [](auto& b) { b.resize(511999); }},
-                                           BadFile{"oneByteLong", [](auto& b) { b.push_back(0); }},
-                                           BadFile{"empty", [](auto& b) { b.clear(); }},
-                                           BadFile{"wrongMagic", [](auto& b) { b[0] = 2; }},
-                                           BadFile{"not2000AtOffset8", [](auto& b) { PutI32(b, 8, 2128); }}),
+                         ::testing::Values(BadFile{"oneByteShort", [](auto& b) { b.resize(511999); }, kWrongSize},
+                                           BadFile{"oneByteLong", [](auto& b) { b.push_back(0); }, kWrongSize},
+                                           BadFile{"empty", [](auto& b) { b.clear(); }, kWrongSize},
+                                           BadFile{"wrongMagic", [](auto& b) { b[0] = 2; }, ""},
+                                           BadFile{"not2000AtOffset8", [](auto& b) { PutI32(b, 8, 2128); }, ""}),
                          [](const ::testing::TestParamInfo<BadFile>& p) { return std::string(p.param.name); });
 
 TEST_F(ParamFileTest, LoadKeepsTheMaximumLogSizeAndSwitchesFiltersOff) {

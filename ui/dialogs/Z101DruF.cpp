@@ -173,6 +173,8 @@ TfmDruk::TfmDruk(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainWin
 }
 
 TfmDruk::~TfmDruk() {
+    // Focus moves while the children go: no hint may reach the half-destroyed form.
+    disconnect(qApp, nullptr, this, nullptr);
     timer_.stop();
     // A job still running is ended like a cancel before its page sink goes.
     job_.reset();

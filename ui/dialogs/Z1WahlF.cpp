@@ -20,6 +20,7 @@
 #include "core/Channel.h"
 #include "core/Dialogs.h"
 #include "core/Encoding.h"
+#include "core/FileMessages.h"
 #include "core/Texts.h"
 #include "link/EngineHooks.h"
 #include "link/LogRecords.h"
@@ -65,11 +66,7 @@ constexpr int kTxtHelp = 678;
 constexpr int kHelpContext = 5900;
 constexpr int kBelowMainWindowTop = 24;
 
-constexpr std::int32_t kDauerMin = 10;
-constexpr std::int32_t kDauerMax = 1000000;
-constexpr std::int32_t kLinkMin = 2;
-constexpr std::int32_t kLinkMax = 600;
-constexpr std::int32_t kModemId = static_cast<std::int32_t>(sizeof(core::T_Modem));
+using core::kModemId;
 
 QPointer<TfmWahl> g_fmWahl;
 
@@ -124,26 +121,6 @@ std::string AtText(const QString& text) {
     return out;
 }
 
-bool ModemSatzGueltig(const core::T_Modem& m) {
-    if (m.id != kModemId || m.vorh > 1 || m.ata > 1) return false;
-    if (m.dauer < kDauerMin || m.dauer > kDauerMax || m.link < kLinkMin || m.link > kLinkMax) return false;
-    for (const auto& s : m.at) {
-        if (!core::AtStrGueltig(s)) return false;
-    }
-    return core::AtStrGueltig(m.brk) && core::AtStrGueltig(m.connect);
-}
-
-std::string ModemDateiBild(const core::T_Modem& m) { return std::string(reinterpret_cast<const char*>(&m), sizeof m); }
-
-bool ModemAusBild(const std::string& bytes, core::T_Modem& m) {
-    if (bytes.size() != sizeof(core::T_Modem)) return false;
-    core::T_Modem read;
-    std::memcpy(static_cast<void*>(&read), bytes.data(), sizeof read);
-    if (!ModemSatzGueltig(read)) return false;
-    m = read;
-    return true;
-}
-
 TfmWahl::TfmWahl(core::T_ComVar& ch, QWidget* mainWindow)
     : QWidget(mainWindow, Qt::Window), ch_(ch), mainWindow_(mainWindow), wahlModemAlt_(ch.wm) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -184,8 +161,8 @@ TfmWahl::TfmWahl(core::T_ComVar& ch, QWidget* mainWindow)
     lblLink->setBuddy(sfLink);
     SetFieldLabel(kTxtLink, sfLink);
     entry = new EntryController(this);
-    entry->AddIntField(sfDauer, kDauerMin, kDauerMax);
-    entry->AddIntField(sfLink, kLinkMin, kLinkMax);
+    entry->AddIntField(sfDauer, core::kModemDauerMin, core::kModemDauerMax);
+    entry->AddIntField(sfLink, core::kModemLinkMin, core::kModemLinkMax);
 
     btnDTR = new QPushButton(this);
     SetCaptionHint(kTxtDtr, btnDTR);
@@ -300,7 +277,7 @@ void TfmWahl::WahlParHolen(bool ask) {
     if (!ask || std::memcmp(&wm, &wahlModemAlt_, sizeof wm) == 0) return;
     // The parameter file holds channel 1's modem record. No and Cancel keep the change in memory;
     // the copy taken at opening stays, so the question can come again.
-    const platform::Answer a = core::MeldungPos(core::TxtFormat(kTxtAskSavePar, {core::AllgVar.dtSeTeLi}),
+    const platform::Answer a = core::MeldungPos(core::TxtFormat(kTxtAskSavePar, {core::EscapeControls(core::AllgVar.dtSeTeLi)}),
                                                 platform::DialogType::Question, platform::Buttons::YesNoCancel);
     if (a == platform::Answer::Yes) log::ParSave(core::AllgVar.dtSeTeLi);
 }
@@ -387,11 +364,16 @@ void TfmWahl::miSaveClick() {
 }
 
 bool TfmWahl::LoadModemFile(const std::string& name) {
-    // A file that cannot be read or is not a sound modem record changes nothing, and says so.
-    const std::optional<std::string> bytes = core::ReadFileBytes(name);
+    // A file that cannot be read or is not a sound modem record changes nothing, and says so: a
+    // file that could not be read with the system's reason, a device or a folder as no regular
+    // file (it is not opened), anything else as damaged.
+    core::FileBytes read;
     core::T_Modem m = ch_.wm;
-    if (!bytes || !ModemAusBild(*bytes, m)) {
-        core::Meldung(core::TxtFormat(kTxtFileDamaged, {name}), platform::DialogType::Error);
+    if (!core::ModemDateiLesen(name, m, &read)) {
+        const bool unread = read.refusal == core::ReadRefusal::Missing || read.refusal == core::ReadRefusal::Failed ||
+                            read.refusal == core::ReadRefusal::NotRegular;
+        core::Meldung(unread ? core::FileNotReadMessage(name, read) : core::TxtFormat(kTxtFileDamaged, {core::EscapeControls(name)}),
+                      platform::DialogType::Error);
         return false;
     }
     ch_.wm = m;
@@ -404,7 +386,7 @@ bool TfmWahl::SaveModemFile(const std::string& name) {
     WahlParHolen(true);
     ch_.wm.id = kModemId;
     if (!core::WriteFileAtomic(name, ModemDateiBild(ch_.wm))) {
-        core::Meldung(core::TxtFormat(kTxtFileNotWritten, {name}), platform::DialogType::Error);
+        core::Meldung(core::TxtFormat(kTxtFileNotWritten, {core::EscapeControls(name)}), platform::DialogType::Error);
         return false;
     }
     return true;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 
+#include "core/ModemFile.h"
 #include "core/Z2Dat.h"
 
 class QCheckBox;
@@ -35,13 +36,10 @@ class EntryController;
 
 // A command line as stored: the allowed characters of text (others are left out), at most 27.
 std::string AtText(const QString& text);
-// A modem record as a modem file holds it is sound: id 192, flags 0 or 1, connection time
-// 10..1000000 s, link time-out 2..600 s, every command line at most 27 allowed characters.
-bool ModemSatzGueltig(const core::T_Modem& m);
-// The modem file image of a record; a record from an image: false (m unchanged) when the image is
-// not exactly 192 bytes of a sound record.
-std::string ModemDateiBild(const core::T_Modem& m);
-bool ModemAusBild(const std::string& bytes, core::T_Modem& m);
+// The modem file's checks and image (core/ModemFile.h).
+using core::ModemAusBild;
+using core::ModemDateiBild;
+using core::ModemSatzGueltig;
 
 class TfmWahl final : public QWidget {
 public:

@@ -28,6 +28,7 @@
 #include "core/Addresses.h"
 #include "core/Dialogs.h"
 #include "core/Encoding.h"
+#include "core/FileMessages.h"
 #include "core/FilterDef.h"
 #include "core/Texts.h"
 #include "core/TimeBase.h"
@@ -96,8 +97,6 @@ constexpr std::int32_t kMaxFrameLength = 261;
 constexpr std::int32_t kMaxFunction = 15;
 constexpr std::int32_t kMaxByte = 255;
 
-constexpr int kModeCount = 3;    // off, include, exclude
-constexpr int kKindCount = 3;    // equal, equal to either, range
 constexpr int kStatItems = 2;
 constexpr int kChannelItems = 4;
 constexpr std::uint8_t kNoListPos = 255;
@@ -120,17 +119,8 @@ constexpr int kPanelHeight = 39;
 constexpr int kButtonWidth = 96;
 constexpr int kBelowMainWindowTop = 48;
 
-// The dates a date edit shows, 1 January 100 to 31 December 9999, as day counts.
-constexpr double kFirstDay = -657434.0;
-constexpr double kAfterLastDay = 2958466.0;
-
-constexpr std::uint16_t kFileSizeWord = kFltFileSize;
-static_assert(sizeof(core::T_FltDef) == kFltFileSize);
-
-bool DayCountShown(double t) { return std::isfinite(t) && t >= kFirstDay && t < kAfterLastDay; }
-
 void ShowDateTime(QDateEdit* date, QTimeEdit* time, core::TDateTime t) {
-    if (!DayCountShown(t)) t = 0;
+    if (!core::FltDayShown(t)) t = 0;
     const core::SysTime d = core::DecodeDateTime(t);
     date->setDate(QDate(d.year, d.month, d.day));
     time->setTime(QTime(d.hour, d.minute, d.second, d.ms));
@@ -270,33 +260,6 @@ std::int32_t FltKindMax(int id) {
     if (id >= kIdCaPart1 && id < kIdOaPart1) return part(core::ParAlg.castr, id - kIdCaPart1);
     if (id >= kIdOaPart1 && id <= kIdLast) return part(core::ParAlg.oastr, id - kIdOaPart1);
     return 0;
-}
-
-FltFileStatus FltFileRead(const std::string& file, core::T_FltDef& out) {
-    std::error_code ec;
-    if (!fs::exists(file, ec)) return FltFileStatus::Missing;
-    if (!fs::is_regular_file(file, ec) || fs::file_size(file, ec) != kFltFileSize || ec) return FltFileStatus::Damaged;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return FltFileStatus::Damaged;
-    char bytes[kFltFileSize + 1];
-    in.read(bytes, sizeof bytes);
-    // The size is checked again on the bytes read: the file may have changed since.
-    if (in.gcount() != kFltFileSize) return FltFileStatus::Damaged;
-    core::T_FltDef f;
-    std::memcpy(&f, bytes, kFltFileSize);
-    if (f.lg != kFileSizeWord) return FltFileStatus::Damaged;
-    if (f.anz < 0 || f.anz > core::kFltRows) return FltFileStatus::Damaged;
-    for (const core::T_FltZeile& z : f.z) {
-        if (z.mode < 0 || z.mode >= kModeCount || z.art < 0 || z.art >= kKindCount) return FltFileStatus::Damaged;
-    }
-    if (!DayCountShown(f.von) || !DayCountShown(f.bis)) return FltFileStatus::Damaged;
-    out = f;
-    return FltFileStatus::Ok;
-}
-
-bool FltFileWrite(const std::string& file, core::T_FltDef& flt) {
-    flt.lg = kFileSizeWord;
-    return core::WriteFileAtomic(file, std::string_view(reinterpret_cast<const char*>(&flt), kFltFileSize));
 }
 
 std::uint16_t ChlbToBits(const QListWidget* list, int count) {
@@ -560,7 +523,7 @@ bool TfmFlt::FltAutoSave() {
     FltEdit.listPos = pos >= 0 && pos < kNoListPos ? static_cast<std::uint8_t>(pos) : kNoListPos;
     const std::string file = FltFileName(name.toStdString());
     if (!FltFileWrite(file, FltEdit)) {
-        core::Meldung(core::TxtFormat(kTxtFileNotWritten, {file}), platform::DialogType::Error);
+        core::Meldung(core::TxtFormat(kTxtFileNotWritten, {core::EscapeControls(file)}), platform::DialogType::Error);
         return false;
     }
     return true;
@@ -608,10 +571,15 @@ void TfmFlt::SelectName(const QString& name) {
 
 bool TfmFlt::FltLoadFile(const std::string& file) {
     core::T_FltDef f;
-    switch (FltFileRead(file, f)) {
+    core::FileBytes read;
+    switch (FltFileRead(file, f, &read)) {
     case FltFileStatus::Missing: return false;
     case FltFileStatus::Damaged:
-        core::Meldung(core::TxtFormat(kTxtFileDamaged, {file}), platform::DialogType::Error);
+        // A file that could not be read says why; one that was read and fails the checks is damaged.
+        if (read.refusal == core::ReadRefusal::Failed || read.refusal == core::ReadRefusal::NotRegular)
+            core::Meldung(core::FileNotReadMessage(file, read), platform::DialogType::Error);
+        else
+            core::Meldung(core::TxtFormat(kTxtFileDamaged, {core::EscapeControls(file)}), platform::DialogType::Error);
         return false;
     case FltFileStatus::Ok: break;
     }
@@ -651,7 +619,7 @@ void TfmFlt::btnLoeClick() {
         btnResetClick();
         return;
     }
-    if (core::MeldungPos(core::TxtFormat(kTxtAskDelete, {name.toStdString()}), platform::DialogType::Warning,
+    if (core::MeldungPos(core::TxtFormat(kTxtAskDelete, {core::EscapeControls(name.toStdString())}), platform::DialogType::Warning,
                          platform::Buttons::YesNo) != platform::Answer::Yes)
         return;
     const int pos = SelectedPos();
@@ -659,7 +627,7 @@ void TfmFlt::btnLoeClick() {
     const std::string file = FltFileName(name.toStdString());
     std::error_code ec;
     if (fs::exists(file, ec) && !fs::remove(file, ec))
-        core::Meldung(core::TxtFormat(kTxtFileNotDeleted, {file}), platform::DialogType::Error);
+        core::Meldung(core::TxtFormat(kTxtFileNotDeleted, {core::EscapeControls(file)}), platform::DialogType::Error);
     btnResetClick();
     // The filter in force was the listed one: it is emptied at once, whatever the dialog's end.
     if (pos >= 0) (helpContext_ == kFltHelpDisplay ? core::ParAlg.fltAnz : core::ParAlg.fltLog) = FltEdit;
@@ -705,7 +673,7 @@ void TfmFlt::miSaveClick() {
     if (!FltFileDlg(true, file)) return;
     FormToFlt();
     if (!FltFileWrite(file.toStdString(), FltEdit)) {
-        core::Meldung(core::TxtFormat(kTxtFileNotWritten, {file.toStdString()}), platform::DialogType::Error);
+        core::Meldung(core::TxtFormat(kTxtFileNotWritten, {core::EscapeControls(file.toStdString())}), platform::DialogType::Error);
         return;
     }
     FltSelectSaved(file.toStdString());

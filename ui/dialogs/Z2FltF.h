@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FilterFile.h"
 #include "core/Z2Dat.h"
 
 class QCheckBox;
@@ -35,21 +36,17 @@ class EntryController;
 
 inline constexpr int kFltHelpDisplay = 6100;
 inline constexpr int kFltHelpRecording = 6300;
-inline constexpr int kFltFileSize = 388;
+using core::kFltFileSize;
 
 // The file of a saved filter: data folder + name + "." + the filter extension.
 std::string FltFileName(const std::string& name);
 // The largest value the dialog accepts for a condition row of the field id (the smallest is 0).
 std::int32_t FltKindMax(int id);
 
-enum class FltFileStatus { Ok, Missing, Damaged };
-// Reads a filter file into out. Missing: the file does not exist. Damaged: it cannot be read, is
-// not exactly 388 bytes, its size word is not 388, its row count, a mode or a kind lies outside
-// what the dialog writes, or a time-window edge is no date the dialog can show; out is then
-// unchanged.
-FltFileStatus FltFileRead(const std::string& file, core::T_FltDef& out);
-// Writes the 388 bytes (size word set to 388 first) atomically; false on failure.
-bool FltFileWrite(const std::string& file, core::T_FltDef& flt);
+// The filter file's reading, checks and writing (core/FilterFile.h).
+using core::FltFileRead;
+using core::FltFileStatus;
+using core::FltFileWrite;
 
 // A check list's items as bits, item i as bit i, and back, for the first count items.
 std::uint16_t ChlbToBits(const QListWidget* list, int count);

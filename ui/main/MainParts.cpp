@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/Encoding.h"
+#include "core/TypeNameFile.h"
 #include "core/Up1.h"
 #include "core/Z2Dat.h"
 
@@ -125,23 +126,6 @@ std::string AbsoluteName(const std::string& name) {
     return ec ? name : p.lexically_normal().string();
 }
 
-void LoadNameTab(const std::string& fileName) {
-    for (auto& n : core::NameTab) n.clear();
-    const auto bytes = core::ReadFileBytes(fileName);
-    if (!bytes) return;
-    const std::vector<std::string> lines = core::DecodeTextLines(*bytes);
-    const std::string sep = core::Utf8FromCode(core::AllgVar.tz);
-    const std::size_t count = std::min<std::size_t>(lines.size(), 256);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string& line = lines[i];
-        const std::size_t p1 = line.find(sep);
-        if (p1 == std::string::npos) continue;
-        const std::size_t p2 = line.find(sep, p1 + sep.size());
-        if (p2 == std::string::npos) continue;
-        std::int32_t n = 0;
-        if (!core::StrZuIntBer(std::string_view(line).substr(0, p1), 0, 255, n)) continue;
-        core::NameTab[static_cast<std::size_t>(n)] = line.substr(p1 + sep.size(), p2 - p1 - sep.size());
-    }
-}
+void LoadNameTab(const std::string& fileName) { core::NameTabLaden(fileName); }
 
 }  // namespace z102::ui

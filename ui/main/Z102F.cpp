@@ -21,8 +21,10 @@
 #include <cctype>
 #include <filesystem>
 
+#include "core/CommandLine.h"
 #include "core/DataDir.h"
 #include "core/Dialogs.h"
+#include "core/Encoding.h"
 #include "core/Texts.h"
 #include "core/TimeBase.h"
 #include "interpret/Filter.h"
@@ -56,11 +58,6 @@ constexpr int kClientHeight = 551;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 QFont BarFont() {
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(13);
@@ -80,7 +77,18 @@ TfmMain::TfmMain(MainOptions options) : options_(std::move(options)) {
         };
     }
     if (!options_.makeTimer) options_.makeTimer = [] { return std::make_unique<platform::QtOneShotTimer>(); };
-    if (!options_.scanPorts) options_.scanPorts = [] { return platform::PresentComPorts(AllgVar.DataDir); };
+    if (!options_.scanPorts) {
+        options_.scanPorts = [] {
+            // A `comports` that is there and not read is said once, not at every scan.
+            static std::string shown;
+            const platform::ComPortFile file = platform::ReadComPortFile(AllgVar.DataDir);
+            if (const std::string m = platform::ComPortFileMessage(file); !m.empty() && m != shown) {
+                shown = m;
+                core::Meldung(m, platform::DialogType::Error);
+            }
+            return platform::PresentComPorts(file);
+        };
+    }
 
     // Messages to the window are queued calls of OnPost.
     post_.SetReceiver(this, [this](int m, std::intptr_t w, std::intptr_t l) { OnPost(m, w, l); });
@@ -93,10 +101,7 @@ TfmMain::TfmMain(MainOptions options) : options_(std::move(options)) {
     core::TimeBaseSyncTick();
     AllgVar.syszt = core::NowLocal();
     // 3. "t2": the online view shows its drawing time.
-    AllgVar.t2 = false;
-    for (const std::string& a : options_.args) {
-        if (a.size() == 3 && (a[0] == '-' || a[0] == '/') && Upper(a.substr(1)) == "T2") AllgVar.t2 = true;
-    }
+    AllgVar.t2 = core::CmdLineT2(options_.args);
 
     area_ = new TelegramArea(this);
     setCentralWidget(area_);
@@ -106,8 +111,15 @@ TfmMain::TfmMain(MainOptions options) : options_(std::move(options)) {
     BuildActions();
     BuildMenus();
     BuildToolBars();
-    area_->onShowLogView = [this] { ShowLogView(); };
-    area_->onShowOnlView = [this] { ShowOnlView(); };
+    // The view keys of the telegram area switch the view like the menu, and the settings keep it.
+    area_->onShowLogView = [this] {
+        ShowLogView();
+        core::SettingsChanged();
+    };
+    area_->onShowOnlView = [this] {
+        ShowOnlView();
+        core::SettingsChanged();
+    };
     resize(kClientWidth, kClientHeight + tbrMenu_->sizeHint().height() + bar_->sizeHint().height());
     setMinimumSize(500, 304);
 
@@ -432,19 +444,13 @@ QStringList TfmMain::RecentNames() const {
 
 // ---------------------------------------------------------------- command line
 
-bool TfmMain::HasExt(const std::string& name, int n) {
-    const std::size_t slash = name.find_last_of('/');
-    const std::size_t dot = name.find_last_of('.');
-    std::string ext;
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ext = name.substr(dot);
-    return Upper(ext) == Upper(core::TxtHolen(n));
-}
+bool TfmMain::HasExt(const std::string& name, int n) { return core::HasExt(name, n); }
 
 bool TfmMain::FileExistsMsg(const std::string& name) {
     std::error_code ec;
     // Only a regular file counts: a folder or a device of that name is not a file to load.
     if (std::filesystem::is_regular_file(name, ec)) return true;
-    core::Meldung(core::TxtFormat(883, {name}), platform::DialogType::Warning);
+    core::Meldung(core::TxtFormat(883, {core::EscapeControls(name)}), platform::DialogType::Warning);
     return false;
 }
 
@@ -458,23 +464,16 @@ void TfmMain::ReadCmdLine(const std::vector<std::string>& args) {
     AllgVar.dtOaTxt.clear();
     AllgVar.dtLog = core::DateiName(core::kTxtLogFile);
     AllgVar.logopt = false;
-    bool paramGiven = false;
-    for (const std::string& raw : args) {
-        const std::string abs = AbsoluteName(raw);
-        if (HasExt(raw, 1200) && FileExistsMsg(abs)) {
-            AllgVar.logopt = true;
-            AllgVar.dtLog = abs;
-        } else if (HasExt(raw, 1223) && FileExistsMsg(abs)) {
-            paramGiven = true;
-            AllgVar.dtSeTeLi = abs;
-        } else if (HasExt(raw, 1370) && FileExistsMsg(abs)) {
-            AllgVar.dtOaTxt = abs;
-        } else if (Upper(raw) == Upper(core::TxtHolen(673))) {
-            Setup.startOnline = 0;
-        } else if (Upper(raw) == Upper(core::TxtHolen(674))) {
-            Setup.startOnline = 1;
-        }
+    const core::CmdLine cmd =
+        core::CmdLineLesen(args, [](const std::string& raw) { return FileExistsMsg(AbsoluteName(raw)); });
+    if (!cmd.logFile.empty()) {
+        AllgVar.logopt = true;
+        AllgVar.dtLog = AbsoluteName(cmd.logFile);
     }
+    bool paramGiven = !cmd.paramFile.empty();
+    if (paramGiven) AllgVar.dtSeTeLi = AbsoluteName(cmd.paramFile);
+    if (!cmd.nameTableFile.empty()) AllgVar.dtOaTxt = AbsoluteName(cmd.nameTableFile);
+    if (cmd.startOnline >= 0) Setup.startOnline = static_cast<std::uint8_t>(cmd.startOnline);
     if (AllgVar.dtSeTeLi.empty()) AllgVar.dtSeTeLi = DefaultSeFile();
     if (log::ParLoad(AllgVar.dtSeTeLi) == 0 && paramGiven) {
         // A parameter file that could not be loaded does not stay the current one: the default

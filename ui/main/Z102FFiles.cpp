@@ -10,6 +10,7 @@
 #include "core/Channel.h"
 #include "core/DataDir.h"
 #include "core/Dialogs.h"
+#include "core/Encoding.h"
 #include "core/SendRecords.h"
 #include "core/Texts.h"
 #include "interpret/Z1TxtTb.h"
@@ -57,7 +58,7 @@ QString AskFileName(QWidget* parent, int n, bool save, const std::string& curren
 // ---------------------------------------------------------------- log files
 
 void TfmMain::aLogDelClick() {
-    const std::string file = std::filesystem::path(AllgVar.dtLog).filename().string();
+    const std::string file = core::EscapeControls(std::filesystem::path(AllgVar.dtLog).filename().string());
     if (core::MeldungPos(core::TxtFormat(1205, {file}), platform::DialogType::Warning, platform::Buttons::YesNo) !=
         platform::Answer::Yes)
         return;
@@ -87,6 +88,7 @@ void TfmMain::OpenLogFile(const std::string& name) {
     log::LogReport(log::LogOpen(AbsoluteName(name), false));
     ShowAllState();
     ShowLogView();
+    core::SettingsChanged();
 }
 
 void TfmMain::ShowFileDialogSaveLog() {
@@ -106,7 +108,7 @@ bool TfmMain::SaveLogAs(const std::string& name) {
     if (viewOpen) log::LogViewOpen();
     if (!copied) {
         // The copy failed: the user learns which file was not written.
-        core::Meldung(core::TxtHolen(1174) + target, platform::DialogType::Error);
+        core::Meldung(core::TxtHolen(1174) + core::EscapeControls(target), platform::DialogType::Error);
         return false;
     }
     AddRecent(target);
@@ -115,6 +117,8 @@ bool TfmMain::SaveLogAs(const std::string& name) {
 
 void TfmMain::miLogDruckenClick() {
     DrukDialog(this);
+    // The dialog keeps its choices in the settings.
+    core::SettingsChanged();
     log::PostLogUpdate(0);
 }
 
@@ -126,8 +130,8 @@ void TfmMain::ShowFileDialogLoadSe() {
 }
 
 platform::Answer TfmMain::AskSaveSeTeLi() {
-    return core::MeldungPos(core::TxtFormat(1134, {AllgVar.dtSeTeLi}), platform::DialogType::Question,
-                            platform::Buttons::YesNoCancel);
+    return core::MeldungPos(core::TxtFormat(1134, {core::EscapeControls(AllgVar.dtSeTeLi)}),
+                            platform::DialogType::Question, platform::Buttons::YesNoCancel);
 }
 
 bool TfmMain::LoadSeFile(const std::string& name) {
@@ -152,6 +156,8 @@ bool TfmMain::LoadSeFile(const std::string& name) {
     ShowAllState();
     ShowSeTeCaptions();
     ShowSeLiCaptions();
+    // The settings name the parameter file in use and hold its colour tables.
+    core::SettingsChanged();
     return ok;
 }
 
@@ -166,6 +172,7 @@ bool TfmMain::SaveSeFileAs(const std::string& name) {
     AllgVar.dtSeTeLi = abs;
     AddRecent(abs);
     ShowCaption();
+    core::SettingsChanged();
     return true;
 }
 
@@ -195,14 +202,20 @@ void TfmMain::aTextClearClick() {
 
 // ---------------------------------------------------------------- recent files
 
-void TfmMain::AddRecent(const std::string& name) { mruFile_->Add(name); }
+void TfmMain::AddRecent(const std::string& name) {
+    mruFile_->Add(name);
+    SaveMru();
+    core::SettingsChanged();
+}
 
 void TfmMain::mruFileClick(const std::string& name) {
     QApplication::processEvents();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(name, ec)) {
-        core::Meldung(core::TxtFormat(883, {name}), platform::DialogType::Warning);
+        core::Meldung(core::TxtFormat(883, {core::EscapeControls(name)}), platform::DialogType::Warning);
         mruFile_->Remove(name);
+        SaveMru();
+        core::SettingsChanged();
         return;
     }
     if (HasExt(name, 1200)) {
@@ -235,6 +248,8 @@ void EditFilter(core::T_FltDef& filter, int helpContext, QWidget* parent) {
         copy.ein = copy.aktiv != 0 ? 1 : 0;
         filter = copy;
     }
+    // The filters are kept in the log header: the change survives a crash of the program.
+    log::LogReport(log::LogHdrUpdate());
 }
 
 }  // namespace
@@ -274,6 +289,7 @@ void TfmMain::miTelSizeClick() {
         Setup.telFarb = copy;
         area_->SetTelegramFont(Setup.telFarb.fontSize);
         area_->MetricsInit();
+        core::SettingsChanged();
     }
     log::PostLogUpdate(0);
 }
@@ -283,6 +299,7 @@ void TfmMain::EditTypUrsFarben(core::T_TypUrsFarben& table, int kind) {
     if (FrbSelExec(copy, kind, this) == 1 && std::memcmp(&copy, &table, sizeof copy) != 0) {
         table = copy;
         AllgVar.setelisav = true;
+        core::SettingsChanged();
     }
     log::PostLogUpdate(0);
 }
@@ -297,7 +314,10 @@ void TfmMain::miAllgClick() {
 }
 
 void TfmMain::miOptClick() {
-    if (OptExec(this) == 1) SetShortCuts();
+    if (OptExec(this) == 1) {
+        SetShortCuts();
+        core::SettingsChanged();
+    }
     log::PostLogUpdate(0);
 }
 
@@ -328,7 +348,7 @@ void TfmMain::ApplyGeneralParams(const core::T_ParAlg& copy, const std::string& 
         // Changed telegrams and lists are dropped only on a clear No: the question has no Cancel
         // that would drop them unasked.
         if (AllgVar.setelisav) {
-            const platform::Answer a = core::MeldungPos(core::TxtFormat(1134, {AllgVar.dtSeTeLi}),
+            const platform::Answer a = core::MeldungPos(core::TxtFormat(1134, {core::EscapeControls(AllgVar.dtSeTeLi)}),
                                                         platform::DialogType::Question, platform::Buttons::YesNo);
             if (a == platform::Answer::Yes) log::ParSave(AllgVar.dtSeTeLi);
         }
@@ -341,6 +361,10 @@ void TfmMain::ApplyGeneralParams(const core::T_ParAlg& copy, const std::string& 
         ShowAllState();
         ShowLogView();
     }
+    // The parameters in force go into the header of the log at once, so that a log left by a
+    // crash describes them; the settings name the parameter file and hold the view.
+    log::LogReport(log::LogHdrUpdate());
+    core::SettingsChanged();
     log::PostLogUpdate(0);
 }
 
@@ -360,6 +384,7 @@ void TfmMain::WMLanguage() {
         ApplyTexts();
         if (Setup.startOnlineView) ShowOnlView();
         else ShowLogView();
+        core::SettingsChanged();
         return;
     }
     // The texts in use stay; the setting and its check mark go back to their language.

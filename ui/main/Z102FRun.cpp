@@ -97,12 +97,16 @@ void TfmMain::oOnTimer() {
         ShowOaTxtPanel();
         log::PostLogUpdate(35);
     }
+    // The block being filled reaches the disk about a second after its first new record.
+    log::LogDurableTick(core::MsTick());
     // 7.
     ++AllgVar.Tick;
-    // 8. A failed log write takes the program offline, with one message.
+    // 8. A failed log write takes the program offline, with one message that names the file and
+    // the reason; going offline and leaving the log do not tell it again.
     if (AllgVar.Tick % 32 == 5 && core::SetupOnline() && AllgVar.logerr) {
+        const std::string why = log::LogWriteFailureTake();
         GoOfflRefresh();
-        core::MeldungTxt(1202, platform::DialogType::Error);
+        core::Meldung(why.empty() ? core::TxtHolen(1202) : core::TxtHolen(1202) + " " + why, platform::DialogType::Error);
         AllgVar.logerr = false;
     }
 }
@@ -284,6 +288,9 @@ void TfmMain::ApplyChannelParams(core::T_ComVar& ch, const core::T_BetriebsPar& 
         ClosePort(ch);
         ch.bp = newBp;
         core::ComInit(ch);
+        // The channel's new parameters go into the header of the log at once, so that a log
+        // left by a crash describes them.
+        log::LogReport(log::LogHdrUpdate());
         ApplyOnline();
         if (done) done();
     });

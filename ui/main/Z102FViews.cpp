@@ -41,9 +41,13 @@ void TfmMain::aGoOnlClick() {
         for (auto& c : core::TelZaehler) c[0] = c[1] = 0;
     }
     SetOnline(!core::SetupOnline());
+    core::SettingsChanged();
 }
 
-void TfmMain::aGoOfflClick() { SetOnlineIfChanged(false); }
+void TfmMain::aGoOfflClick() {
+    SetOnlineIfChanged(false);
+    core::SettingsChanged();
+}
 
 void TfmMain::SetOnline(bool on) {
     if (on) core::TimeBaseSyncTick();
@@ -129,6 +133,7 @@ void TfmMain::SetViewOpt(int code) {
         Setup.displayFormat = code;
     }
     log::PostLogUpdate(code);
+    core::SettingsChanged();
 }
 
 void TfmMain::aLkUndZtClick(int tag) {
@@ -149,11 +154,13 @@ void TfmMain::aAFormatClick(int tag) {
 void TfmMain::aAusgLogClick() {
     if (OnlineView()) ShowLogView();
     else ShowOnlView();
+    core::SettingsChanged();
 }
 
 void TfmMain::aAusgOnlClick() {
     if (!OnlineView()) ShowOnlView();
     ShowAusgState();
+    core::SettingsChanged();
 }
 
 // ---------------------------------------------------------------- status displays

@@ -1,0 +1,38 @@
+#pragma once
+// Messages about files the program did not read: why (the system's reason, or the program's own
+// for a file that is no regular file or has a size its format does not allow) and the message
+// that names the file.
+
+#include <string>
+#include <vector>
+
+#include "core/Encoding.h"
+#include "core/Texts.h"
+
+namespace z102::core {
+
+inline constexpr int kTxtFileNotRead = 2050;         // file, the system's reason
+inline constexpr int kTxtNotRegularFile = 2051;
+inline constexpr int kTxtFileTooLarge = 2052;        // limit in bytes
+inline constexpr int kTxtFileWrongSize = 2053;       // the size required
+inline constexpr int kTxtFileNotRegular = 2054;      // file
+inline constexpr int kTxtFileNotReadLarge = 2055;    // file, limit in bytes
+inline constexpr int kTxtFileNotReadSize = 2056;     // file, the size required
+
+// The reason of a refusal in the program's language; the system's text for a file that is missing
+// or could not be opened or read. Without program texts (the first load of the texts has not
+// succeeded) the program's own reasons are given in English.
+std::string ReadRefusalReason(const FileBytes& r);
+
+// The message about a file not read, as a program text and its arguments, so that a message
+// shown later (after the texts of the user's language are loaded) is worded in that language: the
+// file name with its control characters escaped, and the reason or the size.
+struct FileNotReadText {
+    int text = 0;
+    std::vector<FmtArg> args;
+};
+FileNotReadText FileNotReadTextOf(const std::string& file, const FileBytes& r);
+// That message in the texts loaded now.
+std::string FileNotReadMessage(const std::string& file, const FileBytes& r);
+
+}  // namespace z102::core

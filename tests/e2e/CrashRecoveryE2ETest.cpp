@@ -1,0 +1,274 @@
+// A crash loses no capture: the real program records frames streamed into a monitor channel over
+// a pseudo-terminal, is killed with SIGKILL, and is started again on the same data folder and
+// ended with SIGTERM. The log file it leaves is then read here from the file format alone: every
+// frame written more than 1.5 s before the kill is in it, in order, once, and every block and
+// the header agree with the records.
+
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/SendRecords.h"
+#include "core/Z2Dat.h"
+#include "log/ParamFile.h"
+#include "tests/e2e/E2eSupport.h"
+
+namespace {
+using namespace z102;
+using namespace z102::e2e;
+
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+// ---------------------------------------------------------------- the log file, decoded
+
+constexpr std::size_t kHdrSize = 2128;
+constexpr std::size_t kCtrl = 2000;
+constexpr std::size_t kBlkSize = 32768;
+constexpr std::size_t kBlkHead = 64;
+constexpr std::size_t kFitLimit = kBlkSize - kBlkHead - 1;  // a record ends at least one byte before the block's end
+constexpr std::uint32_t kMagic = 0x5A000201;
+
+struct Record {
+    std::int32_t nr = 0;
+    int ek = 0;
+    int ta = 0;
+    Bytes b;
+};
+
+std::int32_t Int(const std::string& f, std::size_t off) { return static_cast<std::int32_t>(Dword(f, off)); }
+
+// Walks the ring from the header's oldest block to its newest, following each block's chain
+// forward by lga and checking every link, length and number and the block header against the
+// records. Any disagreement is a test failure: the structure must be intact.
+std::vector<Record> DecodeLog(const std::string& f) {
+    std::vector<Record> out;
+    EXPECT_EQ(Dword(f, 0), kMagic);
+    EXPECT_EQ(Dword(f, 8), 2000u) << "closed properly";
+    EXPECT_EQ(Dword(f, kCtrl), 128u);
+    const std::int32_t blanz = Int(f, kCtrl + 4);
+    const std::int32_t blalt = Int(f, kCtrl + 8);
+    const std::int32_t blakt = Int(f, kCtrl + 12);
+    if (blanz < 1 || blalt < 0 || blalt >= blanz || blakt < 0 || blakt >= blanz) {
+        ADD_FAILURE() << "control block: blocks " << blanz << " oldest " << blalt << " newest " << blakt;
+        return out;
+    }
+    const std::int32_t used = (blakt - blalt + blanz) % blanz + 1;
+    EXPECT_EQ(Int(f, kCtrl + 16), used) << "used blocks";
+    EXPECT_LE(static_cast<std::size_t>(Dword(f, 4)), f.size()) << "the length claims more than the file";
+    EXPECT_EQ(Dword(f, 4), kHdrSize + static_cast<std::size_t>(used) * kBlkSize);
+    for (std::int32_t n = blalt;; n = (n + 1) % blanz) {
+        const std::size_t base = kHdrSize + static_cast<std::size_t>(n) * kBlkSize;
+        if (base + kBlkSize > f.size()) {
+            ADD_FAILURE() << "block " << n << " lies beyond the end of the file";
+            break;
+        }
+        const std::int32_t ofs = Int(f, base + 4);
+        const std::int32_t nra = Int(f, base + 8);
+        const std::int32_t nre = Int(f, base + 12);
+        const std::int32_t anz = Int(f, base + 32);
+        std::size_t off = 0;
+        std::uint16_t prev = 0;
+        int count = 0;
+        std::size_t last = 0;
+        for (;;) {
+            const std::size_t r = base + kBlkHead + off;
+            const std::uint16_t lga = Word(f, r + 2);
+            if (lga == 0) break;
+            Record rec;
+            rec.ta = static_cast<unsigned char>(f[r + 5]);
+            const auto lg = static_cast<std::int16_t>(Word(f, r + 6));
+            rec.nr = Int(f, r + 16);
+            rec.ek = static_cast<unsigned char>(f[r + 24]);
+            const int want = lg + 32 + ((lg + 32) & 1);
+            if (Word(f, r) != prev || lga != want || lg < 0 || lg > 270 || off + lga > kFitLimit ||
+                (!out.empty() && rec.nr != out.back().nr + 1)) {
+                ADD_FAILURE() << "block " << n << " offset " << off << ": lgv " << Word(f, r) << " lga " << lga << " lg " << lg << " nr "
+                              << rec.nr;
+                return out;
+            }
+            rec.b.assign(f.begin() + static_cast<std::ptrdiff_t>(r + 30), f.begin() + static_cast<std::ptrdiff_t>(r + 30) + lg);
+            out.push_back(rec);
+            ++count;
+            last = off;
+            prev = lga;
+            off += lga;
+            if (off + 32 > kFitLimit) break;
+        }
+        if (count > 0) {
+            EXPECT_EQ(static_cast<std::size_t>(ofs), last) << "block " << n << ": the last record is not at ofs";
+            EXPECT_EQ(anz, count) << "block " << n;
+            EXPECT_EQ(nre, out.back().nr) << "block " << n;
+            EXPECT_EQ(nra, out.back().nr - count + 1) << "block " << n;
+        }
+        if (n == blakt) break;
+    }
+    if (!out.empty()) {
+        EXPECT_EQ(Int(f, kCtrl + 20), out.front().nr) << "oldest number";
+        EXPECT_EQ(Int(f, kCtrl + 24), out.back().nr) << "newest number";
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- the line
+
+// A pseudo-terminal whose slave is the program's COM 1; the test writes frames to the master. The
+// test keeps a slave descriptor of its own open, so the program's open and close never hang it up.
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    std::string path;
+    ~Pty() {
+        if (slave >= 0) ::close(slave);
+        if (master >= 0) ::close(master);
+    }
+    void Open() {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(master, 0) << "no pseudo-terminal: " << std::strerror(errno);
+        ASSERT_EQ(::grantpt(master), 0);
+        ASSERT_EQ(::unlockpt(master), 0);
+        char name[128];
+        ASSERT_EQ(::ptsname_r(master, name, sizeof name), 0);
+        path = name;
+        slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(slave, 0) << path;
+        termios t{};
+        ASSERT_EQ(::tcgetattr(slave, &t), 0);
+        ::cfmakeraw(&t);
+        ASSERT_EQ(::tcsetattr(slave, TCSANOW, &t), 0);
+    }
+    bool Write(const Bytes& b) {
+        std::size_t done = 0;
+        const auto end = Clock::now() + 2s;
+        while (done < b.size() && Clock::now() < end) {
+            const ssize_t w = ::write(master, b.data() + done, b.size() - done);
+            if (w > 0) done += static_cast<std::size_t>(w);
+            else std::this_thread::sleep_for(1ms);
+        }
+        return done == b.size();
+    }
+};
+
+// A variable frame whose user data carries the counter k (little-endian, user data octets 6..9).
+Bytes CountedFrame(std::uint32_t k) {
+    const Bytes data = {0x08, 0x01, 0x64, 0x01, 0x05, 0x01, static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 8),
+                        static_cast<std::uint8_t>(k >> 16), static_cast<std::uint8_t>(k >> 24)};
+    Bytes f = {0x68, static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(data.size()), 0x68};
+    std::uint8_t sum = 0;
+    for (const std::uint8_t o : data) {
+        f.push_back(o);
+        sum = static_cast<std::uint8_t>(sum + o);
+    }
+    f.push_back(sum);
+    f.push_back(0x16);
+    return f;
+}
+
+// The counter of a logged frame of that form; -1 for anything else.
+std::int64_t CounterOf(const Record& r) {
+    if (r.ta != core::kTaVariable || r.b.size() != 16 || r.b[0] != 0x68 || r.b[1] != 10) return -1;
+    return static_cast<std::int64_t>(r.b[10] | r.b[11] << 8 | r.b[12] << 16 | static_cast<std::uint32_t>(r.b[13]) << 24);
+}
+
+class CrashRecoveryE2E : public IsolatedProgram {
+protected:
+    // Channel 1 watches COM 1 without a link procedure (a monitor); channel 2 has no port.
+    fs::path WriteParameterFile() {
+        core::Z2DatInit();
+        core::TelListenDefault();
+        auto& bp1 = core::ComVar1.bp;
+        bp1.cnr = 1;
+        bp1.BaudI = 8;
+        bp1.baud = 9600;
+        bp1.data = 8;
+        bp1.pari = 0;
+        bp1.stop = 1;
+        bp1.fkt = 0;
+        core::ComVar2.bp = bp1;
+        core::ComVar2.bp.cnr = 0;
+        const fs::path name = root_ / "home" / "Monitor.pa1";
+        EXPECT_TRUE(log::ParSave(name.string()));
+        core::Z2DatInit();
+        return name;
+    }
+    fs::path LogFile() const { return DataFolder() / (EnglishText(1199) + EnglishText(1200)); }
+};
+
+TEST_F(CrashRecoveryE2E, FramesWrittenMoreThanASecondAndAHalfBeforeAKillAreAllInTheLog) {
+    InstallTexts();
+    Pty pty;
+    pty.Open();
+    ASSERT_FALSE(HasFatalFailure());
+    env_.push_back("Z102_COM1=" + pty.path);
+    const fs::path par = WriteParameterFile();
+    const std::string online = EnglishText(674);
+    const std::string offline = EnglishText(673);
+    ASSERT_FALSE(online.empty());
+    ASSERT_FALSE(offline.empty());
+
+    // --- run 1: frames stream in, then SIGKILL
+    std::vector<Clock::time_point> sent;
+    Clock::time_point killed;
+    {
+        auto p = Start("run", {par.string(), online});
+        ASSERT_TRUE(p->started());
+        // The port is open once the record of its opening reached the log: the block being filled
+        // is written in place about a second after it.
+        const auto ready = Clock::now() + 15s;
+        while (Clock::now() < ready && p->running()) {
+            std::error_code ec;
+            if (fs::file_size(LogFile(), ec) >= kHdrSize + kBlkSize && !ec) break;
+            std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_TRUE(p->running()) << ReadAll(StderrFile("run"));
+        std::error_code ec;
+        ASSERT_GE(fs::file_size(LogFile(), ec), kHdrSize + kBlkSize) << "the port did not open\n" << ReadAll(StderrFile("run"));
+
+        // About 4.5 s of frames, three every 10 ms: more than one block of records (a block holds
+        // 681 of them).
+        const auto start = Clock::now();
+        for (std::uint32_t k = 0; Clock::now() - start < 4500ms;) {
+            for (int i = 0; i < 3; ++i, ++k) {
+                ASSERT_TRUE(pty.Write(CountedFrame(k)));
+                sent.push_back(Clock::now());
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        killed = Clock::now();
+        p->signal(SIGKILL);
+        const auto code = p->wait(10s);
+        ASSERT_TRUE(code.has_value());
+        EXPECT_EQ(*code, 128 + SIGKILL);
+    }
+    std::size_t due = 0;  // frames written more than 1.5 s before the kill
+    while (due < sent.size() && killed - sent[due] > 1500ms) ++due;
+    ASSERT_GT(due, 700u) << "too few frames to fill a block";
+
+    // --- run 2: the same data folder, offline; ended in order
+    {
+        auto p = Start("again", {offline});
+        ASSERT_TRUE(p->started());
+        std::this_thread::sleep_for(1500ms);
+        ASSERT_TRUE(p->running()) << ReadAll(StderrFile("again"));
+        p->term();
+        const auto code = p->wait(20s);
+        ASSERT_TRUE(code.has_value()) << "the program did not end after SIGTERM";
+        EXPECT_EQ(*code, 0) << ReadAll(StderrFile("again"));
+    }
+
+    // --- the log, read from its bytes
+    const std::string lf = ReadAll(LogFile());
+    const std::vector<Record> recs = DecodeLog(lf);
+    std::vector<std::int64_t> counters;
+    for (const Record& r : recs)
+        if (const std::int64_t c = CounterOf(r); c >= 0 && r.ek == 1) counters.push_back(c);
+    ASSERT_GE(counters.size(), due) << "of " << recs.size() << " records; stderr:\n" << ReadAll(StderrFile("run"));
+    for (std::size_t i = 0; i < counters.size(); ++i) ASSERT_EQ(counters[i], static_cast<std::int64_t>(i)) << "in order and once";
+    EXPECT_LE(counters.size(), sent.size());
+}
+
+}  // namespace
