@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QProgressBar>
+#include <QTest>
+#include <QWindow>
 #include <QTimer>
 #include <QWheelEvent>
 #include <memory>
@@ -238,6 +240,47 @@ TEST_F(DisplayArea, KeysOfTheScrollBarGoThroughTheViewKeysFirst) {
     QCoreApplication::sendEvent(area.get(), &up);
     EXPECT_EQ(Top(), 1501);
     area->onShowOnlView = nullptr;
+}
+
+// Keys in the log view as the window system delivers them (the keyboard's modifiers go with them),
+// with the focus on the area or on its scroll bar: the scroll bar's keys move the view by the key
+// codes of their modifiers; every other key ends there, also when the area hands it on.
+TEST_F(DisplayArea, EveryKeyInTheLogViewMovesTheViewOrEndsAtTheScrollBar) {
+    OpenFixed(3001);
+    area->show();
+    area->activateWindow();
+    RunUntilIdle();
+    QWindow* window = area->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const Qt::KeyboardModifiers none;
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        long move;  // records the top of the screen moves
+    };
+    const Case cases[] = {
+        {Qt::Key_A, none, 0},           {Qt::Key_A, shift, 0},            {Qt::Key_F5, Qt::AltModifier, 0},
+        {Qt::Key_Return, none, 0},      {Qt::Key_Space, ctrl, 0},         {Qt::Key_Escape, none, 0},
+        {Qt::Key_Down, none, 1},        {Qt::Key_Up, ctrl, -1},           {Qt::Key_PageDown, none, 5},
+        {Qt::Key_PageUp, ctrl, -500},   {Qt::Key_PageDown, shift, 50},    {Qt::Key_PageUp, shift | ctrl, -1500},
+        {Qt::Key_PageDown, shift, 50},
+    };
+    for (const bool toArea : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << (toArea ? "area" : "scroll bar") << " key " << c.key << " mods "
+                                              << c.mods.toInt());
+            EXPECT_EQ(area->ScrollAction(QAbstractSlider::SliderMove, {}, 500), 500);
+            ASSERT_EQ(Top(), 1501);
+            if (toArea) area->setFocus();
+            else area->ScrollBar().setFocus();
+            QTest::keyClick(window, static_cast<Qt::Key>(c.key), c.mods);
+            RunUntilIdle();
+            EXPECT_EQ(Top(), 1501 + c.move);
+        }
+    }
+    area->hide();
 }
 
 TEST_F(DisplayArea, TheAreaShowsItsImageAndAPaintEventIsNoRedrawRequest) {

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
@@ -96,6 +97,7 @@ struct TelegramArea::Impl {
     QTimer step;
     std::deque<Job> jobs;
     bool running = false;
+    bool forwarding = false;  // a key is on its way from the area to the scroll bar
     std::int64_t counted = 0;
 
     void Enqueue(const Job& j) {
@@ -292,11 +294,19 @@ void TelegramArea::paintEvent(QPaintEvent* e) {
 }
 
 void TelegramArea::keyPressEvent(QKeyEvent* e) {
+    // A key the scroll bar left unhandled comes back here from the bar, its child: it ends here.
+    // Handing it on again would send it round between the two until the stack overflows.
+    if (d_->forwarding) {
+        e->accept();
+        return;
+    }
     if (TelKeyDown(e->key())) return;
     if (LogViewShown() && !d_->bar->isHidden()) {
-        // The log view's keys belong to its scroll bar.
+        // The log view's keys belong to its scroll bar; the keys it does not take end with it.
         QKeyEvent copy(e->type(), e->key(), e->modifiers(), e->text(), e->isAutoRepeat(), static_cast<ushort>(e->count()));
+        const QScopedValueRollback<bool> forwarding(d_->forwarding, true);
         QCoreApplication::sendEvent(d_->bar, &copy);
+        e->accept();
         return;
     }
     QWidget::keyPressEvent(e);
