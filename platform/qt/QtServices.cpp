@@ -81,7 +81,13 @@ Answer QtPrompt::Show(const std::string& message, DialogType type, Buttons butto
         const int bottom = gridBottom_ ? main_->mapToGlobal(QPoint(0, gridBottom_())).y() : g.bottom();
         box.move(g.left() + g.width() / 5, bottom + 30);
     }
-    return AnswerOf(box.exec());
+    const int r = box.exec();
+    // A box closed without an answer (the program is ending) agrees to nothing.
+    if (box.clickedButton() == nullptr) {
+        if (buttons == Buttons::YesNoCancel || buttons == Buttons::OkCancel) return Answer::Cancel;
+        if (buttons == Buttons::YesNo) return Answer::No;
+    }
+    return AnswerOf(r);
 }
 
 void QtPrompt::ShowCentred(const std::string& message, DialogType type) {

@@ -2,6 +2,8 @@
 // files and closing.
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QScrollBar>
 #include <chrono>
 #include <fstream>
@@ -397,6 +399,38 @@ TEST_F(MainWindowTest, ClosingAsksAndCancelKeepsTheWindowOpen) {
     const auto closed = WithStat(LogRecords(), '1');
     EXPECT_EQ(closed.size(), 2u);
     EXPECT_EQ(core::Setup.winState, 1);
+}
+
+TEST_F(MainWindowTest, ASignalWhileADialogIsOpenClosesTheDialogUnansweredAndThenTheProgram) {
+    Start();
+    Ticks(7);
+    ASSERT_TRUE(Port(1).IsOpen());
+    const auto optionsBefore = core::Setup.options;
+    // The signal arrives while the options dialog runs its own event loop.
+    bool dialogSeen = false;
+    QTimer::singleShot(50, main.get(), [&] {
+        dialogSeen = qobject_cast<QDialog*>(QApplication::activeModalWidget()) != nullptr;
+        main->CloseQuietly();
+    });
+    // Should the dialog stay open, the test ends it rather than hanging.
+    bool stayedOpen = false;
+    QTimer::singleShot(3000, main.get(), [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            stayedOpen = true;
+            d->reject();
+        }
+    });
+    main->FindAction("miOpt")->trigger();
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_FALSE(stayedOpen);
+    // The dialog's handler has returned with nothing taken; the close follows.
+    EXPECT_EQ(core::Setup.options, optionsBefore);
+    Pump(50);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(Port(1).IsOpen());
+    EXPECT_FALSE(Port(2).IsOpen());
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(WithStat(LogRecords(), '1').size(), 2u) << "both ports logged their closing";
 }
 
 TEST_F(MainWindowTest, DailyLogOptionAsksAfterAChannelChange) {

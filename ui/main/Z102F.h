@@ -154,7 +154,8 @@ public:
     StatusBar& Bar() const { return *bar_; }
     QAction* FindAction(const QString& name) const;
     QStringList RecentNames() const;
-    // Closing without questions (signals): ports, log, placement; the window then closes.
+    // Closing without questions (signals): open dialogs and questions are closed unanswered first;
+    // then ports, log, placement; the window then closes.
     void CloseQuietly();
     // Bottom of the status grid in the window's coordinates (dialogs are placed below it).
     int StatusGridBottom() const;
@@ -220,6 +221,7 @@ private:
     int textLanguage_ = 0;          // the language of the texts in use
     bool closing_ = false;
     bool closed_ = false;
+    int quietTries_ = 0;   // dialogs closed so far by a quiet close
 };
 
 }  // namespace z102::ui

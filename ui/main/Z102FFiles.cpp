@@ -2,6 +2,7 @@
 // display-filter switch, the language, the dialogs it opens and the closing of the program.
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QTimer>
 #include <cstring>
@@ -432,6 +433,20 @@ bool TfmMain::FormCloseQuery(bool ask) {
 }
 
 void TfmMain::CloseQuietly() {
+    // A signal ends the program also while a dialog or a question is open: it is closed
+    // unanswered, and the close follows once its handler has returned, so nothing runs on a
+    // window that is already closed. A dialog that will not close does not hold the end up.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && quietTries_ < 50) {
+        ++quietTries_;
+        if (auto* d = qobject_cast<QDialog*>(modal)) {
+            d->done(QDialog::Rejected);
+        } else {
+            modal->close();
+        }
+        QTimer::singleShot(0, this, [this] { CloseQuietly(); });
+        return;
+    }
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     if (FormCloseQuery(false)) close();
 }
 
