@@ -1,20 +1,42 @@
 #pragma once
-// A full telegram log written block by block from the file format's own definitions, for the
-// benchmarks that need one of the maximum size (62501 blocks, 53.75 million records, 2 GB).
+// The benchmarks' files: a temporary folder removed at the end, and a full telegram log written
+// block by block from the file format's own definitions, for the benchmarks that need one of the
+// maximum size (62501 blocks, 53.75 million records, 2 GB).
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "core/Z2Dat.h"
 #include "log/LogFormat.h"
 #include "log/LogStore.h"
 
 namespace z102::bench {
+
+// A new folder of its own under the system's temporary folder, named prefix-XXXXXX, removed with
+// everything in it at destruction. Aborts when it cannot be made: a benchmark without its files
+// measures nothing.
+struct TempFolder {
+    std::filesystem::path dir;
+    explicit TempFolder(const std::string& prefix) {
+        std::string t = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        if (!::mkdtemp(t.data())) std::abort();
+        dir = t;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+};
 
 inline constexpr std::int32_t kPerBlock = 860;    // fixed frames of 38 bytes in one block
 inline constexpr std::int32_t kRareEvery = 1000;  // every 1000th block starts with a record of channel code 3

@@ -4,7 +4,6 @@
 // file in a temporary folder. Reported: simulated seconds per real second and peak memory.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchLog.h"
 #include "bench/PeakMemory.h"
 #include "core/Channel.h"
 #include "core/Z2Dat.h"
@@ -29,20 +29,8 @@ using namespace z102;
 
 constexpr std::uint64_t kSimulatedMs = 3600ULL * 1000ULL;
 
-struct TempFolder {
-    std::filesystem::path dir;
-    TempFolder() {
-        dir = std::filesystem::temp_directory_path() / ("z102-linkbench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-};
-
 // Both channels with the rig's parameters and a fresh, empty log file.
-void PrepareChannels(const TempFolder& temp) {
+void PrepareChannels(const bench::TempFolder& temp) {
     core::Z2DatInit();
     z102::testing::SetProtocolTexts();
     core::AllgVar.DataDir = temp.dir.string() + "/";
@@ -75,7 +63,7 @@ void PrepareChannels(const TempFolder& temp) {
 }
 
 void BM_RigClass2PollingHour(benchmark::State& state) {
-    TempFolder temp;
+    bench::TempFolder temp("z102-linkbench");
     double realSeconds = 0;
     std::uint64_t simulatedMs = 0;
     std::size_t masterWrites = 0;

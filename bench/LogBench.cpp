@@ -33,21 +33,9 @@ using namespace z102;
 
 using bench::kRareEvery;
 
-struct TempFolder {
-    std::filesystem::path dir;
-    TempFolder() {
-        std::string t = (std::filesystem::temp_directory_path() / "z102-logbench-XXXXXX").string();
-        if (!::mkdtemp(t.data())) std::abort();
-        dir = t;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-};
-
-TempFolder& Temp() {
-    static TempFolder t;
+// The run's folder, made at first use.
+bench::TempFolder& Temp() {
+    static bench::TempFolder t("z102-logbench");
     return t;
 }
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchLog.h"
 #include "bench/PeakMemory.h"
 #include "core/Z2Dat.h"
 #include "log/LogStore.h"
@@ -25,21 +26,9 @@ namespace {
 using namespace z102;
 using Clock = std::chrono::steady_clock;
 
-struct TempFolder {
-    std::filesystem::path dir;
-    TempFolder() {
-        std::string t = (std::filesystem::temp_directory_path() / "z102-recbench-XXXXXX").string();
-        if (!::mkdtemp(t.data())) std::abort();
-        dir = t;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-};
-
-TempFolder& Temp() {
-    static TempFolder t;
+// The run's folder, made at first use.
+bench::TempFolder& Temp() {
+    static bench::TempFolder t("z102-recbench");
     return t;
 }
 

@@ -2,9 +2,7 @@
 // reads at its start or on the user's request through the core, given a FIFO, a link to a device
 // that never ends, a folder and a file over its format's size.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,22 +26,13 @@
 #include "core/TypeNameFile.h"
 #include "core/Z2Dat.h"
 #include "tests/fakes/Fakes.h"
+#include "tests/fakes/OddFiles.h"
 
 namespace z102::core {
 namespace {
 namespace fs = std::filesystem;
 
-// How a file in the way is bad.
-enum class Bad { Fifo, DevZero, Folder, TooLarge };
-const char* Name(Bad b) {
-    switch (b) {
-        case Bad::Fifo: return "a FIFO";
-        case Bad::DevZero: return "a link to /dev/zero";
-        case Bad::Folder: return "a folder";
-        case Bad::TooLarge: return "a file over the limit";
-    }
-    return "";
-}
+using fakes::OddFile;
 
 class BoundedRead : public ::testing::Test {
 protected:
@@ -65,32 +54,14 @@ protected:
     }
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     static void Write(const std::string& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
-    // Puts the bad kind of file at file; limit: the size the reader allows.
-    static void Make(Bad bad, const std::string& file, std::uint64_t limit) {
+    // Puts the odd kind of file at file, its folder made first; limit: the size the reader allows.
+    static void Make(OddFile kind, const std::string& file, std::uint64_t limit) {
         fs::create_directories(fs::path(file).parent_path());
-        switch (bad) {
-            case Bad::Fifo:
-                ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-                break;
-            case Bad::DevZero:
-                fs::create_symlink("/dev/zero", file);
-                break;
-            case Bad::Folder:
-                fs::create_directories(file);
-                break;
-            case Bad::TooLarge: {
-                // A sparse file: its size is all that counts.
-                const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-                ASSERT_GE(fd, 0);
-                ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(limit + 1)), 0);
-                ::close(fd);
-                break;
-            }
-        }
+        ASSERT_EQ(fakes::MakeOddFile(kind, file, limit + 1), "");
     }
-    // The message and reason the program gives for the bad kind.
-    static std::string Reason(Bad bad, std::uint64_t limit, bool exact) {
-        if (bad != Bad::TooLarge) return "it is not a regular file";
+    // The message and reason the program gives for the odd kind.
+    static std::string Reason(OddFile kind, std::uint64_t limit, bool exact) {
+        if (kind != OddFile::TooLarge) return "it is not a regular file";
         return exact ? "it is not exactly " + std::to_string(limit) + " bytes long" : "it is larger than " + std::to_string(limit) + " bytes";
     }
     static std::string Message(const std::string& file, const std::string& reason) {
@@ -108,9 +79,9 @@ protected:
 
 TEST_F(BoundedRead, ReadsRegularFilesUpToTheLimitAndTellsWhyItReadsNoOther) {
     Write(Path("ok"), "12345");
-    Make(Bad::Fifo, Path("fifo"), 0);
-    Make(Bad::DevZero, Path("zero"), 0);
-    Make(Bad::Folder, Path("folder"), 0);
+    Make(OddFile::Fifo, Path("fifo"), 0);
+    Make(OddFile::DevZero, Path("zero"), 0);
+    Make(OddFile::Folder, Path("folder"), 0);
     fs::create_symlink("ok", Path("link-to-ok"));
     struct Case {
         const char* what;
@@ -226,13 +197,13 @@ TEST_F(BoundedRead, EveryReaderRefusesABadFileAndSaysWhy) {
          }},
     };
     for (const Reader& reader : readers) {
-        for (const Bad bad : {Bad::Fifo, Bad::DevZero, Bad::Folder, Bad::TooLarge}) {
-            SCOPED_TRACE(std::string(reader.what) + ", " + Name(bad));
+        for (const OddFile kind : fakes::kOddFiles) {
+            SCOPED_TRACE(std::string(reader.what) + ", " + fakes::OddFileName(kind));
             fs::remove_all(dir_);
-            Make(bad, reader.file, reader.limit);
+            Make(kind, reader.file, reader.limit);
             services_.prompt.shown.clear();
             const std::string said = reader.run();
-            const std::string reason = Reason(bad, reader.limit, reader.exact);
+            const std::string reason = Reason(kind, reader.limit, reader.exact);
             if (std::string(reader.what) == "program texts") {
                 EXPECT_EQ(said, EscapeControls(reader.file) + ": " + reason);
             } else {
@@ -279,16 +250,16 @@ protected:
 TEST_F(BoundedConfigRead, ABadConfigFileIsNotReadAndIsReportedOnce) {
     const std::string file = RegFile();
     ASSERT_EQ(file, Path("config/Morvel/DemoZedra102.conf"));
-    for (const Bad bad : {Bad::Fifo, Bad::DevZero, Bad::Folder, Bad::TooLarge}) {
-        SCOPED_TRACE(Name(bad));
+    for (const OddFile kind : fakes::kOddFiles) {
+        SCOPED_TRACE(fakes::OddFileName(kind));
         fs::remove_all(Path("config"));
         EXPECT_EQ(RegDatenVerzLesen(), "");  // missing: nothing to say
-        Make(bad, file, kConfigFileMax);
+        Make(kind, file, kConfigFileMax);
         services_.prompt.shown.clear();
         EXPECT_EQ(RegDatenVerzLesen(), "");
         EXPECT_EQ(RegDatenVerzLesen(), "");  // read again (as at every save): not reported again
         ShowDataDirReports();
-        EXPECT_EQ(Shown(), std::vector<std::string>{Message(file, Reason(bad, kConfigFileMax, false))});
+        EXPECT_EQ(Shown(), std::vector<std::string>{Message(file, Reason(kind, kConfigFileMax, false))});
     }
     fs::remove_all(Path("config"));
     fs::create_directories(Path("config/Morvel"));

@@ -5,16 +5,11 @@
 // the header agree with the records.
 
 #include <gtest/gtest.h>
-#include <termios.h>
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/SendRecords.h"
 #include "core/Z2Dat.h"
-#include "log/ParamFile.h"
 #include "tests/e2e/E2eSupport.h"
 
 namespace {
@@ -116,43 +111,6 @@ std::vector<Record> DecodeLog(const std::string& f) {
 
 // ---------------------------------------------------------------- the line
 
-// A pseudo-terminal whose slave is the program's COM 1; the test writes frames to the master. The
-// test keeps a slave descriptor of its own open, so the program's open and close never hang it up.
-struct Pty {
-    int master = -1;
-    int slave = -1;
-    std::string path;
-    ~Pty() {
-        if (slave >= 0) ::close(slave);
-        if (master >= 0) ::close(master);
-    }
-    void Open() {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(master, 0) << "no pseudo-terminal: " << std::strerror(errno);
-        ASSERT_EQ(::grantpt(master), 0);
-        ASSERT_EQ(::unlockpt(master), 0);
-        char name[128];
-        ASSERT_EQ(::ptsname_r(master, name, sizeof name), 0);
-        path = name;
-        slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(slave, 0) << path;
-        termios t{};
-        ASSERT_EQ(::tcgetattr(slave, &t), 0);
-        ::cfmakeraw(&t);
-        ASSERT_EQ(::tcsetattr(slave, TCSANOW, &t), 0);
-    }
-    bool Write(const Bytes& b) {
-        std::size_t done = 0;
-        const auto end = Clock::now() + 2s;
-        while (done < b.size() && Clock::now() < end) {
-            const ssize_t w = ::write(master, b.data() + done, b.size() - done);
-            if (w > 0) done += static_cast<std::size_t>(w);
-            else std::this_thread::sleep_for(1ms);
-        }
-        return done == b.size();
-    }
-};
-
 // A variable frame whose user data carries the counter k (little-endian, user data octets 6..9).
 Bytes CountedFrame(std::uint32_t k) {
     const Bytes data = {0x08, 0x01, 0x64, 0x01, 0x05, 0x01, static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 8),
@@ -178,22 +136,11 @@ class CrashRecoveryE2E : public IsolatedProgram {
 protected:
     // Channel 1 watches COM 1 without a link procedure (a monitor); channel 2 has no port.
     fs::path WriteParameterFile() {
-        core::Z2DatInit();
-        core::TelListenDefault();
-        auto& bp1 = core::ComVar1.bp;
-        bp1.cnr = 1;
-        bp1.BaudI = 8;
-        bp1.baud = 9600;
-        bp1.data = 8;
-        bp1.pari = 0;
-        bp1.stop = 1;
-        bp1.fkt = 0;
-        core::ComVar2.bp = bp1;
-        core::ComVar2.bp.cnr = 0;
-        const fs::path name = root_ / "home" / "Monitor.pa1";
-        EXPECT_TRUE(log::ParSave(name.string()));
-        core::Z2DatInit();
-        return name;
+        return e2e::WriteParameterFile(root_ / "home" / "Monitor.pa1", [](core::T_BetriebsPar& bp1) {
+            bp1.fkt = 0;
+            core::ComVar2.bp = bp1;
+            core::ComVar2.bp.cnr = 0;
+        });
     }
     fs::path LogFile() const { return DataFolder() / (EnglishText(1199) + EnglishText(1200)); }
 };

@@ -1,26 +1,36 @@
 #pragma once
 // Shared pieces of the end-to-end tests: the real program run as a child process in a folder tree
-// of its own (program folder, HOME and the XDG folders), and small readers of what it leaves
-// behind that know the files' byte layouts themselves instead of using the program's readers.
+// of its own (program folder, HOME and the XDG folders), a pseudo-terminal as its COM port, the
+// parameter file it is started with (written with the program's own writer), and small readers of
+// what it leaves behind that know the files' byte layouts themselves instead of using the
+// program's readers.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "core/SendRecords.h"
+#include "core/Z2Dat.h"
+#include "log/ParamFile.h"
 
 namespace z102::e2e {
 
@@ -123,6 +133,73 @@ private:
     pid_t pid_ = -1;
     std::optional<int> status_;
 };
+
+// One pseudo-terminal: the master side stays with the test, the slave is the program's COM port
+// (its path goes into Z102_COM<n>). The test keeps a slave descriptor of its own open, so that the
+// program's opening and closing of the device (its port scan opens and closes it) never hangs up
+// the master side.
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    std::string path;
+    Pty() = default;
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+    ~Pty() {
+        if (slave >= 0) ::close(slave);
+        if (master >= 0) ::close(master);
+    }
+    // Raw from the start, so that nothing is echoed or translated even before the program has
+    // set the line up; close-on-exec, so that the program inherits no descriptor of ours.
+    void Open() {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(master, 0) << "no pseudo-terminal: " << std::strerror(errno);
+        ASSERT_EQ(::grantpt(master), 0);
+        ASSERT_EQ(::unlockpt(master), 0);
+        char name[128];
+        ASSERT_EQ(::ptsname_r(master, name, sizeof name), 0);
+        path = name;
+        slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(slave, 0) << path << ": " << std::strerror(errno);
+        termios t{};
+        ASSERT_EQ(::tcgetattr(slave, &t), 0);
+        ::cfmakeraw(&t);
+        ASSERT_EQ(::tcsetattr(slave, TCSANOW, &t), 0);
+    }
+    // Writes all of b to the master side; false when it could not within 2 s.
+    bool Write(const std::vector<std::uint8_t>& b) {
+        std::size_t done = 0;
+        const auto end = std::chrono::steady_clock::now() + 2s;
+        while (done < b.size() && std::chrono::steady_clock::now() < end) {
+            const ssize_t w = ::write(master, b.data() + done, b.size() - done);
+            if (w > 0) {
+                done += static_cast<std::size_t>(w);
+            } else {
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+        return done == b.size();
+    }
+};
+
+// Writes the parameter file `name` with the program's own writer: the records at their defaults,
+// channel 1 on COM 1 at 9600 baud, 8 data bits, no parity, one stop bit, then what `set` changes.
+// The records are at their defaults again afterwards, so nothing of them stays in the test.
+inline fs::path WriteParameterFile(const fs::path& name, const std::function<void(core::T_BetriebsPar& bp1)>& set) {
+    core::Z2DatInit();
+    core::TelListenDefault();
+    core::T_BetriebsPar& bp1 = core::ComVar1.bp;
+    bp1.cnr = 1;
+    bp1.BaudI = 8;
+    bp1.baud = 9600;
+    bp1.data = 8;
+    bp1.pari = 0;
+    bp1.stop = 1;
+    set(bp1);
+    EXPECT_TRUE(log::ParSave(name.string())) << name;
+    core::Z2DatInit();
+    return name;
+}
 
 // A fresh folder tree per test: prog (a copy of the binary; texts only on request), home,
 // config, data and run, and the environment that points the program at them: offscreen, English,

@@ -6,21 +6,16 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <termios.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "core/SendRecords.h"
 #include "core/Z2Dat.h"
-#include "log/ParamFile.h"
 #include "tests/e2e/E2eSupport.h"
 
 namespace {
@@ -41,36 +36,6 @@ std::string Hex(const Bytes& b) {
 }
 
 // ---------------------------------------------------------------- the null-modem cable
-
-// One pseudo-terminal: the master side stays with the test, the slave is the program's COM port.
-// The test keeps a slave descriptor of its own open, so that the program's opening and closing of
-// the device (its port scan opens and closes it) never hangs up the master side.
-struct Pty {
-    int master = -1;
-    int slave = -1;
-    std::string path;
-    ~Pty() {
-        if (slave >= 0) ::close(slave);
-        if (master >= 0) ::close(master);
-    }
-    // Raw from the start, so that nothing is echoed or translated even before the program has
-    // set the line up; close-on-exec, so that the program inherits no descriptor of ours.
-    void Open() {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(master, 0) << "no pseudo-terminal: " << std::strerror(errno);
-        ASSERT_EQ(::grantpt(master), 0);
-        ASSERT_EQ(::unlockpt(master), 0);
-        char name[128];
-        ASSERT_EQ(::ptsname_r(master, name, sizeof name), 0);
-        path = name;
-        slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(slave, 0) << path;
-        termios t{};
-        ASSERT_EQ(::tcgetattr(slave, &t), 0);
-        ::cfmakeraw(&t);
-        ASSERT_EQ(::tcsetattr(slave, TCSANOW, &t), 0);
-    }
-};
 
 // Copies every byte that arrives at one master side to the other one, both ways, on a thread of
 // its own, and keeps what each channel put on its line.
@@ -259,30 +224,20 @@ protected:
     // ignores the parity), fixed frames for every answer, a reply time-out long enough for a
     // loaded machine, a comment logged on channel 1.
     fs::path WriteParameterFile() {
-        core::Z2DatInit();
-        core::TelListenDefault();
-        auto& bp1 = core::ComVar1.bp;
-        bp1.cnr = 1;
-        bp1.BaudI = 8;
-        bp1.baud = 9600;
-        bp1.data = 8;
-        bp1.pari = 2;
-        bp1.stop = 1;
-        bp1.la.a[0] = 1;
-        bp1.la.anz = 1;
-        bp1.vwe5 = 0;
-        bp1.qzt = 3000;
-        bp1.zztpoll = 1000;
-        bp1.fkt = kRoleMaster;
-        bp1.logtxt.set(kComment);
-        core::ComVar2.bp = bp1;
-        core::ComVar2.bp.cnr = 2;
-        core::ComVar2.bp.fkt = kRoleSecondary;
-        core::ComVar2.bp.logtxt.set("");
-        const fs::path name = root_ / "home" / "NullModem.pa1";
-        EXPECT_TRUE(log::ParSave(name.string()));
-        core::Z2DatInit();
-        return name;
+        return e2e::WriteParameterFile(root_ / "home" / "NullModem.pa1", [](core::T_BetriebsPar& bp1) {
+            bp1.pari = 2;
+            bp1.la.a[0] = 1;
+            bp1.la.anz = 1;
+            bp1.vwe5 = 0;
+            bp1.qzt = 3000;
+            bp1.zztpoll = 1000;
+            bp1.fkt = kRoleMaster;
+            bp1.logtxt.set(kComment);
+            core::ComVar2.bp = bp1;
+            core::ComVar2.bp.cnr = 2;
+            core::ComVar2.bp.fkt = kRoleSecondary;
+            core::ComVar2.bp.logtxt.set("");
+        });
     }
 
     static constexpr const char* kComment = "null-modem run";

@@ -2,19 +2,21 @@
 // link to a device that never ends, a folder or a larger file in its place is not read, nothing is
 // taken, and the message names the file and the reason. Loading from bytes is loading the file.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/Encoding.h"
 #include "core/SendRecords.h"
 #include "log/ParamFile.h"
+#include "tests/fakes/OddFiles.h"
 #include "tests/log/LogTestSupport.h"
 
 namespace z102::testing {
@@ -42,28 +44,23 @@ protected:
 TEST_F(ParamFileRead, ABadFileIsNotReadAndIsNamedWithTheReason) {
     const std::string name = (dir_ / "bad.pa1").string();
     struct Case {
-        const char* what;
-        void (*make)(const std::string& file);
+        std::optional<fakes::OddFile> kind;  // none: no file at all
         std::string reason;
     };
+    const std::string notRegular = "it is not a regular file";
     const Case cases[] = {
-        {"a FIFO", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "it is not a regular file"},
-        {"a link to /dev/zero", [](const std::string& f) { fs::create_symlink("/dev/zero", f); }, "it is not a regular file"},
-        {"a folder", [](const std::string& f) { fs::create_directories(f); }, "it is not a regular file"},
-        {"a large file",
-         [](const std::string& f) {
-             const int fd = ::open(f.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-             ASSERT_GE(fd, 0);
-             ASSERT_EQ(::ftruncate(fd, off_t{1} << 32), 0);
-             ::close(fd);
-         },
-         "it is not exactly 512000 bytes long"},
-        {"missing", [](const std::string&) {}, std::strerror(ENOENT)},
+        {fakes::OddFile::Fifo, notRegular},
+        {fakes::OddFile::DevZero, notRegular},
+        {fakes::OddFile::Folder, notRegular},
+        {fakes::OddFile::TooLarge, "it is not exactly 512000 bytes long"},
+        {std::nullopt, std::strerror(ENOENT)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.kind ? fakes::OddFileName(*c.kind) : "missing");
         fs::remove_all(name);
-        c.make(name);
+        if (c.kind) {
+            ASSERT_EQ(fakes::MakeOddFile(*c.kind, name, std::uint64_t{1} << 32), "");
+        }
         services.prompt.shown.clear();
         core::ParAlg.sign = 0;
         EXPECT_EQ(log::ParLoad(name), 0);

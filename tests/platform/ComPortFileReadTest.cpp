@@ -2,9 +2,7 @@
 // device that never ends, a folder or an oversized file in its place is not read (the start does
 // not hang on it) and is named with the reason; every COM number then has its default device.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +12,7 @@
 
 #include "core/Encoding.h"
 #include "platform/ComPorts.h"
+#include "tests/fakes/OddFiles.h"
 
 namespace z102::platform {
 namespace {
@@ -37,32 +36,23 @@ protected:
 };
 
 TEST_F(ComPortFileRead, ABadFileIsNotReadAndIsNamedWithTheReason) {
-    struct Case {
-        const char* what;
-        void (*make)(const std::string& file);
-        std::string reason;
-    };
-    const Case cases[] = {
-        {"a FIFO", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "it is not a regular file"},
-        {"a link to /dev/zero", [](const std::string& f) { fs::create_symlink("/dev/zero", f); }, "it is not a regular file"},
-        {"a folder", [](const std::string& f) { fs::create_directories(f); }, "it is not a regular file"},
-        {"over 64 KiB",
-         [](const std::string& f) {
-             std::string text = "1=/dev/ttyUSB0\n";
-             text.resize(kComPortFileMax + 1, '#');
-             std::ofstream(f, std::ios::binary) << text;
-         },
-         "it is larger than 65536 bytes"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const fakes::OddFile kind : fakes::kOddFiles) {
+        SCOPED_TRACE(fakes::OddFileName(kind));
         fs::remove_all(file_);
-        c.make(file_);
+        if (kind == fakes::OddFile::TooLarge) {
+            // A good line first, which a reader that took the part within the limit would take.
+            std::string text = "1=/dev/ttyUSB0\n";
+            text.resize(kComPortFileMax + 1, '#');
+            std::ofstream(file_, std::ios::binary) << text;
+        } else {
+            ASSERT_EQ(fakes::MakeOddFile(kind, file_), "");
+        }
+        const std::string reason = kind == fakes::OddFile::TooLarge ? "it is larger than 65536 bytes" : "it is not a regular file";
         const ComPortFile f = ReadComPortFile(folder_);
         EXPECT_EQ(f.Device(1), "");
         EXPECT_EQ(f.path, file_);
         // Without the program's texts the message is the program's English one.
-        EXPECT_EQ(ComPortFileMessage(f), "Cannot read " + file_ + ": " + c.reason + ".");
+        EXPECT_EQ(ComPortFileMessage(f), "Cannot read " + file_ + ": " + reason + ".");
         EXPECT_EQ(ComPortDevice(1, folder_), "/dev/ttyS0");
     }
 }

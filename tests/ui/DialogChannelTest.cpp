@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -50,13 +49,11 @@ std::vector<std::string> Items(const QComboBox& c) {
 
 bool SameBytes(const core::T_BetriebsPar& a, const core::T_BetriebsPar& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-class ChannelDialogTest : public ::testing::Test {
+class ChannelDialogTest : public uitest::FreshDataFolderTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        uitest::FreshStartEnglish();
+        uitest::FreshDataFolderTest::SetUp();
         if (HasFatalFailure()) return;
-        core::AllgVar.DataDir = dir_.path().toStdString() + "/";
         core::ParAlg.lalg = 1;
         core::AllgVar.globla = 255;
         core::ComBaud(core::ComVar1);
@@ -71,9 +68,6 @@ protected:
     }
 
     fakes::FakeServices services;
-
-private:
-    QTemporaryDir dir_;
 };
 
 // ---------------------------------------------------------------- time-out proposal

@@ -3,11 +3,9 @@
 // nothing and names the file with the reason.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include "core/ModemFile.h"
 #include "core/Z2Dat.h"
 #include "tests/fakes/Fakes.h"
+#include "tests/fakes/OddFiles.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/dialogs/Z1WahlF.h"
 #include "ui/dialogs/Z2FltF.h"
@@ -26,25 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct BadKind {
-    const char* what;
-    void (*make)(const std::string& file);
-};
-const BadKind kBadKinds[] = {
-    {"a FIFO", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
-    {"a link to /dev/zero", [](const std::string& f) { fs::create_symlink("/dev/zero", f); }},
-    {"a folder", [](const std::string& f) { fs::create_directories(f); }},
-};
-
-class DialogFileRefusal : public ::testing::Test {
+class DialogFileRefusal : public uitest::FreshDataFolderTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        data_ = dir_.path().toStdString() + "/";
-        uitest::FreshStartEnglish();
-        if (HasFatalFailure()) return;
-        core::AllgVar.DataDir = data_;
-    }
     void TearDown() override {
         if (fmWahl()) fmWahl()->close();
         main_.reset();
@@ -54,8 +36,6 @@ protected:
     std::string Shown() const { return services_.prompt.shown.size() == 1 ? services_.prompt.shown[0].message : "(not one message)"; }
 
     fakes::FakeServices services_;
-    QTemporaryDir dir_;
-    std::string data_;
     std::unique_ptr<QWidget> main_;
 };
 
@@ -66,10 +46,10 @@ TEST_F(DialogFileRefusal, ModemFile) {
     TfmWahl& w = *fmWahl();
     const std::string before = core::ModemDateiBild(core::ComVar1.wm);
     const std::string name = data_ + "Bad.mdm";
-    for (const BadKind& k : kBadKinds) {
-        SCOPED_TRACE(k.what);
+    for (const fakes::OddFile kind : fakes::kNotRegularFiles) {
+        SCOPED_TRACE(fakes::OddFileName(kind));
         fs::remove_all(name);
-        k.make(name);
+        ASSERT_EQ(fakes::MakeOddFile(kind, name), "");
         services_.prompt.shown.clear();
         EXPECT_FALSE(w.LoadModemFile(name));
         EXPECT_EQ(core::ModemDateiBild(core::ComVar1.wm), before);
@@ -83,10 +63,10 @@ TEST_F(DialogFileRefusal, FilterFile) {
     const auto before = flt;
     TfmFlt d(flt, kFltHelpDisplay, nullptr);
     const std::string name = FltFileName("bad");
-    for (const BadKind& k : kBadKinds) {
-        SCOPED_TRACE(k.what);
+    for (const fakes::OddFile kind : fakes::kNotRegularFiles) {
+        SCOPED_TRACE(fakes::OddFileName(kind));
         fs::remove_all(name);
-        k.make(name);
+        ASSERT_EQ(fakes::MakeOddFile(kind, name), "");
         services_.prompt.shown.clear();
         EXPECT_FALSE(d.FltLoadFile(name));
         EXPECT_EQ(std::memcmp(&flt, &before, sizeof flt), 0);

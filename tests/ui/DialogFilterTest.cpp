@@ -16,7 +16,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTimeEdit>
 #include <cmath>
 #include <cstring>
@@ -75,14 +74,11 @@ core::T_FltDef EmptyFilter() {
     return f;
 }
 
-class FilterDialogTest : public ::testing::Test {
+class FilterDialogTest : public uitest::FreshDataFolderTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        data_ = dir_.path().toStdString() + "/";
-        uitest::FreshStartEnglish();
+        uitest::FreshDataFolderTest::SetUp();
         if (HasFatalFailure()) return;
-        core::AllgVar.DataDir = data_;
         // Two common-address parts and one object-address part: rows 5..13 and 17.
         SetStructures(1, {8, 8}, {8});
         log::LogVar.st = {};
@@ -138,15 +134,11 @@ protected:
     };
     fakes::FakeServices services;
     core::T_FltDef flt{};
-    std::string data_;
     std::vector<Pick> picks;
     int pickAnswer = 1;
     int pickValue = 0;
     std::vector<FltFileRequest> requests;
     std::string dialogFile;
-
-private:
-    QTemporaryDir dir_;
 };
 
 TEST_F(FilterDialogTest, RowsFollowTheAddressStructures) {

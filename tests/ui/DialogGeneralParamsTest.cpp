@@ -35,14 +35,11 @@ using platform::Answer;
 // A folder that nobody may create files in, whatever the user's privileges.
 constexpr const char* kUnwritable = "/proc";
 
-class GeneralParamsTest : public ::testing::Test {
+class GeneralParamsTest : public uitest::FreshDataFolderTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        data_ = dir_.path().toStdString() + "/";
-        uitest::FreshStartEnglish();
+        uitest::FreshDataFolderTest::SetUp();
         if (HasFatalFailure()) return;
-        core::AllgVar.DataDir = data_;
         copy_ = core::DefaultParAlg();
     }
 
@@ -50,8 +47,6 @@ protected:
     int Questions() const { return static_cast<int>(fakes_.prompt.shown.size()); }
 
     fakes::FakeServices fakes_;
-    QTemporaryDir dir_;
-    std::string data_;
     core::T_ParAlg copy_{};
 };
 

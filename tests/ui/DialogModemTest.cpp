@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QValidator>
 #include <QWidget>
 #include <cstdio>
@@ -83,14 +82,11 @@ std::string Image(std::int32_t id, std::uint8_t vorh, std::uint8_t ata, std::int
 
 const std::string kAt[4] = {"ATDT0123456", "ATA", "ATZ", "ATH0"};
 
-class ModemWindow : public ::testing::Test {
+class ModemWindow : public uitest::FreshDataFolderTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        data_ = dir_.path().toStdString() + "/";
-        uitest::FreshStartEnglish();
+        uitest::FreshDataFolderTest::SetUp();
         if (HasFatalFailure()) return;
-        core::AllgVar.DataDir = data_;
         core::AllgVar.dtSeTeLi = data_ + "Z102Par.pa1";
         log::Hooks() = log::LogHooks{};
         core::Setup.startOnline = 1;
@@ -129,8 +125,6 @@ protected:
 
     fakes::FakeServices services_;
     fakes::FakeSerialPort port_;
-    QTemporaryDir dir_;
-    std::string data_;
     std::unique_ptr<QWidget> main_;
 };
 

@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -56,14 +55,11 @@ std::vector<std::string> Lines(const std::string& s) {
     return v;
 }
 
-class PrintDialogTest : public ::testing::Test {
+class PrintDialogTest : public uitest::FreshDataFolderTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        data_ = dir_.path().toStdString() + "/";
-        uitest::FreshStartEnglish();
+        uitest::FreshDataFolderTest::SetUp();
         if (HasFatalFailure()) return;
-        core::AllgVar.DataDir = data_;
         core::Setup.displayFormat = 3;
         core::ComBaud(core::ComVar1);
         core::ComVar2.bp = core::ComVar1.bp;
@@ -110,10 +106,6 @@ protected:
     }
 
     fakes::FakeServices services;
-    std::string data_;
-
-private:
-    QTemporaryDir dir_;
 };
 
 TEST_F(PrintDialogTest, OutputNames) {

@@ -1,6 +1,7 @@
 #pragma once
 // What the window tests share: a fresh start of the program's records with the English program
-// texts of the source tree, as the program loads them, and the ways out of a dialog.
+// texts of the source tree, as the program loads them, a test fixture that adds an empty data
+// folder of the test's own, and the ways out of a dialog.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <string>
 
 #include "core/Texts.h"
@@ -24,6 +26,24 @@ inline void FreshStartEnglish() {
     core::AllgVar.TxtList = texts.texts;
     core::TxtNachLaden();
 }
+
+// A fresh start (FreshStartEnglish) whose data folder is a new, empty temporary folder, removed
+// after the test. A fixture built on it calls its SetUp first and returns on a fatal failure.
+class FreshDataFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        data_ = dir_.path().toStdString() + "/";
+        FreshStartEnglish();
+        if (HasFatalFailure()) return;
+        core::AllgVar.DataDir = data_;
+    }
+
+    std::string data_;  // the data folder, with its closing '/'
+
+private:
+    QTemporaryDir dir_;
+};
 
 // The ways out of a dialog other than OK: its Cancel button, Esc, its window's close box.
 enum class Leave { CancelButton, Esc, CloseBox };
