@@ -294,9 +294,12 @@ bool FileCopy(const std::string& source, const std::string& target) {
     return ok;
 }
 
-bool FileCopyReplace(const std::string& source, const std::string& target) {
+bool FileCopyReplace(const std::string& source, const std::string& target, std::error_code* why) {
     std::error_code ec;
-    if (SameFile(source, target)) return false;
+    if (SameFile(source, target)) {
+        if (why != nullptr) *why = std::make_error_code(std::errc::file_exists);
+        return false;
+    }
     const fs::path tmp = fs::path(target).concat(".tmp~");
     CursorWarten();
     bool ok = fs::copy_file(source, tmp, fs::copy_options::overwrite_existing, ec) && !ec;
@@ -309,6 +312,7 @@ bool FileCopyReplace(const std::string& source, const std::string& target) {
         std::error_code ignored;
         fs::remove(tmp, ignored);
         std::cerr << "copy failed: " << source << " -> " << target << ": " << ec.message() << '\n';
+        if (why != nullptr) *why = ec ? ec : std::make_error_code(std::errc::io_error);
     }
     return ok;
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "core/Z2Dat.h"
 
@@ -68,8 +69,9 @@ std::string DatPfad(int n);
 // are not the same file. False only when a copy was attempted and failed.
 bool FileCopy(const std::string& source, const std::string& target);
 // Copies source over target (a file the user chose to replace): through a temporary file beside
-// the target and a rename, so a failed copy leaves the target as it was. False when it failed.
-bool FileCopyReplace(const std::string& source, const std::string& target);
+// the target and a rename, so a failed copy leaves the target as it was. False when it failed;
+// then why (when given) holds the system's reason.
+bool FileCopyReplace(const std::string& source, const std::string& target, std::error_code* why = nullptr);
 // Two names of one file: the same file on disk when both exist, else the same absolute
 // normalised path. Empty names are never the same file.
 bool SameFile(const std::string& a, const std::string& b);

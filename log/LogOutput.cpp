@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -26,7 +27,8 @@ using core::AllgVar;
 constexpr int kTxtEnd = 1170;
 constexpr int kTxtCancelled = 1171;
 constexpr int kTxtExportHead = 1173;
-constexpr int kTxtCannotWrite = 1174;
+constexpr int kTxtCannotWrite = 2065;     // file, reason
+constexpr int kTxtPrinterFailed = 2066;   // printer
 constexpr int kTxtIsOpenLog = 1315;
 constexpr int kTxtLogUnreadable = 1203;
 constexpr int kTxtPrinted = 428;
@@ -149,7 +151,7 @@ void LogOutputJob::Begin() {
             break;
         }
         case OutputKind::Printer:
-            if (!printer_ || !printer_->Begin(name_)) Fail(kTxtCannotWrite, 0);
+            if (!printer_ || !printer_->Begin(name_)) Fail(kTxtPrinterFailed, 0);
             break;
         case OutputKind::NewLog: {
             newLog_ = std::make_unique<T_LogVar>();
@@ -234,7 +236,7 @@ bool LogOutputJob::Output(const core::T_Telegramm& te) {
     }
     if (kind_ == OutputKind::Printer && printer_ && printer_->Aborted()) {
         // The printer system gave up the job: what follows would be lost.
-        Fail(kTxtCannotWrite, 0);
+        Fail(kTxtPrinterFailed, 0);
         return false;
     }
     if (kind_ == OutputKind::NewLog) {
@@ -277,9 +279,11 @@ void LogOutputJob::Finish(bool endLine) {
             break;
         case OutputKind::Printer:
             if (printer_ && printer_->Aborted()) {
-                if (!result_.cancelled) Fail(kTxtCannotWrite, 0);
+                if (!result_.cancelled) Fail(kTxtPrinterFailed, 0);
             } else if (printer_ && !result_.failed) {
                 printer_->End();
+                // A job the printer system could not finish is no printout.
+                if (printer_->Aborted()) Fail(kTxtPrinterFailed, 0);
             }
             break;
         case OutputKind::NewLog:
@@ -342,8 +346,7 @@ void LogOutputJob::DrukPageHead() {
         DrukOut("");
         return;
     }
-    DrukOut(core::StrLinksBr(AllgVar.dtLog, kNamePad) + core::TxtHolen(kTxtPrinted) + ShortDate(date_) + " " + core::TxtHolen(kTxtPage) +
-            core::StrRechtsBr(std::to_string(page_), kPageNumberWidth));
+    DrukOut(PageHeadLine(AllgVar.dtLog, ShortDate(date_), page_));
     DrukOut(core::StrRechtsBr(ScrHeadText(), kHeadWidth));
     DrukOut("");
 }
@@ -364,10 +367,27 @@ void DrukRun(LogOutputJob& job, const std::function<bool(int)>& fortschritt) {
     }
 }
 
+std::string IoReason(int io) { return std::strerror(io != 0 ? io : EIO); }
+
+std::string PageHeadLine(const std::string& logName, const std::string& date, int page) {
+    // Two parts meet with a blank unless one of them brings it.
+    const auto join = [](const std::string& a, const std::string& b) {
+        const bool blank = (!a.empty() && a.back() == ' ') || (!b.empty() && b.front() == ' ');
+        return a + (blank || a.empty() || b.empty() ? "" : " ") + b;
+    };
+    std::string s = join(core::StrLinksBr(logName, kNamePad), core::TxtHolen(kTxtPrinted));
+    s = join(s, date) + " " + core::TxtHolen(kTxtPage);
+    return join(s, core::StrRechtsBr(std::to_string(page), kPageNumberWidth));
+}
+
 void DrukReport(const OutputResult& r) {
     if (r.failed) {
-        const std::string t = core::TxtHolen(r.txt);
-        core::Meldung(r.txt == kTxtIsOpenLog ? t : t + core::EscapeControls(r.name), platform::DialogType::Error);
+        const std::string name = core::EscapeControls(r.name);
+        std::string text;
+        if (r.txt == kTxtIsOpenLog) text = core::TxtHolen(r.txt);
+        else if (r.txt == kTxtPrinterFailed) text = core::TxtFormat(r.txt, {name});
+        else text = core::TxtFormat(r.txt, {name, IoReason(r.io)});
+        core::Meldung(text, platform::DialogType::Error);
     }
     if (r.damaged) core::MeldungTxt(kTxtLogUnreadable, platform::DialogType::Error);
 }

@@ -13,9 +13,10 @@
 //   overwritten since are gone), and the log view's cursor stays where it was.
 // - Nothing is output for records when none passes the filter: the output holds the page
 //   header and the end line only, like that of an empty log.
-// - A text file that cannot be created, written or closed, a printer that cannot start, and a
-//   new log file that cannot be created or written fail the job with the file's name: never a
-//   silent success. The job never touches AllgVar.logerr, which belongs to the recording log.
+// - A text file that cannot be created, written or closed, and a new log file that cannot be
+//   created or written fail the job with the file's name and the system's reason; a printer that
+//   cannot start or that gives up the job fails it too: never a silent success. The job never
+//   touches AllgVar.logerr, which belongs to the recording log.
 // - A new log file has the block count of the log it copies.
 // - When another log comes into force during the output (the daily change at midnight), the
 //   output ends there with its end line.
@@ -41,7 +42,7 @@ struct OutputResult {
     bool failed = false;        // the output could not be made; txt and name say why
     bool damaged = false;       // a block of the log could not be read (it was output as empty)
     int txt = 0;                // program text of the failure
-    int io = 0;                 // I/O result of the failure (an errno value), 0 when none
+    int io = 0;                 // I/O result of a file's failure (an errno value), 0 when none
     std::string name;           // the output file concerned
     std::int64_t records = 0;   // records output
 };
@@ -119,7 +120,16 @@ std::unique_ptr<LogOutputJob> DrukLog(const std::string& name, int mode, platfor
 // percentage after each step and returns true to cancel. The window drives Step() instead.
 void DrukRun(LogOutputJob& job, const std::function<bool(int)>& fortschritt = nullptr);
 
-// Shows what went wrong: a failed output with its file name, a block that could not be read.
+// The system's reason for an I/O result; that of EIO for 0 (a failure whose cause nobody told).
+std::string IoReason(int io);
+
+// The page header's first line: the log file's name padded to 32 characters, "Printed", the date,
+// "Page" and the page number right-aligned in 2 digits. Whatever the texts and however long the
+// name, a blank stands between the name, "Printed", the date, "Page" and the number.
+std::string PageHeadLine(const std::string& logName, const std::string& date, int page);
+
+// Shows what went wrong: a failed output with its file name and the reason, or with the printer;
+// a block that could not be read.
 void DrukReport(const OutputResult& result);
 
 }  // namespace z102::log

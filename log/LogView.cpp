@@ -458,12 +458,10 @@ bool LogViewRecord(core::T_Telegramm& te) {
 
 void LogViewDateLine(interpret::T_TeleAusgabe& ctx) {
     interpret::ScrColorPair(Setup.telFarb.fi[kHeadingPair]);
-    ScrFontBig();
     const auto count = static_cast<std::uint32_t>(std::clamp<std::int64_t>(LogVar.vanz, 0, UINT32_MAX));
-    ScrLine(LongDate(ctx.te.dt) + core::TxtHolen(kTxtTelegram) + core::CardStrTsd(static_cast<std::uint32_t>(ctx.te.nr), 0) +
-            core::TxtHolen(kTxtOf) + core::CardStrTsd(count, 0));
+    ScrBigLine(LongDate(ctx.te.dt) + core::TxtHolen(kTxtTelegram) + core::CardStrTsd(static_cast<std::uint32_t>(ctx.te.nr), 0) +
+               core::TxtHolen(kTxtOf) + core::CardStrTsd(count, 0));
     ScrLayout.y += kDateLineSpace;
-    ScrFontNormal();
     interpret::ScrColorPair(ctx.tcl);
 }
 

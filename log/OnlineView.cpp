@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "core/Texts.h"
 #include "core/TimeBase.h"
@@ -40,6 +41,9 @@ constexpr int kTxtLink = 423;           // + link-layer byte
 
 platform::Canvas* gCanvas = nullptr;
 ScrWindow gWindow;
+// The y of each line drawn below the header since the last clear, top to bottom: a scroll must
+// not leave the upper edge of the area in the middle of one of them.
+std::vector<int> gLineTops;
 
 core::T_FarbIndex HeadingPair() { return Setup.telFarb.fi[kHeadingPair]; }
 
@@ -50,6 +54,13 @@ int Bit(std::uint8_t b) { return b != 0 ? 1 : 0; }
 void ScrSetSurface(platform::Canvas* canvas) {
     gCanvas = canvas;
     interpret::ScrSetCanvas(canvas);
+    ScrSetCurrentPair(AllgVar.cli);
+}
+
+void ScrSetCurrentPair(core::T_FarbIndex pair) {
+    AllgVar.cli = pair;
+    interpret::ScrFontColor(pair.fg);
+    interpret::ScrBrushColor(pair.hg);
 }
 
 platform::Canvas* ScrSurface() { return gCanvas; }
@@ -78,6 +89,10 @@ void ScrLine(std::string_view s) {
     auto& L = ScrLayout;
     if (L.y + L.lineh > L.usable) L.y = L.top;
     ScrTextOut(L.y, s);
+    // A line drawn over others (the wrap to the top) replaces them in the list.
+    const int y = L.y;
+    std::erase_if(gLineTops, [&](int t) { return t > y - L.lineh; });
+    gLineTops.push_back(y);
     L.y += L.lineh;
     if (L.y + L.lineh > L.usable) L.full = true;
 }
@@ -117,15 +132,27 @@ std::string ScrHeadText() {
            core::TxtHolen(kTxtLink + Bit(Setup.showLinkLayer));
 }
 
+void ScrBigLine(std::string_view s) {
+    auto& L = ScrLayout;
+    ScrFontBig();
+    const int height = gCanvas ? gCanvas->TextHeight(kMetricSample) : L.lineh;
+    ScrLine(s);
+    // The bigger font is taller than a line: what follows starts below it, not inside it.
+    if (height > L.lineh) {
+        L.y += height - L.lineh;
+        if (L.y + L.lineh > L.usable) L.full = true;
+    }
+    ScrFontNormal();
+}
+
 void ScrHead() {
     auto& L = ScrLayout;
     L.y = (ScrOnlineShown() ? gWindow.gridBottom : gWindow.controlBarHeight) + kHeadSpace;
-    ScrFontBig();
-    ScrLine(core::StrLinksBr(ScrHeadText(), kHeadPad));
-    ScrFontNormal();
+    ScrBigLine(core::StrLinksBr(ScrHeadText(), kHeadPad));
     L.y += kHeadSpace;
     L.top = L.y;
     L.bottom = L.top + ((L.usable - L.top) / L.lineh) * L.lineh;
+    gLineTops.clear();
 }
 
 void ScrClear() {
@@ -168,9 +195,20 @@ void ScrTel(const core::T_Telegramm& te) {
     const long long need = static_cast<long long>(ctx.anztxt) * L.lineh + L.gap;
     if (L.y + need > L.bottom) {
         // Scroll up by what is missing, never by more than the part already used.
-        const int shift = static_cast<int>(std::min<long long>(L.y + need - L.bottom, L.y - L.top));
+        const int used = L.y - L.top;
+        int shift = static_cast<int>(std::min<long long>(L.y + need - L.bottom, used));
+        // The area's new upper edge must not cut a line in two, leaving its lower half right under
+        // the header: a line it would cut scrolls out whole.
+        for (const int t : gLineTops) {
+            if (t < L.top + shift && L.top + shift < t + L.lineh) {
+                shift = std::min(t + L.lineh - L.top, used);
+                break;
+            }
+        }
         if (shift > 0) {
             if (gCanvas) gCanvas->CopyRect({0, L.top, gWindow.clientWidth, L.y - shift}, {0, L.top + shift, gWindow.clientWidth, L.y});
+            for (int& t : gLineTops) t -= shift;
+            std::erase_if(gLineTops, [&](int t) { return t < L.top; });
             L.y -= shift;
             core::T_FarbIndex strip = AllgVar.cli;
             strip.hg = HeadingPair().hg;

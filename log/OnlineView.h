@@ -44,8 +44,14 @@ struct ScrWindow {
 };
 
 // The surface the views draw on; also the one the telegram colours are applied to. Null: none.
+// A new surface takes the colours of the current pair (AllgVar.cli) at once.
 void ScrSetSurface(platform::Canvas* canvas);
 platform::Canvas* ScrSurface();
+// Makes pair the current colour pair and gives the surface both of its colours, whatever pair was
+// current before. The output code changes a colour only when it differs from the current pair, so
+// the current pair must never be set without its colours: what is drawn next in that pair would
+// keep the surface's old colours (window text in the window's background is invisible).
+void ScrSetCurrentPair(core::T_FarbIndex pair);
 
 // Takes the window's geometry and the surface's font metrics into the layout; y goes to top.
 void ScrMetricsInit(const ScrWindow& w);
@@ -61,6 +67,8 @@ void ScrLines(std::string_view s);
 void ScrGap();
 void ScrFontBig();
 void ScrFontNormal();
+// Draws s as a line in the bigger bold font; the next line starts below the taller font.
+void ScrBigLine(std::string_view s);
 // The header text: view, filter state, display format, time column and link-layer option.
 std::string ScrHeadText();
 // Draws the header line (padded to 80 characters, bigger bold font) and sets top and bottom.

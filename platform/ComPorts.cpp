@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <iterator>
@@ -114,15 +115,25 @@ std::string ComPortDevice(int comNumber, const std::string& dataFolder) {
     return ComPortDevice(comNumber, ReadComPortFile(dataFolder));
 }
 
-bool DevicePresent(const std::string& device) {
+bool DevicePresent(const std::string& device) { return CheckDevice(device).error == 0; }
+
+DeviceCheck CheckDevice(const std::string& device) {
+    if (device.empty()) return {ENODEV, false};
     struct stat st {};
-    if (device.empty() || ::stat(device.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
-    if (Held(st.st_rdev)) return true;
+    if (::stat(device.c_str(), &st) != 0) return {errno, false};
+    if (!S_ISCHR(st.st_mode)) return {ENOTTY, false};
+    if (Held(st.st_rdev)) return {};
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool present = ::isatty(fd) == 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd < 0) return {errno, false};
+    DeviceCheck check;
+    if (::isatty(fd) != 1) {
+        check.error = ENOTTY;
+    } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        check.error = errno;
+        check.inUse = check.error == EWOULDBLOCK;
+    }
     ::close(fd);  // also releases the lock just taken
-    return present;
+    return check;
 }
 
 std::vector<int> PresentComPorts(const std::string& dataFolder) { return PresentComPorts(ReadComPortFile(dataFolder)); }

@@ -47,6 +47,14 @@ std::string ComPortDevice(int comNumber, const std::string& dataFolder);
 // waiting, and no other program holds its lock; a device this process holds open through a
 // serial port counts as present.
 bool DevicePresent(const std::string& device);
+// Why a device is not present: error 0 when it is; else the system's error number (ENOENT when
+// there is no such file, EACCES, ENOTTY for a file or device that is no terminal, EWOULDBLOCK with
+// inUse when another program holds its lock).
+struct DeviceCheck {
+    int error = 0;
+    bool inUse = false;
+};
+DeviceCheck CheckDevice(const std::string& device);
 // The present COM numbers among 1..255, ascending.
 std::vector<int> PresentComPorts(const std::string& dataFolder);
 std::vector<int> PresentComPorts(const ComPortFile& file);

@@ -42,12 +42,19 @@ inline constexpr std::uint8_t kModemDsr = 0x20;
 inline constexpr std::uint8_t kModemRi = 0x40;
 inline constexpr std::uint8_t kModemDcd = 0x80;
 
+// Why a port could not be opened, or why it failed while open: the device and the system's reason.
+struct PortFault {
+    std::string device;  // the device of the COM number; empty when the number names none
+    int error = 0;       // the system's error number (errno) of the step that failed
+    bool inUse = false;  // another program holds the device's lock (error is then EWOULDBLOCK)
+};
+
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
     // Opens COM comNumber exclusively with the given line format, applies the cached RTS and DTR
-    // levels and starts reading. An open port is closed first. On failure the port stays closed
-    // and error says why.
+    // levels and starts reading. An open port is closed first. On failure the port stays closed,
+    // error says why in words and Fault() holds the device and the system's error number.
     virtual bool Open(int comNumber, const PortSettings& settings, std::string& error) = 0;
     // Closes at once: output not yet on the line is discarded. No callback runs for it.
     virtual void Close() = 0;
@@ -74,8 +81,16 @@ public:
     std::function<void(std::span<const std::uint8_t>, std::uint16_t lineError)> onData;
     // Modem status with the change bits of the lines that changed since the last report.
     std::function<void(std::uint8_t modemStatus)> onModemStatus;
-    // The port failed (device removed, hang-up, I/O error); it is closed when this runs.
+    // The port failed (device removed, hang-up, I/O error); it is closed when this runs, and
+    // Fault() says which device and why.
     std::function<void(const std::string& reason)> onFailed;
+
+    // The last failure: of the last Open that failed, or of the port while it was open (also an
+    // output queue that refused bytes). An Open that succeeds clears it.
+    const PortFault& Fault() const { return fault_; }
+
+protected:
+    PortFault fault_;
 };
 
 }  // namespace z102::platform

@@ -103,6 +103,7 @@ bool PosixSerialPort::Open(int comNumber, const PortSettings& settings, std::str
     if (device.empty()) {
         Close();
         device_.clear();
+        fault_ = {{}, ENODEV, false};
         error = "COM" + std::to_string(comNumber) + ": no device";
         return false;
     }
@@ -112,46 +113,48 @@ bool PosixSerialPort::Open(int comNumber, const PortSettings& settings, std::str
 bool PosixSerialPort::OpenDevice(const std::string& device, const PortSettings& settings, std::string& error) {
     Close();
     device_ = device;
-    if (const std::string bad = CheckSettings(settings); !bad.empty()) {
-        error = device + ": " + bad;
-        return false;
-    }
-    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = device + ": " + ErrnoText(errno);
-        return false;
-    }
-    const auto refuse = [&](const std::string& what, int err) {
-        ::close(fd);
-        error = device + ": " + what + (err != 0 ? ": " + ErrnoText(err) : std::string{});
+    // Every refusal names the device, the step and the system's reason.
+    const auto refuse = [&](const std::string& what, int err, int fd = -1, bool inUse = false) {
+        if (fd >= 0) ::close(fd);
+        fault_ = {device, err, inUse};
+        error = device + ": " + (what.empty() ? std::string{} : what + ": ") + ErrnoText(err);
         return false;
     };
+    if (const std::string bad = CheckSettings(settings); !bad.empty()) return refuse(bad, EINVAL);
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return refuse({}, errno);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return refuse("not a character device", 0);
-    if (::isatty(fd) != 1) return refuse("not a tty", 0);
+    if (::fstat(fd, &st) != 0) return refuse("fstat", errno, fd);
+    // A file or a device that is no terminal is no serial port: the system calls that ENOTTY.
+    if (!S_ISCHR(st.st_mode)) return refuse("not a character device", ENOTTY, fd);
+    if (::isatty(fd) != 1) return refuse("not a tty", ENOTTY, fd);
     // flock keeps out other programs that lock (and a second port of ours); TIOCEXCL keeps out
     // everyone else but root.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return refuse("in use", errno);
-    if (::ioctl(fd, TIOCEXCL) != 0) return refuse("cannot be held exclusively", errno);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        return refuse("in use", err, fd, err == EWOULDBLOCK);
+    }
+    if (::ioctl(fd, TIOCEXCL) != 0) return refuse("cannot be held exclusively", errno, fd);
     int err = ApplyLineFormat(fd, settings, true);
     if (err == EINVAL && settings.parity != Parity::None) err = ApplyLineFormat(fd, settings, false);
-    if (err != 0) return refuse("line format refused", err);
+    if (err != 0) return refuse("line format refused", err, fd);
 
     // A driver that refuses one modem call is taken as one without modem lines.
     bool modemLines = true;
     for (const auto& [bit, on] : {std::pair{TIOCM_RTS, rts_}, std::pair{TIOCM_DTR, dtr_}}) {
         err = ModemIoctl(fd, on ? TIOCMBIS : TIOCMBIC, bit);
         if (Refused(err)) modemLines = false;
-        else if (err != 0) return refuse("modem lines", err);
+        else if (err != 0) return refuse("modem lines", err, fd);
     }
     ModemSample sample;
     if (modemLines) {
         err = ReadModemSample(fd, sample);
         if (Refused(err)) modemLines = false;
-        else if (err != 0) return refuse("modem status", err);
+        else if (err != 0) return refuse("modem status", err, fd);
     }
 
     fd_ = fd;
+    fault_ = {};
     rdev_ = st.st_rdev;
     ++openCount_;
     ++inputEpoch_;
@@ -187,7 +190,10 @@ void PosixSerialPort::Close() {
 bool PosixSerialPort::Write(std::span<const std::uint8_t> bytes) {
     if (fd_ < 0) return false;
     if (bytes.empty()) return true;
-    if (QueuedOutput() + bytes.size() > kMaxQueuedOutput) return false;
+    if (QueuedOutput() + bytes.size() > kMaxQueuedOutput) {
+        fault_ = {device_, ENOBUFS, false};
+        return false;
+    }
     queue_.insert(queue_.end(), bytes.begin(), bytes.end());
     return Drain();
 }
@@ -201,7 +207,7 @@ bool PosixSerialPort::Drain() {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) break;
-        Fail("write: " + ErrnoText(errno));
+        Fail("write", errno);
         return false;
     }
     if (queueHead_ == queue_.size()) {
@@ -227,7 +233,8 @@ void PosixSerialPort::OnReadable() {
     readingEpoch_ = inputEpoch_;
     std::array<std::uint8_t, 4096> raw;
     std::size_t total = 0;
-    std::string failure;
+    int failure = 0;
+    const char* failedStep = nullptr;
     for (;;) {
         const ssize_t n = ::read(fd_, raw.data(), raw.size());
         if (n > 0) {
@@ -239,8 +246,10 @@ void PosixSerialPort::OnReadable() {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        // A tty reads 0 bytes only when hung up (device removed, other side of a pty closed).
-        failure = n == 0 ? std::string("hang-up") : "read: " + ErrnoText(errno);
+        // A tty reads 0 bytes only when hung up (device removed, other side of a pty closed): the
+        // line gives no more input, which the system calls an I/O error.
+        failedStep = n == 0 ? "hang-up" : "read";
+        failure = n == 0 ? EIO : errno;
         break;
     }
     if (errors_.Counted()) {
@@ -249,7 +258,7 @@ void PosixSerialPort::OnReadable() {
     }
     // What arrived before a failure is still handed on.
     if (!decoder_.Flush()) return;
-    if (!failure.empty()) Fail(failure);
+    if (failedStep != nullptr) Fail(failedStep, failure);
 }
 
 bool PosixSerialPort::DeliverChunk(std::span<const std::uint8_t> chunk, std::uint16_t lineError) {
@@ -269,7 +278,7 @@ void PosixSerialPort::RefreshErrorCounts() {
 void PosixSerialPort::FlushInput() {
     if (fd_ < 0) return;
     if (::tcflush(fd_, TCIFLUSH) != 0 && !Refused(errno)) {
-        Fail("flush: " + ErrnoText(errno));
+        Fail("flush", errno);
         return;
     }
     ++inputEpoch_;
@@ -282,7 +291,7 @@ bool PosixSerialPort::ApplyModemLine(int bit, bool on) {
     if (fd_ < 0 || !modemLines_) return true;
     const int err = ModemIoctl(fd_, on ? TIOCMBIS : TIOCMBIC, bit);
     if (err == 0 || Refused(err)) return true;
-    Fail("modem lines: " + ErrnoText(err));
+    Fail("modem lines", err);
     return false;
 }
 
@@ -299,7 +308,7 @@ void PosixSerialPort::SetDtr(bool on) {
 bool PosixSerialPort::SampleModem(ModemSample& sample) {
     const int err = ReadModemSample(fd_, sample);
     if (err == 0) return true;
-    if (!Refused(err)) Fail("modem status: " + ErrnoText(err));
+    if (!Refused(err)) Fail("modem status", err);
     return false;
 }
 
@@ -319,9 +328,10 @@ void PosixSerialPort::PollModemStatus() {
     }
 }
 
-void PosixSerialPort::Fail(const std::string& reason) {
+void PosixSerialPort::Fail(const char* step, int err) {
     const std::uint64_t failedOpen = openCount_;
-    const std::string message = device_ + ": " + reason;
+    fault_ = {device_, err, false};
+    const std::string message = device_ + ": " + step + ": " + ErrnoText(err);
     Close();
     // Reported from the event loop, so no caller sees the port vanish inside its own call; a
     // report that a new open has overtaken is dropped.

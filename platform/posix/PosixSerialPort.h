@@ -62,8 +62,9 @@ private:
     bool ApplyModemLine(int bit, bool on);
     // Reads the modem lines; a failing driver fails the port.
     bool SampleModem(ModemSample& sample);
-    // Closes the port now and reports the failure from the event loop.
-    void Fail(const std::string& reason);
+    // Closes the port now and reports the failure of step with the system's error err from the
+    // event loop.
+    void Fail(const char* step, int err);
 
     Resolver resolve_;
     std::unique_ptr<QObject> context_;  // owns the notifiers; queued failure reports die with it

@@ -7,6 +7,11 @@
 #include <QPrinter>
 #include <QString>
 #include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace z102::platform {
 
@@ -31,14 +36,70 @@ int QtPageSink::PageHeight() const {
 int QtPageSink::MarginLeft() const { return printer_->resolution() / 3; }
 int QtPageSink::MarginTop() const { return printer_->resolution() / 2; }
 
+namespace {
+
+bool IsPdfFile(const QPrinter* printer) {
+    return printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty();
+}
+
+}  // namespace
+
+bool QtPageSink::ProbePdfFile() {
+    const QByteArray name = QFile::encodeName(printer_->outputFileName());
+    struct stat st {};
+    createdFile_ = ::stat(name.constData(), &st) != 0;
+    // Not blocking on a pipe without a reader, and no terminal becoming ours.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error_ = errno != 0 ? errno : EIO;
+        createdFile_ = false;
+        return false;
+    }
+    int rc = 0;
+    if (::fstat(fd, &st) != 0) rc = errno != 0 ? errno : EIO;
+    else if (S_ISDIR(st.st_mode)) rc = EISDIR;
+    else if (!S_ISREG(st.st_mode)) rc = ENODEV;  // the same reason a text file gets
+    ::close(fd);
+    if (rc != 0) {
+        error_ = rc;
+        createdFile_ = false;
+        return false;
+    }
+    return true;
+}
+
+bool QtPageSink::CheckPdfFile() {
+    // The PDF writer reports no write error: a complete file ends with its end-of-file marker.
+    QFile f(printer_->outputFileName());
+    if (!f.open(QIODevice::ReadOnly)) {
+        error_ = EIO;
+        return false;
+    }
+    const qint64 size = f.size();
+    constexpr qint64 kTail = 32;
+    if (size <= 0 || !f.seek(std::max<qint64>(0, size - kTail)) || !f.read(kTail).contains("%%EOF")) {
+        error_ = EIO;
+        return false;
+    }
+    return true;
+}
+
 bool QtPageSink::Begin(const std::string& title) {
     if (!printer_ || painter_.isActive()) return false;
     aborted_ = false;
+    error_ = 0;
     y_ = 0;
+    if (IsPdfFile(printer_) && !ProbePdfFile()) return false;
     printer_->setDocName(QString::fromStdString(title));
     // The margins are the sink's own: painter coordinates start at the paper's corner.
     printer_->setFullPage(true);
-    if (!painter_.begin(printer_)) return false;
+    if (!painter_.begin(printer_)) {
+        if (IsPdfFile(printer_)) {
+            if (error_ == 0) error_ = EIO;
+            if (createdFile_) QFile::remove(printer_->outputFileName());
+        }
+        return false;
+    }
     painter_.setFont(font_);
     painter_.setPen(Qt::black);
     return true;
@@ -69,7 +130,14 @@ void QtPageSink::Line(std::string_view text) {
 }
 
 void QtPageSink::End() {
-    if (painter_.isActive()) painter_.end();
+    if (!painter_.isActive()) return;
+    const bool ended = painter_.end();
+    if (IsPdfFile(printer_) && !aborted_ && (!ended || !CheckPdfFile())) {
+        if (error_ == 0) error_ = EIO;
+        aborted_ = true;
+    } else if (!ended) {
+        aborted_ = true;
+    }
 }
 
 void QtPageSink::Abort() {

@@ -1,6 +1,10 @@
 #pragma once
 // Printed pages through a QPrinter: text lines in a fixed-pitch font at 10 points, each at the
 // left margin (a third of an inch), the first line of a page below a top margin of half an inch.
+//
+// A printer that writes a PDF file: the file must be one that can be written (a regular file, or a
+// new one); when it cannot be, or the finished file is incomplete, the job fails and Error() gives
+// the system's reason. A file the sink created for a job that did not start is removed again.
 
 #include <QFont>
 #include <QPainter>
@@ -27,8 +31,15 @@ public:
     void End() override;
     void Abort() override;
     bool Aborted() const override;
+    // Why the PDF file could not be written (an errno value); 0 when nothing failed so.
+    int Error() const { return error_; }
 
 private:
+    // Checks that the PDF file can be written before the printer opens it; false with error_ set.
+    bool ProbePdfFile();
+    // After the end of a PDF file: false with error_ set when the file is not complete.
+    bool CheckPdfFile();
+
     int LineHeight() const;
     int PageHeight() const;
     int MarginLeft() const;
@@ -39,6 +50,8 @@ private:
     QFont font_;
     int y_ = 0;  // lines printed on the current page
     bool aborted_ = false;
+    int error_ = 0;
+    bool createdFile_ = false;  // the PDF file did not exist before Begin
 };
 
 }  // namespace z102::platform

@@ -5,11 +5,13 @@
 // nothing is written or received while closed, a failure closes the port before onFailed runs,
 // and modem-line changes are reported by PollModemStatus.
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/SerialPort.h"
@@ -36,6 +38,7 @@ public:
 
     // --- what the test sets up ---
     std::optional<std::string> failNextOpen;  // the next Open fails with this error
+    platform::PortFault openFault;            // ... and this fault (device, errno, in use)
     bool refuseWrites = false;                // Write returns false as with a full queue
 
     // --- what the test reads ---
@@ -54,9 +57,11 @@ public:
         settings = s;
         if (failNextOpen) {
             error = *failNextOpen;
+            fault_ = openFault;
             failNextOpen.reset();
             return false;
         }
+        fault_ = {};
         open_ = true;
         ++opens;
         reported_ = lines_;
@@ -69,6 +74,7 @@ public:
     }
     bool IsOpen() const override { return open_; }
     bool Write(std::span<const std::uint8_t> bytes) override {
+        if (refuseWrites && open_) fault_ = {{}, ENOBUFS, false};
         if (!open_ || refuseWrites) return false;
         if (!bytes.empty()) writes.push_back({Now(), {bytes.begin(), bytes.end()}});
         return true;
@@ -117,8 +123,9 @@ public:
     // PollModemStatus reports what changed.
     void SetModemLines(std::uint8_t lines) { lines_ = static_cast<std::uint8_t>(lines & 0xF0); }
     // The device fails (removed, hung up): the port closes, then onFailed runs.
-    void Fail(const std::string& reason = "hang-up") {
+    void Fail(const std::string& reason = "hang-up", platform::PortFault why = {{}, EIO, false}) {
         if (!open_) return;
+        fault_ = std::move(why);
         Close();
         if (onFailed) onFailed(reason);
     }

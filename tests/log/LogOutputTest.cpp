@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "core/Up1.h"
@@ -71,8 +72,9 @@ protected:
         }
         return v;
     }
+    // The page header of a log name shorter than 32 characters and a page below 10.
     std::string PageHead(int page, const std::string& date) const {
-        return core::StrLinksBr(core::AllgVar.dtLog, 32) + Txt(428) + date + " " + Txt(429) + core::StrRechtsBr(std::to_string(page), 2);
+        return core::StrLinksBr(core::AllgVar.dtLog, 32) + "Printed " + date + " Page " + std::to_string(page);
     }
     static std::string Today() { return core::KurzDatumStr(2026, 12, 14); }  // the fake clock's day
     static long Number(const std::string& line) {
@@ -218,6 +220,37 @@ TEST_F(LogOutputTest, PrintedPagesHaveAHeaderOnEveryPageNumberedFromOne) {
     EXPECT_EQ(printer.pages.back().back(), Txt(1170));
 }
 
+TEST_F(LogOutputTest, PageHeadingKeepsBlanksBetweenTheNamePrintedTheDateAndThePage) {
+    const std::string d = Today();
+    const std::string shortName = "/data/Z102Log.lg1";                              // 17 characters
+    const std::string name32 = "/data/abcdefghijklmnopq/Z102.lg1";                  // 32 characters
+    const std::string longName = "/home/someone/.local/share/Zedra102/Z102Log.lg1";  // 47 characters
+    ASSERT_EQ(name32.size(), 32u);
+    const struct {
+        const char* what;
+        std::string name;
+        const char* printed;  // texts 428 and 429
+        const char* page;
+        int number;
+        std::string line;
+    } cases[] = {
+        {"short name", shortName, "Printed ", "Page", 1, shortName + std::string(15, ' ') + "Printed " + d + " Page 1"},
+        {"page of two digits", shortName, "Printed ", "Page", 12, shortName + std::string(15, ' ') + "Printed " + d + " Page 12"},
+        {"page of three digits", shortName, "Printed ", "Page", 123, shortName + std::string(15, ' ') + "Printed " + d + " Page 123"},
+        {"name of 32", name32, "Printed ", "Page", 2, name32 + " Printed " + d + " Page 2"},
+        {"long name", longName, "Printed ", "Page", 10, longName + " Printed " + d + " Page 10"},
+        {"texts without blanks", longName, "Printed", "Page", 3, longName + " Printed " + d + " Page 3"},
+        {"texts with their blanks", longName, " Printed ", "Page ", 42, longName + " Printed " + d + " Page 42"},
+        {"German", longName, "Gedruckt ", "Seite", 11, longName + " Gedruckt " + d + " Seite 11"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetText(428, c.printed);
+        SetText(429, c.page);
+        EXPECT_EQ(log::PageHeadLine(c.name, d, c.number), c.line);
+    }
+}
+
 TEST_F(LogOutputTest, NewLogHoldsThePassingRecordsNumberedFromOneWithTheirTimesAndTheSourceBlockCount) {
     core::ParAlg.maxlog = 1;
     log::LogNew(kDefaultLog);
@@ -285,6 +318,7 @@ struct FailureCase {
     const char* name;
     int mode;
     void (*fault)(MemFiles&);
+    int io;  // the reason the message gives
 };
 
 class LogOutputFailures : public LogOutputTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -298,26 +332,26 @@ TEST_P(LogOutputFailures, AreErrorsWithTheFileNameAndLeaveLogerrAlone) {
         core::AllgVar.logerr = logerr;
         const log::OutputResult r = Run(name, GetParam().mode);
         EXPECT_TRUE(r.failed);
-        EXPECT_EQ(r.txt, 1174);
         EXPECT_EQ(r.name, name);
         EXPECT_EQ(core::AllgVar.logerr, logerr) << "the export never touches logerr";
         services.prompt.shown.clear();
         log::DrukReport(r);
         ASSERT_EQ(services.prompt.shown.size(), 1u);
-        EXPECT_EQ(services.prompt.shown[0].message, Txt(1174) + name);
+        EXPECT_EQ(services.prompt.shown[0].message,
+                  "The output file " + name + " cannot be written: " + std::strerror(GetParam().io) + ".");
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, LogOutputFailures,
-    ::testing::Values(FailureCase{"TextFileInUse", 0, [](MemFiles& f) { f.Get(kOut)->lockedByOther = true; }},
-                      FailureCase{"TextFileReadOnly", 0, [](MemFiles& f) { f.Get(kOut)->readOnly = true; }},
-                      FailureCase{"TextDiskFull", 0, [](MemFiles& f) { f.diskSpace = 200000; }},
-                      FailureCase{"TextWriteFails", 0, [](MemFiles& f) { f.writesLeft = 0; }},
-                      FailureCase{"TextCloseFails", 0, [](MemFiles& f) { f.closeResult = EIO; }},
-                      FailureCase{"TextSyncFails", 0, [](MemFiles& f) { f.syncResult = EIO; }},
-                      FailureCase{"NewLogCannotBeCreated", 2, [](MemFiles& f) { f.Get(kNewLog)->readOnly = true; }},
-                      FailureCase{"NewLogDiskFull", 2, [](MemFiles& f) { f.diskSpace = 40000; }}),
+    ::testing::Values(FailureCase{"TextFileInUse", 0, [](MemFiles& f) { f.Get(kOut)->lockedByOther = true; }, EWOULDBLOCK},
+                      FailureCase{"TextFileReadOnly", 0, [](MemFiles& f) { f.Get(kOut)->readOnly = true; }, EACCES},
+                      FailureCase{"TextDiskFull", 0, [](MemFiles& f) { f.diskSpace = 200000; }, ENOSPC},
+                      FailureCase{"TextWriteFails", 0, [](MemFiles& f) { f.writesLeft = 0; }, EIO},
+                      FailureCase{"TextCloseFails", 0, [](MemFiles& f) { f.closeResult = EBADF; }, EBADF},
+                      FailureCase{"TextSyncFails", 0, [](MemFiles& f) { f.syncResult = EROFS; }, EROFS},
+                      FailureCase{"NewLogCannotBeCreated", 2, [](MemFiles& f) { f.Get(kNewLog)->readOnly = true; }, EACCES},
+                      FailureCase{"NewLogDiskFull", 2, [](MemFiles& f) { f.diskSpace = 40000; }, ENOSPC}),
     [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
 
 TEST_F(LogOutputTest, PrinterThatCannotStartFails) {
@@ -327,6 +361,31 @@ TEST_F(LogOutputTest, PrinterThatCannotStartFails) {
     const log::OutputResult r = Run("printer", 1, &printer);
     EXPECT_TRUE(r.failed);
     EXPECT_TRUE(printer.pages.empty());
+    services.prompt.shown.clear();
+    log::DrukReport(r);
+    ASSERT_EQ(services.prompt.shown.size(), 1u);
+    EXPECT_EQ(services.prompt.shown[0].message, "The printer printer cannot print: it is not ready or no longer installed.");
+}
+
+TEST_F(LogOutputTest, APrinterThatGivesUpTheJobAtItsEndFails) {
+    // The printer system takes every page and then cannot finish the job (a PDF file left
+    // incomplete): no silent success.
+    class FailingEnd final : public platform::PageSink {
+    public:
+        bool aborted = false;
+        bool Begin(const std::string&) override { return true; }
+        int PageLines() const override { return 50; }
+        void NewPage() override {}
+        void Line(std::string_view) override {}
+        void End() override { aborted = true; }
+        void Abort() override { aborted = true; }
+        bool Aborted() const override { return aborted; }
+    } printer;
+    AddFixed(3);
+    const log::OutputResult r = Run("printer", 1, &printer);
+    EXPECT_TRUE(r.failed);
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_EQ(r.records, 3);
 }
 
 TEST_F(LogOutputTest, TheOpenLogIsNeverTheTarget) {

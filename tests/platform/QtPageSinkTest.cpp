@@ -1,7 +1,14 @@
-// The printer page sink, printing to PDF files.
+// The printer page sink, printing to PDF files: pages and their lines, abort, and a PDF file that
+// cannot be written failing with the system's reason.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
@@ -99,9 +106,60 @@ TEST_F(QtPageSinkTest, BeginFailsWhenThePrinterCannotStart) {
     printer_.setOutputFileName(dir_.filePath("no/such/folder/out.pdf"));
     QtPageSink sink(&printer_);
     EXPECT_FALSE(sink.Begin("nowhere"));
+    EXPECT_EQ(sink.Error(), ENOENT);
     sink.Line("ignored");
     sink.End();
     EXPECT_FALSE(QFileInfo::exists(dir_.filePath("no/such/folder/out.pdf")));
+}
+
+TEST_F(QtPageSinkTest, APdfFileThatCannotBeWrittenFailsWithTheSystemsReason) {
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir_.filePath("pipe.pdf")).constData(), 0600), 0);
+    const struct {
+        const char* file;
+        int error;
+    } cases[] = {
+        {"folder.pdf", EISDIR},
+        {"pipe.pdf", ENXIO},  // no reader: the sink does not wait for one
+        {"missing/out.pdf", ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        printer_.setOutputFileName(dir_.filePath(c.file));
+        QtPageSink sink(&printer_);
+        EXPECT_FALSE(sink.Begin("refused"));
+        EXPECT_EQ(sink.Error(), c.error);
+    }
+    EXPECT_TRUE(QFileInfo(dir_.filePath("folder.pdf")).isDir());
+}
+
+TEST_F(QtPageSinkTest, AnExistingFileIsReplacedAndAGoodJobHasNoError) {
+    {
+        QFile f(file_);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(100000, 'x'));
+    }
+    QtPageSink sink(&printer_);
+    ASSERT_TRUE(sink.Begin("again"));
+    sink.Line("one line");
+    sink.End();
+    EXPECT_FALSE(sink.Aborted());
+    EXPECT_EQ(sink.Error(), 0);
+    const QByteArray pdf = Contents();
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_FALSE(pdf.contains("xxxx"));
+    EXPECT_EQ(PdfPages(pdf), 1);
+}
+
+TEST_F(QtPageSinkTest, AFileNotCompleteAtTheEndFailsTheJob) {
+    QtPageSink sink(&printer_);
+    ASSERT_TRUE(sink.Begin("vanishing"));
+    sink.Line("a line");
+    // The file is gone from its folder while the job writes it: what was printed is nowhere.
+    ASSERT_TRUE(QFile::remove(file_));
+    sink.End();
+    EXPECT_TRUE(sink.Aborted());
+    EXPECT_EQ(sink.Error(), EIO);
 }
 
 }  // namespace

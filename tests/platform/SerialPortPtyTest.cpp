@@ -6,13 +6,16 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <numeric>
@@ -288,6 +291,9 @@ TEST_F(PtyPort, HangUpClosesThePortAndReportsIt) {
         EXPECT_EQ(r.failures, 1);
         EXPECT_FALSE(r.openInFailure);
         EXPECT_NE(r.reason.find(far.SlavePath()), std::string::npos) << r.reason;
+        // The device gives no more input: the system's reason is an I/O error.
+        EXPECT_EQ(port.Fault().device, far.SlavePath());
+        EXPECT_EQ(port.Fault().error, EIO) << std::strerror(port.Fault().error);
         EXPECT_FALSE(port.IsOpen());
         EXPECT_FALSE(port.Write(Bytes{0x41}));
         EXPECT_EQ(port.QueuedOutput(), 0u);
@@ -346,6 +352,60 @@ TEST_F(PtyPort, RefusesWhatCannotBeASerialPort) {
         EXPECT_NE(error.find(c.device), std::string::npos) << error;
         EXPECT_FALSE(port.IsOpen());
     }
+    std::filesystem::remove(file);
+}
+
+// A refused open names the device and keeps the system's error number, so that the message can
+// give the reason; the presence check finds the same reason without opening a port. An open that
+// succeeds clears the fault.
+TEST_F(PtyPort, ARefusedOpenKeepsTheDeviceAndTheSystemsReason) {
+    const auto file = std::filesystem::temp_directory_path() / ("z102-fault-" + std::to_string(::getpid()));
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    Pty locked;
+    Pty denied;
+    ASSERT_TRUE(locked.Ok() && denied.Ok());
+    // Another program holds the lock of this one.
+    const int holder = ::open(locked.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    // Only a user without privileges is refused a device without permissions.
+    const bool privileged = ::geteuid() == 0;
+    ASSERT_EQ(::chmod(denied.SlavePath().c_str(), 0), 0);
+    struct Case {
+        std::string device;
+        int error;
+        bool inUse;
+    };
+    std::vector<Case> cases = {
+        {"/dev/z102-no-such-device", ENOENT, false},
+        {file.string(), ENOTTY, false},
+        {"/dev/null", ENOTTY, false},
+        {locked.SlavePath(), EWOULDBLOCK, true},
+    };
+    if (!privileged) cases.push_back({denied.SlavePath(), EACCES, false});
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(port.OpenDevice(c.device, {}, error)) << c.device;
+        EXPECT_EQ(port.Fault().device, c.device);
+        EXPECT_EQ(port.Fault().error, c.error) << c.device << ": " << std::strerror(port.Fault().error);
+        EXPECT_EQ(port.Fault().inUse, c.inUse) << c.device;
+        EXPECT_NE(error.find(std::strerror(c.error)), std::string::npos) << error;
+        const DeviceCheck check = CheckDevice(c.device);
+        EXPECT_EQ(check.error, c.error) << c.device << ": " << std::strerror(check.error);
+        EXPECT_EQ(check.inUse, c.inUse) << c.device;
+    }
+    EXPECT_EQ(CheckDevice(pty.SlavePath()).error, 0);
+    std::string error;
+    ASSERT_TRUE(port.OpenDevice(pty.SlavePath(), {}, error)) << error;
+    EXPECT_TRUE(port.Fault().device.empty());
+    EXPECT_EQ(port.Fault().error, 0);
+    // A number that names no device: the system's "no such device".
+    PosixSerialPort byNumber([](int) { return std::string(); });
+    EXPECT_FALSE(byNumber.Open(7, {}, error));
+    EXPECT_EQ(byNumber.Fault().error, ENODEV);
+    ::close(holder);
     std::filesystem::remove(file);
 }
 

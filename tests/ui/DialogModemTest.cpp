@@ -212,7 +212,7 @@ TEST_F(ModemWindow, ModemBoxActsAtOnceAutoAnswerOnClosing) {
     TfmWahl& w = Open();
     w.cbAta->click();
     EXPECT_EQ(ch().wm.ata, 0);
-    EXPECT_EQ(ch().se.lks, 0) << "auto answer leaves the link alone";
+    EXPECT_EQ(ch().se.lks, 0);
     w.cbModem->click();
     EXPECT_EQ(ch().wm.vorh, 1);
     EXPECT_EQ(ch().se.lks, 6);
@@ -222,6 +222,60 @@ TEST_F(ModemWindow, ModemBoxActsAtOnceAutoAnswerOnClosing) {
     services_.prompt.answers = {platform::Answer::No};
     w.close();
     EXPECT_EQ(ch().wm.ata, 1);
+}
+
+// The auto-answer box runs the modem box's handler: the link state starts anew while the link is
+// at rest, and an open connection (or one being hung up) keeps its state.
+TEST_F(ModemWindow, AutoAnswerStartsTheLinkStateAnewOnlyWhileTheLinkIsAtRest) {
+    const struct {
+        const char* what;
+        std::uint8_t vorh;
+        std::uint8_t sim;     // 2: polling master
+        std::uint8_t lks;
+        std::uint32_t ulink;  // the connection's link time-out running
+        std::uint8_t after;
+    } cases[] = {
+        // At rest: the state the modem record asks for.
+        {"waiting for a connection", 1, 0, 6, 0, 6},
+        {"modem record loaded from a file", 1, 0, 0, 0, 6},
+        {"master without modem, idle", 0, 2, 1, 0, 1},
+        {"modem taken away by a loaded file", 0, 2, 6, 0, 1},
+        // Busy: left as it is.
+        {"connected", 1, 0, 7, 0, 7},
+        {"hanging up", 1, 0, 8, 0, 8},
+        {"DTR toggled", 1, 0, 9, 0, 9},
+        {"secondary on an open connection", 1, 0, 0, 200, 0},
+        {"master on an open connection", 1, 2, 1, 200, 1},
+        {"master awaiting a reply", 1, 2, 2, 200, 2},
+        {"master awaiting a reply without modem", 0, 2, 2, 0, 2},
+        {"master in its pause", 0, 2, 5, 0, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ch().wm.vorh = c.vorh;
+        ch().se.sim = c.sim;
+        ch().se.lks = c.lks;
+        ch().se.ulink = c.ulink;
+        ch().se.udauer = 0;
+        TfmWahl& w = Open();
+        for (int tick = 0; tick < 2; ++tick) {
+            w.cbAta->click();
+            EXPECT_EQ(ch().se.lks, c.after) << "after " << tick + 1 << " clicks";
+            EXPECT_EQ(ch().wm.vorh, c.vorh) << "the modem box is what it was";
+        }
+        EXPECT_EQ(ch().se.ulink, c.ulink);
+        services_.prompt.answers = {platform::Answer::No};
+        w.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The modem box restarts the link state even on an open connection: the user says whether
+    // there is a modem.
+    ch().wm.vorh = 1;
+    ch().se.sim = 0;
+    ch().se.lks = 7;
+    TfmWahl& w = Open();
+    w.cbModem->click();
+    EXPECT_EQ(ch().se.lks, 0);
 }
 
 TEST_F(ModemWindow, ConnectAnswerIsTakenAtOnceUpperCased) {

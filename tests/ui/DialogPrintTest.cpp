@@ -1,12 +1,14 @@
 // The print and export dialog: output names, refusals, an export that matches the log output run
 // directly, cancel (button, Esc, close box) with the settings stored, an output error shown once
-// with its file, printing into a PDF file. Each test has a data folder of its own.
+// with its file and reason, the printer list with its PDF file (the one way to print without a
+// printer), a printer that cannot print. Each test has a data folder of its own.
 
 #include <gtest/gtest.h>
 
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QProgressBar>
 #include <QApplication>
 #include <QPushButton>
@@ -125,6 +127,7 @@ TEST_F(PrintDialogTest, OutputNames) {
         {2, "abc", "@abc.lg1", 0},
         {1, "", "@", 0},
         {1, "report.pdf", "@report.pdf", 0},
+        {1, "report", "@report", 0},
         {0, "", "", 1318},
         {2, "", "", 1318},
         {0, "@sub/", "", 1318},
@@ -144,6 +147,22 @@ TEST_F(PrintDialogTest, OutputNames) {
         EXPECT_EQ(t.refusal, c.refusal);
         EXPECT_EQ(t.name, c.refusal ? std::string() : at(c.name));
     }
+    // The printer's PDF file: a file like a text file, with ".pdf" for a name without extension.
+    const Case pdf[] = {
+        {1, "report", "@report.pdf", 0},
+        {1, "report.PDF", "@report.PDF", 0},
+        {1, "report.txt", "@report.txt", 0},
+        {1, "/elsewhere/report", "/elsewhere/report.pdf", 0},
+        {1, "", "", 1318},
+        {1, "@sub/", "", 1318},
+        {1, "Z102Log.lg1", "", 1315},
+    };
+    for (const Case& c : pdf) {
+        SCOPED_TRACE("pdf " + c.text);
+        const OutputTarget t = OutputName(c.kind, at(c.text), true);
+        EXPECT_EQ(t.refusal, c.refusal);
+        EXPECT_EQ(t.name, c.refusal ? std::string() : at(c.name));
+    }
 }
 
 TEST_F(PrintDialogTest, SetsUpFromTheSettingsAndKeepsTheTypedNameWhenTheKindChanges) {
@@ -151,7 +170,7 @@ TEST_F(PrintDialogTest, SetsUpFromTheSettingsAndKeepsTheTypedNameWhenTheKindChan
     core::Setup.printKind = 2;
     core::Setup.printPrinter = 7;
     core::Setup.printFile = 9;  // beyond the list
-    TfmDruk dlg(nullptr);
+    TfmDruk dlg(nullptr, QStringList{"Office", "Lab"});
     EXPECT_EQ(dlg.Kind(), 2);
     EXPECT_EQ(dlg.pcbDruk->currentIndex(), -1);
     ASSERT_EQ(dlg.fcbFile->count(), 2);
@@ -203,7 +222,7 @@ TEST_F(PrintDialogTest, ExportWritesWhatTheLogOutputWritesAndStoresTheChoice) {
     core::Setup.printKind = 0;
     core::Setup.printFile = 1;
     core::Setup.printPrinter = 3;
-    TfmDruk dlg(nullptr);
+    TfmDruk dlg(nullptr, QStringList{"P0", "P1", "P2", "P3"});
     dlg.SetStepBudget(40);
     ASSERT_EQ(dlg.fcbFile->currentText(), "y.txt");
     // Every output shows time differences from the previous output's last record.
@@ -229,7 +248,7 @@ TEST_F(PrintDialogTest, ExportWritesWhatTheLogOutputWritesAndStoresTheChoice) {
 
     EXPECT_EQ(core::Setup.printKind, 0);
     EXPECT_EQ(core::Setup.printFile, 1);
-    EXPECT_EQ(core::Setup.printPrinter, dlg.pcbDruk->count() > 3 ? 3 : -1);
+    EXPECT_EQ(core::Setup.printPrinter, 3);
 }
 
 TEST_F(PrintDialogTest, CancelDuringTheOutputStopsItAndStoresTheSettings) {
@@ -280,14 +299,50 @@ TEST_F(PrintDialogTest, AnOutputErrorIsShownOnceWithTheFileName) {
     EXPECT_EQ(dlg.result(), 1);
     ASSERT_EQ(services.prompt.shown.size(), 1u);
     EXPECT_EQ(services.prompt.shown[0].type, platform::DialogType::Error);
-    EXPECT_NE(services.prompt.shown[0].message.find(name), std::string::npos) << services.prompt.shown[0].message;
+    EXPECT_EQ(services.prompt.shown[0].message, "The output file " + name + " cannot be written: No such file or directory.");
     EXPECT_FALSE(core::AllgVar.logerr);
 }
 
-TEST_F(PrintDialogTest, PrintsIntoAPdfFile) {
+TEST_F(PrintDialogTest, PrinterListEndsWithThePdfFileAndSaysWhenNoPrinterIsInstalled) {
+    const struct {
+        const char* what;
+        QStringList printers;
+        std::int32_t stored;
+        int chosen;
+        bool note;
+    } cases[] = {
+        {"two printers, the second stored", {"Office", "Lab"}, 1, 1, false},
+        {"two printers, the PDF file stored", {"Office", "Lab"}, 2, 2, false},
+        {"two printers, nothing stored", {"Office", "Lab"}, -1, -1, false},
+        {"no printer, nothing stored", {}, -1, 0, true},
+        {"no printer, a printer of before stored", {}, 1, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        core::Setup.printKind = 1;
+        core::Setup.printPrinter = c.stored;
+        TfmDruk dlg(nullptr, c.printers);
+        // The installed printers keep the positions the settings store; the PDF file follows them.
+        ASSERT_EQ(dlg.pcbDruk->count(), c.printers.size() + 1);
+        for (int i = 0; i < c.printers.size(); ++i) EXPECT_EQ(dlg.pcbDruk->itemText(i), c.printers[i]);
+        EXPECT_EQ(dlg.pcbDruk->itemText(dlg.PdfEntry()).toStdString(), Txt(2062));
+        EXPECT_EQ(dlg.pcbDruk->currentIndex(), c.chosen);
+        EXPECT_EQ(dlg.lblNoPrinter->isHidden(), !c.note);
+        EXPECT_EQ(dlg.lblNoPrinter->text().toStdString(), Txt(2063));
+    }
+}
+
+TEST_F(PrintDialogTest, WithoutAPrinterThePrintoutGoesIntoThePdfFileTheUserNames) {
     AddRecords(200);
-    TfmDruk dlg(nullptr);
-    Choose(dlg, 1, "pages.pdf");
+    Touch("old.pdf");
+    Touch("notes.txt");
+    TfmDruk dlg(nullptr, QStringList{});
+    Choose(dlg, 1, "pages");
+    // The file list shows the PDF files of the folder, and its hint says what the file is for.
+    ASSERT_EQ(dlg.fcbFile->count(), 1);
+    EXPECT_EQ(dlg.fcbFile->itemText(0), "old.pdf");
+    EXPECT_EQ(dlg.fcbFile->property("tag").toInt(), 2064);
+    EXPECT_EQ(dlg.fcbFile->currentText(), "pages");
     dlg.btnOKClick();
     RunOutput(dlg);
     EXPECT_TRUE(services.prompt.shown.empty());
@@ -295,6 +350,71 @@ TEST_F(PrintDialogTest, PrintsIntoAPdfFile) {
     ASSERT_GT(pdf.size(), 1000u);
     EXPECT_EQ(pdf.rfind("%PDF", 0), 0u);
     EXPECT_EQ(core::Setup.printKind, 1);
+    EXPECT_EQ(core::Setup.printPrinter, 0);
+    // The text-file kind shows the text files again, with its own hint.
+    TfmDruk again(nullptr, QStringList{});
+    again.rgrAusgButtons->button(0)->click();
+    ASSERT_EQ(again.fcbFile->count(), 1);
+    EXPECT_EQ(again.fcbFile->itemText(0), "notes.txt");
+    EXPECT_EQ(again.fcbFile->property("tag").toInt(), 876);
+}
+
+TEST_F(PrintDialogTest, APdfFileThatCannotBeWrittenIsNamedOnceWithTheReason) {
+    AddRecords(20);
+    fs::create_directory(data_ + "folder.pdf");
+    const struct {
+        std::string text;
+        std::string message;  // empty: refused before the output with this program text
+        int refusal;
+    } cases[] = {
+        {data_ + "missing/out", "The output file " + data_ + "missing/out.pdf cannot be written: No such file or directory.", 0},
+        {"folder.pdf", "The output file " + data_ + "folder.pdf cannot be written: Is a directory.", 0},
+        {"", "", 1318},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        services.prompt.shown.clear();
+        TfmDruk dlg(nullptr, QStringList{"Office"});
+        Choose(dlg, 1, c.text);
+        dlg.pcbDruk->setCurrentIndex(dlg.PdfEntry());
+        dlg.fcbFile->setEditText(QString::fromStdString(c.text));
+        dlg.btnOKClick();
+        if (c.refusal != 0) {
+            EXPECT_FALSE(dlg.Running());
+            ASSERT_EQ(services.prompt.shown.size(), 1u);
+            EXPECT_EQ(services.prompt.shown[0].message, Txt(c.refusal));
+            continue;
+        }
+        RunOutput(dlg);
+        ASSERT_EQ(services.prompt.shown.size(), 1u);
+        EXPECT_EQ(services.prompt.shown[0].type, platform::DialogType::Error);
+        EXPECT_EQ(services.prompt.shown[0].message, c.message);
+    }
+    EXPECT_FALSE(fs::exists(data_ + "missing"));
+    EXPECT_TRUE(fs::is_empty(data_ + "folder.pdf"));
+}
+
+TEST_F(PrintDialogTest, APrinterThatCannotPrintIsNamedAndTheDialogStays) {
+    AddRecords(5);
+    // A printer of the list that the system does not have (gone since, or never there).
+    TfmDruk dlg(nullptr, QStringList{"Gone Printer"});
+    Choose(dlg, 1, "");
+    dlg.pcbDruk->setCurrentIndex(0);
+    dlg.btnOKClick();
+    ASSERT_EQ(services.prompt.shown.size(), 1u);
+    EXPECT_EQ(services.prompt.shown[0].type, platform::DialogType::Error);
+    EXPECT_EQ(services.prompt.shown[0].message, "The printer Gone Printer cannot print: it is not ready or no longer installed.");
+    EXPECT_FALSE(dlg.Running());
+    EXPECT_FALSE(dlg.btnOK->isHidden());
+    EXPECT_EQ(dlg.result(), 0);
+    // The PDF file of the same list prints.
+    services.prompt.shown.clear();
+    Choose(dlg, 1, "instead");
+    dlg.pcbDruk->setCurrentIndex(dlg.PdfEntry());
+    dlg.btnOKClick();
+    RunOutput(dlg);
+    EXPECT_TRUE(services.prompt.shown.empty());
+    EXPECT_EQ(ReadFile(data_ + "instead.pdf").rfind("%PDF", 0), 0u);
 }
 
 }  // namespace

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <algorithm>
+#include <numeric>
+#include <string>
+#include <vector>
 
 #include <QImage>
 #include <filesystem>
@@ -12,6 +16,7 @@
 #include "core/Texts.h"
 #include "core/Up1.h"
 #include "core/Z2Dat.h"
+#include "ui/display/DisplayFont.h"
 #include "ui/display/StatusBar.h"
 #include "ui/display/StatusGrid.h"
 
@@ -27,6 +32,13 @@ void LoadEnglishTexts() {
         return core::ReadProgramTexts(1).texts;
     }();
     core::AllgVar.TxtList = texts;
+}
+
+// The program texts of a language (0 German, 1 English).
+bool LoadTexts(int language) {
+    core::AllgVar.ProgDir = std::string(Z102_TEXTS_DIR) + "/";
+    core::AllgVar.TxtList = core::ReadProgramTexts(language).texts;
+    return !core::AllgVar.TxtList.empty();
 }
 
 class DisplayStatus : public ::testing::Test {
@@ -59,27 +71,149 @@ TEST(DisplayCutColWidth, SplitsWidthAndTitle) {
     }
 }
 
-TEST_F(DisplayStatus, GridTitlesWidthsAndSize) {
+TEST(DisplayFitColumnWidths, GivenWidthsAreTheBasisWidenedAndNarrowedToFit) {
+    struct Case {
+        const char* name;
+        std::vector<int> given, need;
+        int room;
+        std::vector<int> widths;
+    };
+    const Case cases[] = {
+        {"GivenWidthsFit", {72, 90, 40}, {50, 60, 30}, 300, {72, 90, 40}},
+        {"NarrowColumnWidened", {72, 90, 40}, {50, 60, 70}, 300, {72, 90, 70}},
+        // 232 in all, 32 too many: the spare 22 and 30 give 14 and 19 (rounded up).
+        {"SpareGivesInProportion", {72, 90, 40}, {50, 60, 70}, 200, {58, 71, 70}},
+        {"SpareGivesAllItHas", {72, 90, 40}, {50, 60, 70}, 180, {50, 60, 70}},
+        {"TextsTooWideShareTheRoom", {72, 90, 40}, {50, 60, 90}, 100, {25, 30, 45}},
+        {"NoRoom", {10, 10}, {10, 10}, 0, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<int> w = FitColumnWidths(c.given, c.need, c.room);
+        EXPECT_EQ(w, c.widths) << c.name;
+        EXPECT_LE(std::accumulate(w.begin(), w.end(), 0), std::max(c.room, std::accumulate(c.given.begin(), c.given.end(), 0))) << c.name;
+    }
+}
+
+// Every cell filled with the widest text it can show: counters at the counts the columns are laid
+// out for, the longest link state, each role and protocol in turn.
+struct FullGrid {
+    explicit FullGrid(StatusGrid& g) : grid(g) {
+        for (int i = 2; i <= 9; ++i) core::TelZaehler[i / 2][i % 2] = i % 2 == 0 ? 99'999'999u : 9'999'999u;
+        for (core::T_ComVar* ch : {&core::ComVar1, &core::ComVar2}) {
+            ch->bp.cnr = 255;
+            ch->bp.baud = 115200;
+            ch->bp.pro = 1;
+            ch->bp.la.anz = 1;
+            ch->se.uslstat = 1;
+        }
+        core::Setup.startOnline = 1;
+        core::ComVar1.se.sim = 2;
+        core::ComVar2.se.sim = 3;
+        grid.ShowGridAll();
+    }
+    StatusGrid& grid;
+};
+
+// Pixels of a cell that are not the cell's background.
+int Ink(const QImage& img, const QRect& r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) n += img.pixel(x, y) != 0xFFFFFFFFu ? 1 : 0;
+    return n;
+}
+
+QImage Picture(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+// Each cell's text fits the room its column leaves it; drawn (pictures: true), every cell shows
+// as much of its text as it does in a column 40 pixels wider, so nothing of it is cut.
+void ExpectCellsFit(StatusGrid& grid, bool pictures, const std::string& where) {
+    const QFontMetrics fm(grid.font());
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 11; ++c) {
+            const std::string text = grid.CellText(r, c);
+            const QString shown = QString::fromStdString(text).trimmed();
+            EXPECT_LE(fm.horizontalAdvance(shown), StatusGrid::TextRoom(grid.columnWidth(c))) << where << " row " << r << " column " << c << ": " << text;
+        }
+    }
+    if (!pictures) return;
+    QPalette white = grid.palette();
+    white.setColor(QPalette::Base, Qt::white);
+    grid.setPalette(white);
+    const QImage img = Picture(grid);
+    for (int c = 0; c < 11; ++c) {
+        const int width = grid.columnWidth(c);
+        const QSize size = grid.size();
+        grid.setFixedWidth(size.width() + 40);
+        grid.setColumnWidth(c, width + 40);
+        const QImage wide = Picture(grid);
+        for (int r = 0; r < 3; ++r) {
+            const QRect cell = grid.visualItemRect(grid.item(r, c)).translated(grid.viewport()->pos());
+            const QRect narrow = cell.adjusted(0, 0, -40, 0);
+            EXPECT_EQ(Ink(img, narrow), Ink(wide, cell)) << where << " row " << r << " column " << c << ": " << grid.CellText(r, c);
+        }
+        grid.setColumnWidth(c, width);
+        grid.setFixedSize(size);
+    }
+}
+
+TEST_F(DisplayStatus, GridFitsTheDefaultWindowWidthInBothLanguagesWithEveryText) {
+    for (const int language : {0, 1}) {
+        const std::string where = language == 0 ? "German" : "English";
+        ASSERT_TRUE(LoadTexts(language));
+        StatusGrid grid;
+        grid.InitGrid();
+        int sum = 0;
+        for (int c = 0; c < 11; ++c) {
+            std::string text = TxtHolen(1282 + c);
+            CutColWidth(text);
+            EXPECT_EQ(grid.CellText(0, c), text) << where << " " << c;
+            sum += grid.columnWidth(c);
+        }
+        EXPECT_EQ(grid.CellText(1, 0), TxtHolen(1280));
+        EXPECT_EQ(grid.CellText(2, 0), TxtHolen(1281));
+        EXPECT_EQ(grid.width(), 4 + sum) << where;
+        EXPECT_LE(grid.width(), 838) << where;
+        EXPECT_EQ(grid.height(), 3 * grid.rowHeight(0) + 4);
+        EXPECT_GE(grid.rowHeight(0), QFontMetrics(grid.font()).height());
+        FullGrid full(grid);
+        for (int fkt = 0; fkt <= 4; ++fkt) {
+            core::ComVar1.bp.fkt = fkt;
+            core::ComVar2.bp.fkt = 4 - fkt;
+            grid.ShowComRow(core::ComVar1);
+            grid.ShowComRow(core::ComVar2);
+            ExpectCellsFit(grid, fkt == 1, where + " role " + std::to_string(fkt));
+        }
+        // The column widths of the program texts stay the basis: no column is narrowed to less
+        // than its texts, and only as far as the window's width asks.
+        core::ComVar1.bp.pro = 0;
+        grid.ShowComRow(core::ComVar1);
+        ExpectCellsFit(grid, false, where + " without protocol");
+    }
+    EXPECT_FALSE(StatusGrid().isEnabled());
+    EXPECT_EQ(StatusGrid().focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(StatusGrid().selectionMode(), QAbstractItemView::NoSelection);
+}
+
+TEST_F(DisplayStatus, GridKeepsTheGivenWidthsWhereTheyFitAndWidensForALargerCount) {
+    // Short titles and texts, and given widths that leave room for them and the counts: the
+    // program texts' widths as they are.
+    const int given[] = {60, 80, 80, 80, 80, 60, 60, 40, 60, 60, 60};
+    for (int c = 0; c < 11; ++c) core::AllgVar.TxtList[static_cast<std::size_t>(1282 + c)] = std::to_string(given[c]) + ",T";
+    for (const int n : {1181, 1182, 1184, 1185, 1186, 1280, 1281, 1472, 1473, 1474, 1475, 1476})
+        core::AllgVar.TxtList[static_cast<std::size_t>(n)] = "x";
     StatusGrid grid;
     grid.InitGrid();
-    int sum = 0;
-    for (int c = 0; c < 11; ++c) {
-        std::string text = TxtHolen(1282 + c);
-        const int w = CutColWidth(text);
-        EXPECT_EQ(grid.CellText(0, c), text) << c;
-        // The given width, widened where the title would not fit in the font in use.
-        const int title = QFontMetrics(grid.font()).horizontalAdvance(QString::fromStdString(text));
-        EXPECT_EQ(grid.columnWidth(c), std::max(w, title + 8)) << c;
-        sum += grid.columnWidth(c);
-    }
-    EXPECT_EQ(grid.CellText(0, 1), "Received");
-    EXPECT_EQ(grid.CellText(1, 0), TxtHolen(1280));
-    EXPECT_EQ(grid.CellText(2, 0), TxtHolen(1281));
-    EXPECT_EQ(grid.width(), 4 + sum);
-    EXPECT_EQ(grid.height(), 3 * grid.rowHeight(0) + 4);
-    EXPECT_FALSE(grid.isEnabled());
-    EXPECT_EQ(grid.focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(grid.selectionMode(), QAbstractItemView::NoSelection);
+    for (int c = 0; c < 11; ++c) EXPECT_EQ(grid.columnWidth(c), given[c]) << c;
+    // A count beyond what the column is laid out for widens its column rather than losing digits.
+    core::TelZaehler[1][0] = 4'294'967'295u;
+    grid.ShowCounter(2);
+    const QString shown = QString::fromStdString(grid.CellText(1, 1)).trimmed();
+    EXPECT_EQ(shown.toStdString(), core::CardStrTsd(4'294'967'295u, 0));
+    EXPECT_LE(QFontMetrics(grid.font()).horizontalAdvance(shown), StatusGrid::TextRoom(grid.columnWidth(1)));
+    EXPECT_GT(grid.columnWidth(1), given[1]);
+    int sum = 4;
+    for (int c = 0; c < 11; ++c) sum += grid.columnWidth(c);
+    EXPECT_EQ(grid.width(), sum);
 }
 
 TEST_F(DisplayStatus, EachCounterInItsCellRightAlignedInItsWidth) {
@@ -225,6 +359,42 @@ TEST_F(DisplayStatus, FilePanelsAndHintByMousePosition) {
     EXPECT_EQ(bar.HintAt(690), core::AllgVar.dtLog);
     EXPECT_EQ(bar.HintAt(700), core::AllgVar.dtLog);
     EXPECT_EQ(bar.HintAt(710), core::AllgVar.dtOaTxt);
+}
+
+TEST_F(DisplayStatus, PanelsWidenForTheWholeTextInBothLanguages) {
+    const std::string names[] = {"/home/u/.local/share/Z102Log.lg1", "/var/tmp/Messung Umspannwerk Nord vom 14. Dezember.lg1"};
+    for (const int language : {0, 1}) {
+        ASSERT_TRUE(LoadTexts(language));
+        for (const std::string& name : names) {
+            SCOPED_TRACE(std::to_string(language) + " " + name);
+            core::AllgVar.dtLog = name;
+            core::AllgVar.dtOaTxt = "/home/u/names/Station.txt";
+            StatusBar bar;
+            bar.resize(1600, 30);
+            ShowOnlPanel(bar);
+            ShowAusgPanel(bar);
+            ShowLFltPanel(bar);
+            ShowAFltPanel(bar);
+            ShowLogPanel(bar);
+            ShowOaTxtPanel(bar);
+            bar.show();
+            QCoreApplication::processEvents();
+            const std::string file = name.substr(name.rfind('/') + 1);
+            EXPECT_EQ(bar.PanelText(4), TxtHolen(1194) + file);
+            const QFontMetrics fm(DisplayFont());
+            const int widths[] = {60, 136, 112, 140, 140, 200};
+            for (int n = 0; n < 6; ++n) {
+                // The text from left + 4 ends inside its panel, which is never narrower than its own width.
+                const QRect r = bar.PanelRect(n);
+                EXPECT_GE(r.width(), widths[n]) << n;
+                EXPECT_LE(4 + fm.horizontalAdvance(QString::fromStdString(bar.PanelText(n))), r.width()) << n << ": " << bar.PanelText(n);
+                if (n > 0) {
+                    EXPECT_GE(r.left(), bar.PanelRect(n - 1).right()) << n;
+                }
+            }
+            bar.hide();
+        }
+    }
 }
 
 }  // namespace

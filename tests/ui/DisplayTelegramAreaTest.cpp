@@ -305,6 +305,45 @@ TEST_F(DisplayArea, TheAreaShowsItsImageAndAPaintEventIsNoRedrawRequest) {
     area->hide();
 }
 
+// The online view scrolls up by what the next record needs; the upper edge of the area must then
+// never fall inside a line, or the lower half of that line would stand right under the header.
+// Records of one, two and more lines and a gap that is no whole line find every offset.
+TEST_F(DisplayArea, OnlineViewScrollingNeverCutsALineUnderTheHeader) {
+    log::LogOpen(kDefaultLog, false);
+    core::Setup.startOnlineView = 1;
+    core::Setup.telFarb.gapPercent = 35;
+    area->ShowOnlGrid(true);
+    area->MetricsInit();
+    log::ScrRing.redraw = true;
+    log::ScrUpdate();
+    const auto& L = log::ScrLayout;
+    ASSERT_EQ(L.gap, 7);
+    const int lineh = canvas.lineHeight;
+    const core::T_Telegramm kinds[] = {Fixed(), Totals(1), Frame(12, core::kTaText, 1, 52), Totals(3), Frame(40, core::kTaNoFrame, 2, 5)};
+    int scrolls = 0;
+    for (int k = 0; k < 60; ++k) {
+        SCOPED_TRACE(k);
+        const auto before = canvas.ScreenTexts();
+        const std::size_t copies = canvas.copies.size();
+        AddN(1, [&](int) { return kinds[k % 5]; });
+        log::ScrUpdate();
+        for (std::size_t c = copies; c < canvas.copies.size(); ++c) {
+            ++scrolls;
+            const int edge = canvas.copies[c].src.top;
+            for (const auto& t : before)
+                EXPECT_FALSE(t.y < edge && edge < t.y + lineh) << "the line at " << t.y << " is cut at " << edge << ": " << t.s;
+        }
+        // Below the header only whole lines, the newest record complete at the bottom.
+        for (const auto& t : canvas.ScreenTexts()) {
+            if (t.y > L.top - lineh) {
+                EXPECT_GE(t.y, L.top) << t.s;
+            }
+        }
+        EXPECT_LE(L.y, L.bottom);
+    }
+    EXPECT_GT(scrolls, 30);
+}
+
 // A log of 300 full blocks of fixed frames of channel 1, with one record of channel code 3 in
 // block 150 and one in block 299; the display filter passes channel code 3 only.
 class DisplayAreaCounting : public DisplayArea {

@@ -334,6 +334,12 @@ TEST_F(MainWindowTest, SendCaptions) {
     k.ausl = 0;
     k.name.set("Poll");
     EXPECT_EQ(ui::TfmMain::SeCaption(0, k), "1" + core::TxtHolen(1510) + "  Poll");
+    // A '&' in a name shows as itself in the menus instead of marking an access key.
+    core::SeTeTab.t[0].k.name.set("Meter A&B");
+    main->ShowSeTeCaptions();
+    QAction* a = main->FindAction("aSeTe1");
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->text().endsWith(QStringLiteral("Meter A&&B"))) << a->text().toStdString();
 }
 
 // ---------------------------------------------------------------- files, language, closing

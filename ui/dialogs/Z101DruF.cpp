@@ -17,12 +17,12 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
 #include "core/DataDir.h"
 #include "core/Dialogs.h"
+#include "core/Encoding.h"
 #include "core/Texts.h"
 #include "core/Z2Dat.h"
 #include "log/LogOutput.h"
@@ -53,32 +53,39 @@ constexpr int kTxtNote2 = 1320;
 constexpr int kTxtNote3 = 1321;
 constexpr int kTxtLogExt = 1200;
 constexpr int kTxtRunning = 1190;
+constexpr int kTxtPdfEntry = 2062;
+constexpr int kTxtNoPrinter = 2063;
 constexpr int kTagFile = 876;
+constexpr int kTagPdfFile = 2064;
+constexpr int kTxtFileNotWritten = 2065;
+constexpr int kTxtPrinterFailed = 2066;
 constexpr int kHelpContext = 1100;
 constexpr int kBelowMainWindowTop = 48;
 
 constexpr const char* kMaskText = "*.txt";
 constexpr const char* kMaskLog = "*.lg1";
+constexpr const char* kMaskPdf = "*.pdf";
 constexpr const char* kTextExt = ".txt";
+constexpr const char* kPdfExt = ".pdf";
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
 std::string DrukStdName() { return "Log101"; }
 
-bool IsPdfName(const std::string& name) {
-    std::string ext = fs::path(name).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext == ".pdf";
-}
-
-OutputTarget OutputName(int kind, const std::string& text) {
-    if (kind != kKindPrinter && fs::path(text).filename().empty()) return {{}, kTxtNoName};
+OutputTarget OutputName(int kind, const std::string& text, bool pdf) {
+    // Every output but a printer's pages has a file, which needs a name.
+    const bool file = kind != kKindPrinter || pdf;
+    if (file && fs::path(text).filename().empty()) return {{}, kTxtNoName};
     fs::path p(text);
     if (!p.has_parent_path()) p = fs::path(core::AllgVar.DataDir + text);
     if (kind == kKindNewLog) {
         p.replace_extension(core::TxtHolen(kTxtLogExt));
     } else if (kind == kKindText && !p.has_extension()) {
         p += kTextExt;
+    } else if (kind == kKindPrinter && pdf && !p.has_extension()) {
+        p += kPdfExt;
     }
     std::string name = p.string();
     // The open log is never the target; the same file under another spelling is the same file.
@@ -86,8 +93,10 @@ OutputTarget OutputName(int kind, const std::string& text) {
     return {std::move(name), 0};
 }
 
-TfmDruk::TfmDruk(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainWindow), stepBudget_(log::LogOutputJob::kStepBudget) {
+TfmDruk::TfmDruk(QWidget* mainWindow, std::optional<QStringList> printers)
+    : QDialog(mainWindow), mainWindow_(mainWindow), stepBudget_(log::LogOutputJob::kStepBudget) {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    SetHelpContext(this, kHelpContext, mainWindow);
     SetCtrlText(kTxtCaption, this);
 
     lblHinweis = new QLabel(this);
@@ -108,10 +117,19 @@ TfmDruk::TfmDruk(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainWin
 
     lblDruk = new QLabel(this);
     pcbDruk = new QComboBox(this);
-    pcbDruk->addItems(QPrinterInfo::availablePrinterNames());
+    // The installed printers keep their positions (the settings store a position); the PDF file
+    // comes after them.
+    const QStringList names = printers ? *printers : QPrinterInfo::availablePrinterNames();
+    printerCount_ = static_cast<int>(names.size());
+    pcbDruk->addItems(names);
+    pcbDruk->addItem(Txt(kTxtPdfEntry));
     lblDruk->setBuddy(pcbDruk);
     SetCtrlText(kTxtPrinter, lblDruk);
     SetCtrlTag(pcbDruk, kTagHintChoose);
+    lblNoPrinter = new QLabel(this);
+    lblNoPrinter->setWordWrap(true);
+    SetCtrlText(kTxtNoPrinter, lblNoPrinter);
+    lblNoPrinter->setVisible(printerCount_ == 0);
 
     lblFile = new QLabel(this);
     fcbFile = new QComboBox(this);
@@ -137,8 +155,9 @@ TfmDruk::TfmDruk(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainWin
     auto* fields = new QGridLayout;
     fields->addWidget(lblDruk, 0, 0);
     fields->addWidget(pcbDruk, 0, 1);
-    fields->addWidget(lblFile, 1, 0);
-    fields->addWidget(fcbFile, 1, 1);
+    fields->addWidget(lblNoPrinter, 1, 1);
+    fields->addWidget(lblFile, 2, 0);
+    fields->addWidget(fcbFile, 2, 1);
     QHBoxLayout* buttons = foot.row;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblHinweis);
@@ -150,6 +169,8 @@ TfmDruk::TfmDruk(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainWin
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(rgrAusgButtons, &QButtonGroup::idClicked, this, [this](int) { rgrAusgClick(); });
+    // The PDF file shows the PDF files of the folder.
+    connect(pcbDruk, &QComboBox::currentIndexChanged, this, [this](int) { rgrAusgClick(); });
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(btnAbbr, &QPushButton::clicked, this, [this] { btnAbbrClick(); });
     connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
@@ -160,7 +181,8 @@ TfmDruk::TfmDruk(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainWin
     // The settings: kind (which sets the file mask), printer, file.
     SetKind(core::Setup.printKind);
     const int printer = core::Setup.printPrinter;
-    pcbDruk->setCurrentIndex(printer >= 0 && printer < pcbDruk->count() ? printer : -1);
+    // Without a printer the PDF file is the one way to print.
+    pcbDruk->setCurrentIndex(printer >= 0 && printer < pcbDruk->count() ? printer : printerCount_ == 0 ? PdfEntry() : -1);
     fcbFile->setEditText(QString::fromStdString(DrukStdName()));
     const int file = core::Setup.printFile;
     if (file >= 0 && file < fcbFile->count()) fcbFile->setCurrentIndex(file);
@@ -188,10 +210,15 @@ void TfmDruk::SetKind(int kind) {
     rgrAusgClick();
 }
 
+bool TfmDruk::PdfChosen() const { return pcbDruk->currentIndex() == PdfEntry(); }
+
 void TfmDruk::rgrAusgClick() {
     const QString kept = fcbFile->currentText();
     const QDir folder(QString::fromStdString(core::AllgVar.DataDir));
-    const QStringList files = folder.entryList({Kind() == kKindNewLog ? kMaskLog : kMaskText}, QDir::Files, QDir::Name);
+    const bool pdf = Kind() == kKindPrinter && PdfChosen();
+    const QStringList files = folder.entryList({Kind() == kKindNewLog ? kMaskLog : pdf ? kMaskPdf : kMaskText}, QDir::Files, QDir::Name);
+    SetCtrlTag(fcbFile, pdf ? kTagPdfFile : kTagFile);
+    if (fcbFile->hasFocus()) SetStatusTextNr(stbrDruk, CtrlTag(fcbFile));
     fcbFile->clear();
     fcbFile->addItems(files);
     fcbFile->setCurrentIndex(-1);
@@ -201,15 +228,40 @@ void TfmDruk::rgrAusgClick() {
 void TfmDruk::btnOKClick() {
     if (Running()) return;
     const int kind = Kind();
-    const OutputTarget target = OutputName(kind, fcbFile->currentText().toStdString());
+    const OutputTarget target = OutputName(kind, fcbFile->currentText().toStdString(), kind == kKindPrinter && PdfChosen());
     if (target.refusal != 0) {
         core::MeldungTxt(target.refusal, platform::DialogType::Error);
         return;
     }
-    StartOutput(kind, target.name);
+    std::unique_ptr<QPrinter> printer;
+    if (kind == kKindPrinter) {
+        // A printer that cannot print is named now; the dialog stays for another choice.
+        printer = MakePrinter(target.name);
+        if (!printer) return;
+    }
+    StartOutput(kind, target.name, std::move(printer));
 }
 
-void TfmDruk::StartOutput(int kind, const std::string& name) {
+std::unique_ptr<QPrinter> TfmDruk::MakePrinter(const std::string& name) {
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (PdfChosen()) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(Q(name));
+        printerName_.clear();
+        return printer;
+    }
+    if (pcbDruk->currentIndex() >= 0) printer->setPrinterName(pcbDruk->currentText());
+    // Without the chosen printer (or any) the pages would go nowhere, or into a file nobody named.
+    const QString wanted = pcbDruk->currentIndex() >= 0 ? pcbDruk->currentText() : printer->printerName();
+    if (printer->outputFormat() != QPrinter::NativeFormat || printer->printerName().isEmpty() || printer->printerName() != wanted) {
+        core::Meldung(core::TxtFormat(kTxtPrinterFailed, {core::EscapeControls(wanted.toStdString())}), platform::DialogType::Error);
+        return nullptr;
+    }
+    printerName_ = wanted;
+    return printer;
+}
+
+void TfmDruk::StartOutput(int kind, const std::string& name, std::unique_ptr<QPrinter> printer) {
     SetCtrlTag(btnOK, kTxtRunning);
     SetStatusTextNr(stbrDruk, kTxtRunning);
     btnOK->hide();
@@ -221,16 +273,10 @@ void TfmDruk::StartOutput(int kind, const std::string& name) {
     prbrDruk->setValue(0);
     prbrDruk->show();
     DrukAbbruch = false;
-    if (kind == kKindPrinter) {
-        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        if (IsPdfName(name)) {
-            printer_->setOutputFormat(QPrinter::PdfFormat);
-            printer_->setOutputFileName(QString::fromStdString(name));
-        } else if (pcbDruk->currentIndex() >= 0) {
-            printer_->setPrinterName(pcbDruk->currentText());
-        }
-        sink_ = std::make_unique<platform::QtPageSink>(printer_.get());
-    }
+    kind_ = kind;
+    name_ = name;
+    printer_ = std::move(printer);
+    if (printer_) sink_ = std::make_unique<platform::QtPageSink>(printer_.get());
     job_ = log::DrukLog(name, kind, sink_.get());
     timer_.start();
 }
@@ -245,15 +291,31 @@ bool TfmDruk::Schritt() {
         return true;
     }
     timer_.stop();
-    const log::OutputResult result = job_->Result();
+    log::OutputResult result = job_->Result();
     job_.reset();
+    if (sink_ && sink_->Error() != 0) result.io = sink_->Error();
     sink_.reset();
     printer_.reset();
     DrukFortschritt(100);
-    // The job's failure, with the file's name, reaches the user here and only here.
-    log::DrukReport(result);
+    Report(result);
     done(1);
     return false;
+}
+
+void TfmDruk::Report(log::OutputResult result) const {
+    // The job's failure, with the file or the printer and the reason, reaches the user here and
+    // only here.
+    if (result.failed && kind_ == kKindPrinter) {
+        result.failed = false;
+        if (printerName_.isEmpty()) {
+            // The PDF file: the sink knows why it could not be written.
+            core::Meldung(core::TxtFormat(kTxtFileNotWritten, {core::EscapeControls(name_), log::IoReason(result.io)}),
+                          platform::DialogType::Error);
+        } else {
+            core::Meldung(core::TxtFormat(kTxtPrinterFailed, {core::EscapeControls(printerName_.toStdString())}), platform::DialogType::Error);
+        }
+    }
+    log::DrukReport(result);
 }
 
 bool TfmDruk::DrukFortschritt(int position) {
@@ -269,7 +331,7 @@ void TfmDruk::btnAbbrClick() {
     done(2);
 }
 
-void TfmDruk::btnHelpClick() { ShowHelp(kHelpContext, mainWindow_ ? mainWindow_ : this); }
+void TfmDruk::btnHelpClick() { ShowWindowHelp(this); }
 
 void TfmDruk::done(int r) {
     // Only the end of an output closes the dialog while it runs.

@@ -6,13 +6,16 @@
 // timer round), so the window and recording go on while it runs; Cancel, Esc and the window's
 // close box stop it, and the dialog then closes with OK so that the settings are stored.
 //
-// Printing to a PDF file: with the kind "printer", a file name with the extension ".pdf" sends
-// the pages into that PDF file (a bare name goes to the data folder) instead of the chosen
-// printer.
+// Printing into a PDF file: the printer list ends with the entry "PDF file"; with it the printout
+// goes into the PDF file named in the file list (a bare name goes to the data folder, a name
+// without extension gets ".pdf"). With no printer installed it is the list's only entry, and the
+// dialog says so. A printer that cannot print is named in a message before the output starts.
 
 #include <QDialog>
+#include <QStringList>
 #include <QTimer>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QButtonGroup;
@@ -27,6 +30,7 @@ class QStatusBar;
 
 namespace z102::log {
 class LogOutputJob;
+struct OutputResult;
 }
 namespace z102::platform {
 class QtPageSink;
@@ -37,20 +41,19 @@ namespace z102::ui {
 // The default output name.
 std::string DrukStdName();
 
-// The output file of a kind (0 text file, 1 printer, 2 new log file) for the text of the file
-// list, or the program text of the refusal (name then empty).
+// The output file of a kind (0 text file, 1 printer, 2 new log file; pdf: the printer kind into a
+// PDF file) for the text of the file list, or the program text of the refusal (name then empty).
 struct OutputTarget {
     std::string name;
     int refusal = 0;
 };
-OutputTarget OutputName(int kind, const std::string& text);
-// The kind "printer" prints into a PDF file of this name.
-bool IsPdfName(const std::string& name);
+OutputTarget OutputName(int kind, const std::string& text, bool pdf = false);
 
 class TfmDruk final : public QDialog {
 public:
-    // Sets up the dialog from the settings; mainWindow places it (may be nullptr).
-    explicit TfmDruk(QWidget* mainWindow);
+    // Sets up the dialog from the settings; mainWindow places it (may be nullptr). printers: the
+    // names of the installed printers, by default the system's (tests give their own).
+    explicit TfmDruk(QWidget* mainWindow, std::optional<QStringList> printers = std::nullopt);
     ~TfmDruk() override;
     TfmDruk(const TfmDruk&) = delete;
     TfmDruk& operator=(const TfmDruk&) = delete;
@@ -66,6 +69,10 @@ public:
     bool Running() const { return job_ != nullptr; }
     int Kind() const;
     void SetKind(int kind);
+    // The printer list's entry "PDF file" (its last entry) is chosen.
+    bool PdfChosen() const;
+    // The position of the entry "PDF file" in the printer list.
+    int PdfEntry() const { return printerCount_; }
     // Records per step; tests make it small to reach the middle of an output.
     void SetStepBudget(int n) { stepBudget_ = n; }
 
@@ -74,6 +81,8 @@ public:
     QButtonGroup* rgrAusgButtons = nullptr;
     QLabel* lblDruk = nullptr;
     QComboBox* pcbDruk = nullptr;
+    // Shown only when no printer is installed.
+    QLabel* lblNoPrinter = nullptr;
     QLabel* lblFile = nullptr;
     QComboBox* fcbFile = nullptr;
     QProgressBar* prbrDruk = nullptr;
@@ -92,10 +101,18 @@ protected:
 
 private:
     void SetHinweis(QWidget* now);
-    void StartOutput(int kind, const std::string& name);
+    // The printer of the chosen entry; nullptr after a message when the printer cannot print.
+    std::unique_ptr<QPrinter> MakePrinter(const std::string& name);
+    void StartOutput(int kind, const std::string& name, std::unique_ptr<QPrinter> printer);
+    // The end of an output: its failure, once, with the file or printer and the reason.
+    void Report(log::OutputResult result) const;
 
     QWidget* mainWindow_;
+    int printerCount_ = 0;
     bool DrukAbbruch = false;
+    int kind_ = 0;           // of the running output
+    std::string name_;       // of the running output
+    QString printerName_;    // of the running output on a printer
     int stepBudget_;
     QTimer timer_;
     // Destroyed in reverse order: the job before the page sink before the printer.

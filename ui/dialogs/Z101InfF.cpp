@@ -8,6 +8,7 @@
 
 #include "core/Texts.h"
 #include "ui/common/ControlTexts.h"
+#include "ui/common/HelpWindow.h"
 
 namespace z102::ui {
 namespace {
@@ -18,6 +19,8 @@ constexpr int kTxtTitleLine = 1324;
 constexpr int kTxtVersion = 1325;
 constexpr int kTxtLastLine = 1326;
 constexpr int kTxtOK = 676;
+// The page of the Help menu, which names the about box.
+constexpr int kHelpContext = 7000;
 
 // The project's version, given by the build; the fourth number is the build number.
 constexpr std::array<std::uint16_t, 4> kFileVersion{Z102_VERSION_MAJOR, Z102_VERSION_MINOR, Z102_VERSION_PATCH, 0};
@@ -54,6 +57,8 @@ std::vector<std::string> InfoZeilen(const std::optional<VersionInfo>& version) {
 
 TfmInfo::TfmInfo(QWidget* mainWindow, const std::vector<std::string>& lines) : QDialog(mainWindow) {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // F1 closes the box like any other key, and then shows its page.
+    SetHelpContext(this, kHelpContext, mainWindow, [this] { done(1); });
     SetCtrlText(kTxtCaption, this);
     lbInfo = new QListWidget(this);
     for (const std::string& s : lines) lbInfo->addItem(QString::fromStdString(s));

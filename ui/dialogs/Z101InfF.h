@@ -43,7 +43,7 @@ public:
     QPushButton* btnOK = nullptr;
 
 protected:
-    // Keys reach the form first: any key closes the box like OK.
+    // Keys reach the form first: any key closes the box like OK (F1 then shows its help page).
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 };

@@ -1,6 +1,7 @@
 #include "ui/dialogs/Z101LnkF.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 #include "core/Up1.h"
 #include "core/Z2Dat.h"
 #include "ui/common/ControlTexts.h"
+#include "ui/common/HelpWindow.h"
 
 namespace z102::ui {
 namespace {
@@ -26,6 +28,8 @@ constexpr int kTxtFirstItem = 1297;
 constexpr int kTxtExit = 1310;
 constexpr int kBelowMainWindowTop = 32;
 constexpr int kRightMargin = 10;
+constexpr int kListSlack = 4;          // beyond the items: no scroll bar for a pixel of rounding
+constexpr int kStatusTextMargin = 24;  // the status bar's margins around its message
 
 QPointer<TfmLnk> g_fmLnk;
 
@@ -44,6 +48,7 @@ TfmLnk::TfmLnk(int channel, QWidget* mainWindow)
       channel_(channel == 2 ? 2 : 1),
       ch_(ChannelRecord(channel_)) {
     setAttribute(Qt::WA_DeleteOnClose);
+    SetHelpContext(this, 2000, mainWindow);  // F1: the Mode menu's page, which names the link test
     setWindowTitle(QString::fromStdString(core::TxtHolen(kTxtCaption)) + QString::number(channel_));
 
     lblHinweis = new QLabel(this);
@@ -81,9 +86,28 @@ TfmLnk::TfmLnk(int channel, QWidget* mainWindow)
     connect(chlbLnk, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { chlbLnkClickCheck(chlbLnk->row(item)); });
     connect(btnExit, &QPushButton::clicked, this, [this] { btnExitClick(); });
 
+    FitToTexts();
     adjustSize();
     if (mainWindow) move(mainWindow->width() - width() - kRightMargin, mainWindow->y() + kBelowMainWindowTop);
     chlbLnk->setFocus();
+}
+
+void TfmLnk::FitToTexts() {
+    // The list is as wide as its widest item and as high as all of them, so that no item is cut
+    // or scrolled away; the window is at least as wide as the status bar's hint. The note wraps
+    // to the width that gives.
+    int width = 0;
+    int height = 0;
+    for (int i = 0; i < chlbLnk->count(); ++i) {
+        const QSize item = chlbLnk->sizeHintForIndex(chlbLnk->model()->index(i, 0));
+        width = std::max(width, item.width());
+        height += item.height() + 2 * chlbLnk->spacing();
+    }
+    const int frame = 2 * chlbLnk->frameWidth();
+    chlbLnk->setMinimumWidth(width + frame + kListSlack);
+    chlbLnk->setFixedHeight(height + frame + kListSlack);
+    const QFontMetrics fm(stbrLnk->font());
+    stbrLnk->setMinimumWidth(fm.horizontalAdvance(stbrLnk->currentMessage()) + kStatusTextMargin);
 }
 
 TfmLnk::~TfmLnk() {

@@ -49,6 +49,8 @@ protected:
 
 private:
     void ClearFlags();
+    // Sizes the list and the status bar for their texts.
+    void FitToTexts();
 
     int channel_;
     core::T_ComVar& ch_;

@@ -41,6 +41,7 @@ int OptAnzahl() {
 
 TfmOpt::TfmOpt(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainWindow) {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    SetHelpContext(this, kHelpContext, mainWindow);
     SetCtrlText(kTxtCaption, this);
 
     chlbOpt = new QListWidget(this);
@@ -92,7 +93,7 @@ void TfmOpt::btnAbbrClick() { done(2); }
 
 void TfmOpt::reject() { done(2); }
 
-void TfmOpt::btnHelpClick() { ShowHelp(kHelpContext, mainWindow_ ? mainWindow_ : this); }
+void TfmOpt::btnHelpClick() { ShowWindowHelp(this); }
 
 void TfmOpt::done(int r) {
     if (r == 1) {

@@ -1,5 +1,6 @@
 #include "ui/dialogs/Z101TypF.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -9,6 +10,7 @@
 #include "core/Texts.h"
 #include "core/Vocabulary.h"
 #include "ui/common/ControlTexts.h"
+#include "ui/common/HelpWindow.h"
 
 namespace z102::ui {
 namespace {
@@ -33,6 +35,13 @@ TfmTyp::TfmTyp(int x, int y, int kind, int count, const core::T_SeLiEl& element,
     f.setPixelSize(kFontPixels);
     setFont(f);
     SetCtrlText(kTxtCaption + kind, this);
+    // The pick list has no page of its own: F1 shows that of the window it was opened from, in
+    // that window's help window.
+    QWidget* opener = parent ? parent : QApplication::activeModalWidget();
+    if (!opener) opener = QApplication::activeWindow();
+    QWidget* owner = opener;
+    while (owner && owner->parentWidget()) owner = owner->parentWidget();
+    SetHelpContext(this, HelpContext(opener), owner);
 
     lbTyp = new QListWidget(this);
     lbTyp->setFrameShape(QFrame::NoFrame);

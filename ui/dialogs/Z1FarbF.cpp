@@ -118,6 +118,7 @@ void FarbMuster::paintEvent(QPaintEvent* /*event*/) {
 TfmFarb::TfmFarb(const core::T_TelFarb& copy, QWidget* mainWindow)
     : QDialog(mainWindow), mainWindow_(mainWindow), FarbEdit_(copy), mapping_(QSize(1, 1), palette()) {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    SetHelpContext(this, kHelpContext, mainWindow);
     SetCtrlText(kTxtCaption, this);
 
     // Creation order is the order of the focus index: label first, then the size list (index 1,
@@ -256,7 +257,7 @@ void TfmFarb::btnAbbrClick() { done(2); }
 
 void TfmFarb::reject() { done(2); }
 
-void TfmFarb::btnHelpClick() { ShowHelp(kHelpContext, mainWindow_ ? mainWindow_ : this); }
+void TfmFarb::btnHelpClick() { ShowWindowHelp(this); }
 
 void TfmFarb::done(int r) {
     if (r == 1) {

@@ -66,6 +66,7 @@ FrbSelIndexes FrbSelDrawIndexes(core::T_FarbIndex pair) {
 TfmFrbSel::TfmFrbSel(const core::T_TypUrsFarben& copy, bool types, QWidget* mainWindow)
     : QDialog(mainWindow), mainWindow_(mainWindow), FrbSelEdit_(copy), FrbSelArt_(types), mapping_(QSize(1, 1), palette()) {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    SetHelpContext(this, FrbSelArt_ ? kHelpTypes : kHelpCauses, mainWindow);
     const int kind = types ? 1 : 0;
     SetCtrlText(kTxtCaption + kind, this);
 
@@ -193,7 +194,7 @@ void TfmFrbSel::btnAbbrClick() { done(2); }
 
 void TfmFrbSel::reject() { done(2); }
 
-void TfmFrbSel::btnHelpClick() { ShowHelp(FrbSelArt_ ? kHelpTypes : kHelpCauses, mainWindow_ ? mainWindow_ : this); }
+void TfmFrbSel::btnHelpClick() { ShowWindowHelp(this); }
 
 void TfmFrbSel::done(int r) {
     if (r == 1) FrbSelEdit_.ilo = platform::FormTag(this);

@@ -57,6 +57,7 @@ constexpr int kTxtSave = 1993;
 constexpr int kTxtFileFilter = 1994;
 constexpr int kTxtFileExt = 1995;
 constexpr int kTagAtLine = 1996;
+constexpr int kTagConnect = 2000;  // hint of the connect answer
 constexpr int kTxtDcd = 1997;
 constexpr int kTxtNoCarrier = 1998;  // + 1 with carrier
 constexpr int kTxtHangUpByUser = 2005;
@@ -109,6 +110,15 @@ void ShowLinkStateIfChanged(core::T_ComVar& ch, std::uint8_t before) {
     if (ch.se.lks != before) link::ShowLinkState(ch);
 }
 
+// The link is at rest: waiting for a connection, or the link procedure between its requests, with
+// no connection running. Not at rest: a request awaits its reply or a pause runs (states 2 to 5),
+// a modem connection is open or being ended (states 7 to 9, or the connection timers run).
+bool LinkAtRest(const core::T_ComVar& ch) {
+    const link::Lks s = link::LksOf(ch);
+    const bool restState = s == link::Lks::None || s == link::Lks::Idle || s == link::Lks::ModemWaiting;
+    return restState && ch.se.udauer == 0 && ch.se.ulink == 0;
+}
+
 }  // namespace
 
 std::string AtText(const QString& text) {
@@ -122,8 +132,9 @@ std::string AtText(const QString& text) {
 }
 
 TfmWahl::TfmWahl(core::T_ComVar& ch, QWidget* mainWindow)
-    : QWidget(mainWindow, Qt::Window), ch_(ch), mainWindow_(mainWindow), wahlModemAlt_(ch.wm) {
+    : QWidget(mainWindow, Qt::Window), ch_(ch), wahlModemAlt_(ch.wm) {
     setAttribute(Qt::WA_DeleteOnClose);
+    SetHelpContext(this, kHelpContext, mainWindow);
     SetCtrlText(kTxtCaption, this);
 
     cbModem = new QCheckBox(this);
@@ -150,6 +161,7 @@ TfmWahl::TfmWahl(core::T_ComVar& ch, QWidget* mainWindow)
     lblConnect = new QLabel(this);
     SetCtrlText(kTxtConnect, lblConnect);
     edConnect = NewAtEdit(this, true);
+    SetCtrlTag(edConnect, kTagConnect);
     lblConnect->setBuddy(edConnect);
 
     auto* lblDauer = new QLabel(this);
@@ -228,6 +240,7 @@ TfmWahl::TfmWahl(core::T_ComVar& ch, QWidget* mainWindow)
     WahlParZeigen();
 
     connect(cbModem, &QCheckBox::clicked, this, [this] { cbModemClick(); });
+    connect(cbAta, &QCheckBox::clicked, this, [this] { cbModemClick(); });
     connect(edConnect, &QLineEdit::textChanged, this, [this] { edConnectChange(); });
     for (int i = 0; i < 4; ++i) connect(btnSend[i], &QPushButton::clicked, this, [this, i] { btnSendClick(i); });
     connect(btnBreak, &QPushButton::clicked, this, [this] { btnBreakClick(); });
@@ -295,8 +308,17 @@ void TfmWahl::StatusAnz() {
 }
 
 void TfmWahl::cbModemClick() {
-    ch_.wm.vorh = cbModem->isChecked() ? 1 : 0;
-    // The link state starts anew: waiting for a connection with a modem.
+    const std::uint8_t vorh = cbModem->isChecked() ? 1 : 0;
+    const bool modemChanged = vorh != ch_.wm.vorh;
+    ch_.wm.vorh = vorh;
+    // The link state starts anew: waiting for a connection with a modem, the start of the link
+    // procedure without one. A change of the modem box always restarts it. The auto-answer box
+    // restarts it only while the link is at rest (where it puts a state that does not fit the
+    // modem record, after a modem file was loaded, right); an open connection, or one being hung
+    // up, keeps its state, which a restart would cut off: its frames would be taken for modem
+    // text and its hang-up or DTR restore would be skipped. The auto-answer flag itself is taken
+    // when the window closes.
+    if (!modemChanged && !LinkAtRest(ch_)) return;
     const std::uint8_t before = ch_.se.lks;
     core::ComLks(ch_);
     ShowLinkStateIfChanged(ch_, before);
@@ -340,7 +362,7 @@ void TfmWahl::btnOKClick() {
     close();
 }
 
-void TfmWahl::btnHelpClick() { ShowHelp(kHelpContext, mainWindow_ ? mainWindow_ : this); }
+void TfmWahl::btnHelpClick() { ShowWindowHelp(this); }
 
 QString TfmWahl::WahlDlgVorb(bool save) {
     QFileDialog dlg(this, Txt(save ? kTxtSave : kTxtLoad), QString::fromStdString(core::AllgVar.DataDir));

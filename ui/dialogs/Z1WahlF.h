@@ -55,6 +55,7 @@ public:
     // The state texts: program state and carrier detect.
     void StatusAnz();
 
+    // The click of the modem box and of the auto-answer box.
     void cbModemClick();
     void edConnectChange();
     void btnSendClick(int i);  // i = 0..3
@@ -108,7 +109,6 @@ private:
     QString WahlDlgVorb(bool save);
 
     core::T_ComVar& ch_;
-    QWidget* mainWindow_;
     core::T_Modem wahlModemAlt_;
     bool closed_ = false;
 };

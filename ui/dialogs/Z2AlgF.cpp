@@ -100,6 +100,7 @@ std::string DatenVerzForm(const std::string& text) {
 
 TfmAlg::TfmAlg(core::T_ParAlg& copy, QWidget* mainWindow) : QDialog(mainWindow), copy_(copy), mainWindow_(mainWindow) {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    SetHelpContext(this, kHelpContext, mainWindow);
     SetCtrlText(kTxtCaption, this);
 
     // Creation order is the order of the focus index stored in the parameters: keep it.
@@ -249,7 +250,7 @@ void TfmAlg::btnAbbrClick() { done(2); }
 
 void TfmAlg::reject() { done(2); }
 
-void TfmAlg::btnHelpClick() { ShowHelp(kHelpContext, mainWindow_ ? mainWindow_ : this); }
+void TfmAlg::btnHelpClick() { ShowWindowHelp(this); }
 
 void TfmAlg::btnBrClick() {
     if (!folderBrowse) return;

@@ -179,6 +179,7 @@ int TimeOutVorschlag(int fkt, int baud, int tlg) {
 TfmCom::TfmCom(core::T_ComVar& channel, QWidget* mainWindow) : QDialog(mainWindow), ComEdit(channel), mainWindow_(mainWindow) {
     setObjectName(QStringLiteral("fmCom"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    SetHelpContext(this, kHelpContext, mainWindow);
     SetCtrlText(&channel == core::pComVar2 ? kTxtCaption2 : kTxtCaption1, this);
     ctrlEmSe = new EntryController(this);
 
@@ -401,7 +402,7 @@ void TfmCom::bbtnOKClick() {
     }
 }
 
-void TfmCom::btnHelpClick() { ShowHelp(kHelpContext, mainWindow_ ? mainWindow_ : this); }
+void TfmCom::btnHelpClick() { ShowWindowHelp(this); }
 
 void TfmCom::done(int r) {
     if (r == 1) Store();

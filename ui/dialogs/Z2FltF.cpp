@@ -280,6 +280,7 @@ void BitsToChlb(QListWidget* list, std::uint16_t bits, int count) {
 TfmFlt::TfmFlt(core::T_FltDef& flt, int helpContext, QWidget* mainWindow)
     : QDialog(mainWindow), pickList(ShowTypWahl), fileDialog(RealFileDialog), FltEdit(flt), helpContext_(helpContext), mainWindow_(mainWindow) {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    SetHelpContext(this, helpContext, mainWindow);
     SetCtrlText(helpContext == kFltHelpDisplay ? kTxtCaptionDisplay : kTxtCaptionRecording, this);
     ctrlFlt = new EntryController(this);
 
@@ -390,7 +391,12 @@ TfmFlt::TfmFlt(core::T_FltDef& flt, int helpContext, QWidget* mainWindow)
         row.label->setGeometry(first.label->x(), FltRowTop + 3, first.label->width(), kCtrlHeight);
         row.label->setBuddy(row.mode);
         QString text = Txt(row.id + kTxtRowLabel);
-        if (row.id >= kIdCaPart1) text = "&" + QString::number(++k) + text;
+        // The running number of the address-part rows is their access key; the tenth row's key is
+        // the 0 of its "10", so that it does not repeat the first row's 1.
+        if (row.id >= kIdCaPart1) {
+            ++k;
+            text = (k < 10 ? "&" + QString::number(k) : QString::number(k / 10) + "&" + QString::number(k % 10)) + text;
+        }
         row.label->setText(text);
         row.max = FltKindMax(row.id);
         row.w1 = NewFltField(this, ctrlFlt, kW1Left, FltRowTop, row.max);
@@ -642,7 +648,7 @@ void TfmFlt::btnResetClick() {
     FltToForm();
 }
 
-void TfmFlt::btnHelpClick() { ShowHelp(helpContext_, mainWindow_ ? mainWindow_ : this); }
+void TfmFlt::btnHelpClick() { ShowWindowHelp(this); }
 
 void TfmFlt::cbFltSelect() {
     const QString name = cbFlt->currentText();

@@ -1,6 +1,6 @@
 #pragma once
-// The font of the status grid and the status bar: Tahoma of 13 pixels, or a fixed-pitch font of
-// that size where Tahoma is missing (the grid's counters are right-aligned by padding to a width).
+// The font of the status grid and the status bar: Tahoma of 13 pixels, or the desktop's general
+// font of that size where Tahoma is missing.
 
 #include <QFont>
 

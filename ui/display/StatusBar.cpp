@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <array>
 
 #include "core/Texts.h"
@@ -21,6 +22,9 @@ constexpr int kDrawnPanels = 4;
 constexpr int kTextLeft = 4;
 constexpr int kTextTop = 2;
 constexpr int kHintPercent = 70;
+// The last panel (name-table file) gives way to a narrow window down to this width; its hint
+// names the file whole.
+constexpr int kLastPanelMinWidth = 40;
 
 constexpr std::uint32_t kColourOffline = 0xA6CAF0;
 constexpr std::uint32_t kColourOnline = 0x00FF00;
@@ -57,6 +61,9 @@ public:
     }
     std::string text;
     std::optional<std::uint32_t> color;
+    int wanted = 0;  // the width it asks for: its own or what its text needs
+
+    QSize sizeHint() const override { return {wanted, height()}; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -79,7 +86,12 @@ StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent) {
     for (int i = 0; i < kPanels; ++i) {
         auto* panel = new StatusPanel(this);
         panel->setFont(font());
-        panel->setFixedSize(kPanelWidth[static_cast<std::size_t>(i)], height);
+        panel->wanted = kPanelWidth[static_cast<std::size_t>(i)];
+        panel->setFixedSize(panel->wanted, height);
+        if (i == kPanels - 1) {
+            panel->setMinimumWidth(kLastPanelMinWidth);
+            panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        }
         addWidget(panel);
         panels_[static_cast<std::size_t>(i)] = panel;
     }
@@ -89,6 +101,18 @@ void StatusBar::SetPanelText(int n, const std::string& text) {
     StatusPanel* p = Panel(n);
     if (!p) return;
     p->text = text;
+    // The panel's width is the larger of its own and what its text needs in the panel's font, so
+    // a long name or a longer word of another language is shown whole.
+    // The last panel may be narrowed by the window down to kLastPanelMinWidth, so other panels and
+    // notices never make the window wider than it is.
+    const int needed = QFontMetrics(p->font()).horizontalAdvance(QString::fromStdString(text)) + 2 * kTextLeft;
+    p->wanted = std::max(kPanelWidth[static_cast<std::size_t>(n)], needed);
+    if (n == kPanels - 1) {
+        p->setMaximumWidth(p->wanted);
+        p->updateGeometry();
+    } else {
+        p->setFixedWidth(p->wanted);
+    }
     p->update();
 }
 

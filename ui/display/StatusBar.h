@@ -17,6 +17,7 @@ class StatusBar final : public QStatusBar {
 public:
     explicit StatusBar(QWidget* parent = nullptr);
 
+    // The text of panel n; the panel widens beyond its own width where the text needs it.
     void SetPanelText(int n, const std::string& text);
     std::string PanelText(int n) const;
     // Background of a drawn panel (0..3), $BBGGRR; nullopt: the bar's own background.

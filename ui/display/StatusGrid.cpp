@@ -2,8 +2,12 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTableWidgetItem>
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 #include "core/Texts.h"
 #include "core/Up1.h"
@@ -40,6 +44,17 @@ constexpr int kMaxColumnWidth = 2000;
 constexpr std::uint8_t kRoleMaster = 2;
 constexpr std::uint8_t kRoleSecondary = 3;
 constexpr int kMaxStations = 16;  // uslstat has a bit per station
+// The main window's client width at its default size: the grid fits it whole.
+constexpr int kFitWidth = 838;
+constexpr int kTextPad = 2;       // blank space left and right of a cell's text
+constexpr int kGridLine = 1;      // the line right of each cell
+constexpr int kRoles = 5;         // bp.fkt 0..4
+constexpr int kProtocols = 2;     // bp.pro 0 (none) and 1
+// The largest counts the columns are laid out for; a larger one widens its column when shown.
+constexpr std::uint32_t kLayoutTelegrams = 99'999'999;
+constexpr std::uint32_t kLayoutErrors = 9'999'999;
+constexpr int kMaxCom = 255;
+constexpr int kMaxBaud = 999'999;
 
 // Text base + offset, where offset comes from a record: nothing for a number out of reach.
 std::string TxtPlus(int base, std::int64_t offset) {
@@ -50,7 +65,94 @@ std::string TxtPlus(int base, std::int64_t offset) {
 
 int RowOf(const core::T_ComVar& ch) { return ch.se.snr >> 1; }
 
+std::string Trimmed(const std::string& s) {
+    const std::size_t first = s.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : s.substr(first);
+}
+
+int TextWidth(const QFontMetrics& fm, const std::string& s) { return fm.horizontalAdvance(QString::fromStdString(s)); }
+
+// The texts column c shows besides its title, at their widest.
+std::vector<std::string> ColumnContents(int c) {
+    std::vector<std::string> v;
+    switch (c) {
+        case 0:
+            v = {TxtHolen(kTxtChannel1), TxtHolen(kTxtChannel2)};
+            break;
+        case 1:
+        case 3:
+            v = {core::CardStrTsd(kLayoutTelegrams, 0)};
+            break;
+        case 2:
+        case 4:
+            v = {core::CardStrTsd(kLayoutErrors, 0)};
+            break;
+        case kColLinkSecondary:
+        case kColLinkMaster:
+            v = {TxtHolen(kTxtLinkNone), TxtHolen(kTxtLinkUp), TxtHolen(kTxtLinkDown)};
+            break;
+        case kColCom:
+            v = {"-", core::IntStrBr(kMaxCom, 0)};
+            break;
+        case kColBaud:
+            v = {core::IntStrBr(kMaxBaud, 0)};
+            break;
+        case kColRole:
+            for (int i = 0; i < kRoles; ++i) v.push_back(TxtHolen(kTxtRole + i));
+            break;
+        case kColProtocol:
+            for (int i = 0; i < kProtocols; ++i) v.push_back(TxtHolen(kTxtProtocol + i));
+            break;
+        default:
+            break;
+    }
+    return v;
+}
+
+long long Sum(const std::vector<int>& v) { return std::accumulate(v.begin(), v.end(), 0LL); }
+
+// Draws a cell's text between narrow margins: the grid is laid out for them. A glyph reaching a
+// little beyond its advance may stand in the margin; only the cell's edge cuts.
+class CellDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setPen(opt.palette.color(QPalette::Active, QPalette::Text));
+        painter->setClipRect(opt.rect);
+        painter->drawText(opt.rect.adjusted(kTextPad, 0, -kTextPad, 0), static_cast<int>(opt.displayAlignment) | Qt::TextSingleLine | Qt::TextDontClip,
+                          opt.text);
+        painter->restore();
+    }
+};
+
 }  // namespace
+
+std::vector<int> FitColumnWidths(const std::vector<int>& given, const std::vector<int>& need, int room) {
+    const std::size_t n = std::min(given.size(), need.size());
+    std::vector<int> w(n);
+    std::vector<int> least(need.begin(), need.begin() + static_cast<std::ptrdiff_t>(n));
+    for (std::size_t c = 0; c < n; ++c) w[c] = std::max(given[c], need[c]);
+    const long long excess = Sum(w) - room;
+    if (excess <= 0) return w;
+    const long long spare = Sum(w) - Sum(least);
+    if (spare >= excess) {
+        // Each column gives its share rounded up, so the sum stays within room.
+        for (std::size_t c = 0; c < n; ++c) {
+            const long long own = w[c] - least[c];
+            w[c] -= static_cast<int>((own * excess + spare - 1) / spare);
+        }
+        return w;
+    }
+    // The texts alone do not fit: every column in proportion to what it needs.
+    const long long total = Sum(least);
+    for (std::size_t c = 0; c < n; ++c)
+        w[c] = total > 0 ? static_cast<int>(static_cast<long long>(least[c]) * std::max(room, 0) / total) : 0;
+    return w;
+}
 
 int CutColWidth(std::string& text) {
     const std::size_t comma = text.find(',');
@@ -63,10 +165,10 @@ int CutColWidth(std::string& text) {
 
 StatusGrid::StatusGrid(QWidget* parent) : QTableWidget(kRows, kColumns, parent) {
     setFont(DisplayFont());
+    setItemDelegate(new CellDelegate(this));
     horizontalHeader()->hide();
     verticalHeader()->hide();
     verticalHeader()->setMinimumSectionSize(1);
-    verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
     horizontalHeader()->setMinimumSectionSize(0);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -88,23 +190,62 @@ StatusGrid::StatusGrid(QWidget* parent) : QTableWidget(kRows, kColumns, parent) 
         for (int c = 0; c < kColumns; ++c) setItem(r, c, new QTableWidgetItem);
 }
 
-void StatusGrid::InitGrid() {
-    int width = kFrame;
+int StatusGrid::TextRoom(int width) { return width - 2 * kTextPad - kGridLine; }
+
+int StatusGrid::ColumnFor(int textWidth) { return textWidth + 2 * kTextPad + kGridLine; }
+
+std::vector<int> StatusGrid::NeededWidths(const QFont& font) const {
+    const QFontMetrics fm(font);
+    std::vector<int> need(kColumns);
     for (int c = 0; c < kColumns; ++c) {
-        std::string text = TxtHolen(kTxtColumnTitle + c);
-        // The widths are given for the program's own font; a wider font still shows every title.
-        const int given = CutColWidth(text);
-        const int titleWidth = QFontMetrics(font()).horizontalAdvance(QString::fromStdString(text)) + 8;
-        const int w = std::clamp(std::max(given, titleWidth), 0, kMaxColumnWidth);
-        setColumnWidth(c, w);
-        width += w;
-        SetGridCell(0, c, text);
+        std::string title = TxtHolen(kTxtColumnTitle + c);
+        CutColWidth(title);
+        int widest = TextWidth(fm, title);
+        for (const std::string& t : ColumnContents(c)) widest = std::max(widest, TextWidth(fm, t));
+        need[static_cast<std::size_t>(c)] = std::min(ColumnFor(widest), kMaxColumnWidth);
     }
+    return need;
+}
+
+void StatusGrid::InitGrid() {
+    // The font: the display font, or its narrower cut where the display font is too wide for
+    // every title and text in the window's width (the general font of many desktops is much wider
+    // than the font the widths of the program texts are given for).
+    const int room = kFitWidth - kFrame;
+    QFont f = DisplayFont();
+    std::vector<int> need = NeededWidths(f);
+    if (Sum(need) > room) {
+        QFont narrow = f;
+        narrow.setStretch(QFont::SemiCondensed);
+        std::vector<int> narrowNeed = NeededWidths(narrow);
+        if (Sum(narrowNeed) < Sum(need)) {
+            f = narrow;
+            need = std::move(narrowNeed);
+        }
+    }
+    setFont(f);
+    // The widths of the program texts are the basis; a column too narrow for its texts is widened
+    // and the spare width of the others makes room for it.
+    std::vector<int> given(kColumns);
+    for (int c = 0; c < kColumns; ++c) {
+        std::string title = TxtHolen(kTxtColumnTitle + c);
+        given[static_cast<std::size_t>(c)] = std::clamp(CutColWidth(title), 0, kMaxColumnWidth);
+        SetGridCell(0, c, title);
+    }
+    const std::vector<int> widths = FitColumnWidths(given, need, room);
+    for (int c = 0; c < kColumns; ++c) setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
     SetGridCell(1, 0, TxtHolen(kTxtChannel1));
     SetGridCell(2, 0, TxtHolen(kTxtChannel2));
-    const int rowHeight = verticalHeader()->defaultSectionSize();
+    const int rowHeight = QFontMetrics(font()).height() + 4;
+    verticalHeader()->setDefaultSectionSize(rowHeight);
     for (int r = 0; r < kRows; ++r) setRowHeight(r, rowHeight);
-    setFixedSize(width, kRows * rowHeight + kFrame);
+    FitSize();
+}
+
+void StatusGrid::FitSize() {
+    int width = kFrame;
+    for (int c = 0; c < kColumns; ++c) width += columnWidth(c);
+    setFixedSize(width, kRows * rowHeight(0) + kFrame);
 }
 
 void StatusGrid::SetGridCell(int row, int column, const std::string& text) {
@@ -115,8 +256,7 @@ void StatusGrid::SetGridCell(int row, int column, const std::string& text) {
         setItem(row, column, it);
     }
     it->setText(QString::fromStdString(text));
-    // Numbers padded to their width stand at the right edge; a cell too narrow cuts them on the
-    // left rather than eliding the digits.
+    // Numbers padded to their width stand at the right edge.
     const bool padded = !text.empty() && text.front() == ' ';
     it->setTextAlignment(Qt::AlignVCenter | (padded ? Qt::AlignRight : Qt::AlignLeft));
 }
@@ -131,7 +271,15 @@ void StatusGrid::ShowCounter(int i) {
     const int row = i < 6 ? 1 : 2;
     const int column = (i - 2) % 4 + 1;
     const std::uint32_t v = core::TelZaehler[i / 2][i % 2];
-    SetGridCell(row, column, core::CardStrTsd(v, i % 2 == 0 ? kWidthTelegrams : kWidthErrors));
+    const std::string text = core::CardStrTsd(v, i % 2 == 0 ? kWidthTelegrams : kWidthErrors);
+    SetGridCell(row, column, text);
+    // A count beyond the one the column was laid out for widens it: a number cut at its left
+    // would show another number.
+    const int needed = ColumnFor(TextWidth(QFontMetrics(font()), Trimmed(text)));
+    if (needed > columnWidth(column)) {
+        setColumnWidth(column, std::min(needed, kMaxColumnWidth));
+        FitSize();
+    }
 }
 
 void StatusGrid::ShowLinkState(const core::T_ComVar& ch) {

@@ -30,8 +30,6 @@ constexpr int kPauseMs = 12;
 constexpr std::int64_t kCountBlocksPerStep = 128;
 constexpr int kProgressWidth = 300;
 constexpr int kProgressHeight = 24;
-constexpr int kFallbackFont = 16;   // window text
-constexpr int kFallbackBrush = 15;  // window background
 
 bool LogViewShown() { return !log::ScrOnlineShown(); }
 
@@ -194,11 +192,8 @@ TelegramArea::TelegramArea(QWidget* parent) : QWidget(parent), d_(new Impl(this)
     });
     d_->grid->InitGrid();
     d_->Layout();
+    // The surface starts in the current colour pair.
     log::ScrSetSurface(&d_->canvas);
-    // The output code sets a colour only when it differs from the pair it last set: the new
-    // surface starts in that pair.
-    d_->canvas.SetFontColor(core::FarbTabAt(core::AllgVar.cli.fg, kFallbackFont));
-    d_->canvas.SetBrushColor(core::FarbTabAt(core::AllgVar.cli.hg, kFallbackBrush));
 }
 
 TelegramArea::~TelegramArea() {
@@ -286,6 +281,17 @@ void TelegramArea::resizeEvent(QResizeEvent* e) {
     MetricsInit();
     WMLogUpdate(log::kKeyRepaint);
     QWidget::resizeEvent(e);
+}
+
+void TelegramArea::changeEvent(QEvent* e) {
+    // System colours of the telegram colours follow the palette: the surface takes them anew and
+    // the view is drawn again in them.
+    if (e->type() == QEvent::PaletteChange) {
+        d_->canvas.SetPalette(palette());
+        if (log::ScrSurface() == &d_->canvas) log::ScrSetCurrentPair(core::AllgVar.cli);
+        WMLogUpdate(log::kKeyRepaint);
+    }
+    QWidget::changeEvent(e);
 }
 
 void TelegramArea::paintEvent(QPaintEvent* e) {

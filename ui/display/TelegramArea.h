@@ -57,6 +57,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    void changeEvent(QEvent* e) override;
     // Shows the backing image; drawing into it is the views' work, never the paint event's.
     void paintEvent(QPaintEvent* e) override;
     // The scroll bar's keys go through TelKeyDown first; its wheel moves by lines.

@@ -58,6 +58,26 @@ constexpr int kClientHeight = 551;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// How long a hint stays shown, in every window of the program.
+constexpr int kHintHidePauseMs = 6000;
+
+// Gives every widget the program's hint duration as it is polished (before it is first shown),
+// unless the widget has a duration of its own. Installed on the application; it ends with the
+// main window, its parent.
+class HintHidePause final : public QObject {
+public:
+    explicit HintHidePause(QObject* parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Polish && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->toolTipDuration() < 0) w->setToolTipDuration(kHintHidePauseMs);
+        }
+        return false;
+    }
+};
+
 QFont BarFont() {
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(13);
@@ -97,6 +117,7 @@ TfmMain::TfmMain(MainOptions options) : options_(std::move(options)) {
     oldServices_ = platform::Install(mine);
 
     // 1. Hints stay 6 s.
+    qApp->installEventFilter(new HintHidePause(this));
     // 2. The time base follows the system clock's next change.
     core::TimeBaseSyncTick();
     AllgVar.syszt = core::NowLocal();
@@ -127,8 +148,8 @@ TfmMain::TfmMain(MainOptions options) : options_(std::move(options)) {
     // 5. The telegram font: 8..16, else 10.
     if (Setup.telFarb.fontSize < 8 || Setup.telFarb.fontSize > 16) Setup.telFarb.fontSize = 10;
     area_->SetTelegramFont(Setup.telFarb.fontSize);
-    // 6. The heading colours are the current pair.
-    AllgVar.cli = Setup.telFarb.fi[4];
+    // 6. The heading colours are the current pair, on the telegram area's surface too.
+    log::ScrSetCurrentPair(Setup.telFarb.fi[4]);
     // 7. The log view's scroll bar stands at the end.
     area_->ScrollBar().setRange(0, 1000);
     area_->ScrollBar().setValue(1000);
@@ -156,11 +177,10 @@ TfmMain::TfmMain(MainOptions options) : options_(std::move(options)) {
     // 14. The channels and their ports and lamps.
     BindChannel(core::ComVar1, 0);
     BindChannel(core::ComVar2, 1);
-    // 15., 16. A configured port that is not present starts the program offline, silently.
+    // 15., 16. A configured port that is not present starts the program offline, without a
+    // message box; the status bar names the port, its device and why.
     ScanComPorts();
-    if ((core::ComVar1.bp.cnr > 0 && !ComNrInList(core::ComVar1.bp.cnr)) ||
-        (core::ComVar2.bp.cnr > 0 && !ComNrInList(core::ComVar2.bp.cnr)))
-        Setup.startOnline = 0;
+    NoteMissingPorts();
     // 17. The ports open at the seventh tick.
     AllgVar.OpenUhr = AllgVar.Tick + 6;
     // 18. The log view starts at the end of the log.
@@ -526,6 +546,7 @@ void TfmMain::ApplyTexts() {
     }
     for (int i = 0; i < 4; ++i) lamps_[i]->setToolTip(Txt(1154 + i));
     ShowAllState();
+    ShowPortNotice();
     LoadNameTab(AllgVar.ProgDir + core::TxtHolen(281));
     SetShortCuts();
 }

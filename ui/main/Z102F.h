@@ -23,6 +23,7 @@
 
 class QAction;
 class QActionGroup;
+class QLabel;
 class QMenu;
 class QTimer;
 class QToolBar;
@@ -75,6 +76,9 @@ public:
     void LogBpText(core::T_ComVar& ch);
     void ScanComPorts();
     static bool ComNrInList(int n);
+    // A configured port that the scan did not find makes the program start offline; the status
+    // bar names it, its device and why, until the channel opens, fails to open or is changed.
+    void NoteMissingPorts();
     // The channel dialog ended with OK and newBp: close with the old parameters, wait the
     // transmission time of 176 bits + 500 ms at the old rate, then take the new ones and open
     // again when online. done runs after that (tests).
@@ -173,6 +177,8 @@ private:
     void OnPortData(core::T_ComVar& ch, std::span<const std::uint8_t> bytes, std::uint16_t lineError);
     void OnModemStatus(core::T_ComVar& ch, std::uint8_t modemStatus);
     void OnPortFailed(core::T_ComVar& ch, const std::string& reason);
+    void ForgetMissingPort(const core::T_ComVar& ch);
+    void ShowPortNotice();
     void OnPost(int message, std::intptr_t wparam, std::intptr_t lparam);
     void UpdateFilterAction();
     void ShowFileDialogOpenLog();
@@ -218,6 +224,12 @@ private:
     QAction* miSeStop_ = nullptr;
     std::array<QAction*, 2> miLang_{};
     std::array<bool, 2> portUp_{};  // open and not yet reported failed
+    struct MissingPort {
+        int com = 0;  // 0: the channel's port is not missing
+        platform::PortFault fault;
+    };
+    std::array<MissingPort, 2> missingPorts_{};  // per channel, found at start
+    QLabel* portNotice_ = nullptr;               // the status bar's notice of missing ports
     int textLanguage_ = 0;          // the language of the texts in use
     bool closing_ = false;
     bool closed_ = false;

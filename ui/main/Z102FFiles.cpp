@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 
 #include "core/Channel.h"
 #include "core/DataDir.h"
@@ -41,6 +42,7 @@ using core::Setup;
 
 namespace {
 
+constexpr int kTxtSaveLogOntoItself = 2061;  // file
 
 // The dialogs take title, extension and filter from a group of four program texts.
 QString AskFileName(QWidget* parent, int n, bool save, const std::string& current, bool mustExist) {
@@ -100,16 +102,22 @@ void TfmMain::ShowFileDialogSaveLog() {
 bool TfmMain::SaveLogAs(const std::string& name) {
     const std::string target = AbsoluteName(name);
     const std::string current = AllgVar.dtLog;
-    // A copy onto the log itself would destroy it.
-    if (core::SameFile(target, current)) return false;
+    // A copy onto the log itself would destroy it: nothing is done, and the user learns why.
+    if (core::SameFile(target, current)) {
+        core::Meldung(core::TxtFormat(kTxtSaveLogOntoItself, {core::EscapeControls(target)}),
+                      platform::DialogType::Warning);
+        return false;
+    }
     const bool viewOpen = AllgVar.LogAusg;
     log::LogReport(log::LogCloseExit());
-    const bool copied = core::FileCopyReplace(current, target);
+    std::error_code why;
+    const bool copied = core::FileCopyReplace(current, target, &why);
     log::LogReport(log::LogReopen(current));
     if (viewOpen) log::LogViewOpen();
     if (!copied) {
-        // The copy failed: the user learns which file was not written.
-        core::Meldung(core::TxtHolen(1174) + core::EscapeControls(target), platform::DialogType::Error);
+        // The copy failed: the user learns which file was not written, and why.
+        core::Meldung(core::TxtHolen(1174) + core::EscapeControls(target) + ": " + why.message(),
+                      platform::DialogType::Error);
         return false;
     }
     AddRecent(target);
@@ -383,6 +391,7 @@ void TfmMain::WMLanguage() {
         SaveMru();
         mruFile_->Clear();
         ApplyTexts();
+        HelpLanguageChanged(this);
         if (Setup.startOnlineView) ShowOnlView();
         else ShowLogView();
         core::SettingsChanged();

@@ -1,12 +1,15 @@
 // The main window at run time: the tick that drives both channels, and the serial ports with their
 // events.
 
+#include <QLabel>
 #include <QTimer>
+#include <cerrno>
 #include <cstring>
 
 #include "core/Channel.h"
 #include "core/DataDir.h"
 #include "core/Dialogs.h"
+#include "core/Encoding.h"
 #include "core/Texts.h"
 #include "core/TimeBase.h"
 #include "interpret/Z1TxtTb.h"
@@ -20,6 +23,7 @@
 #include "log/OnlineView.h"
 #include "log/Recording.h"
 #include "log/ScrRing.h"
+#include "platform/ComPorts.h"
 #include "ui/dialogs/Z1WahlF.h"
 #include "ui/dialogs/Z2ComF.h"
 #include "ui/display/StatusBar.h"
@@ -33,6 +37,28 @@ using core::Setup;
 
 namespace {
 
+constexpr int kTxtPortNotOpened = 1208;  // COM number
+constexpr int kTxtPortDevice = 2057;     // device, reason
+constexpr int kTxtPortFailed = 2058;     // COM number
+constexpr int kTxtPortMissing = 2059;    // COM number, device
+constexpr int kTxtPortInUse = 2060;
+
+// The notice of missing ports: its background is that of the offline panel beside it.
+constexpr std::uint32_t kNoticeColour = 0xA6CAF0;  // $BBGGRR
+constexpr int kNoticeEntryMaxWidth = 280;  // pixels for one port
+constexpr int kNoticeTextLeft = 4;
+// The notice gives way to a narrow window down to this width (the name-table panel gives way
+// first); its hint names every port whole.
+constexpr int kNoticeMinWidth = 160;
+
+// The device of a port fault and the system's reason; the device the COM number resolves to
+// where the port did not name one.
+std::string PortDeviceText(int com, const platform::PortFault& f) {
+    std::string device = f.device.empty() ? platform::ComPortDevice(com, AllgVar.DataDir) : f.device;
+    if (device.empty()) device = "-";
+    const std::string reason = f.inUse ? core::TxtHolen(kTxtPortInUse) : std::strerror(f.error != 0 ? f.error : EIO);
+    return core::TxtFormat(kTxtPortDevice, {core::EscapeControls(device), reason});
+}
 
 // The record's first bytes as a little-endian 32-bit value.
 void Put32(std::uint8_t* b, std::uint32_t v) {
@@ -144,11 +170,16 @@ void TfmMain::OpenPort(core::T_ComVar& ch) {
         link::ResetReceiver(ch);
         ch.hCpModStat = ch.se.paend != 0 ? 1 : 0;
         LogPortState(ch, '0');
+        ForgetMissingPort(ch);
         return;
     }
     port->Close();
     ch.se.open = false;
-    core::Meldung(core::TxtFormat(1208, {ch.bp.cnr}), platform::DialogType::Error);
+    // The message names the port, its device and the system's reason; it replaces the notice of
+    // a port missing at start.
+    ForgetMissingPort(ch);
+    core::Meldung(core::TxtFormat(kTxtPortNotOpened, {ch.bp.cnr}) + " " + PortDeviceText(ch.bp.cnr, port->Fault()),
+                  platform::DialogType::Error);
     ch.bp.cnr = 0;
     AllgVar.AnzCom = 0;
 }
@@ -227,7 +258,8 @@ void TfmMain::OnModemStatus(core::T_ComVar& ch, std::uint8_t ms) {
 
 void TfmMain::OnPortFailed(core::T_ComVar& ch, const std::string& /*reason*/) {
     // The device went away or refused output. The port and the engine may both report it; the
-    // first report closes the channel, logs its closing record and tells the user which port.
+    // first report closes the channel, logs its closing record and tells the user which port,
+    // which device and why.
     bool& up = portUp_[&ch == &core::ComVar1 ? 0 : 1];
     if (!up) return;
     up = false;
@@ -239,7 +271,9 @@ void TfmMain::OnPortFailed(core::T_ComVar& ch, const std::string& /*reason*/) {
     ch.se.wait = false;
     ch.hCpModStat = 0;
     ShowComRow(ch);
-    core::Meldung(core::TxtFormat(1208, {ch.bp.cnr}), platform::DialogType::Error);
+    const platform::PortFault fault = ch.pCp ? ch.pCp->Fault() : platform::PortFault{{}, EIO, false};
+    core::Meldung(core::TxtFormat(kTxtPortFailed, {ch.bp.cnr}) + " " + PortDeviceText(ch.bp.cnr, fault),
+                  platform::DialogType::Error);
 }
 
 void TfmMain::ScanComPorts() {
@@ -255,6 +289,80 @@ void TfmMain::ScanComPorts() {
         AllgVar.ComNr[static_cast<std::size_t>(AllgVar.AnzCom++)] = n;
     }
     core::CursorNormal();
+}
+
+void TfmMain::NoteMissingPorts() {
+    bool missing = false;
+    for (int i = 0; i < 2; ++i) {
+        const core::T_ComVar& ch = i == 0 ? core::ComVar1 : core::ComVar2;
+        missingPorts_[i] = {};
+        if (ch.bp.cnr <= 0 || ComNrInList(ch.bp.cnr)) continue;
+        const std::string device = platform::ComPortDevice(ch.bp.cnr, AllgVar.DataDir);
+        const platform::DeviceCheck check = platform::CheckDevice(device);
+        // A device that is there again by now was still missing when the ports were listed.
+        missingPorts_[i] = {ch.bp.cnr, {device, check.error != 0 ? check.error : ENODEV, check.inUse}};
+        missing = true;
+    }
+    if (missing) Setup.startOnline = 0;
+    ShowPortNotice();
+}
+
+void TfmMain::ForgetMissingPort(const core::T_ComVar& ch) {
+    MissingPort& m = missingPorts_[&ch == &core::ComVar1 ? 0 : 1];
+    if (m.com == 0) return;
+    m = {};
+    ShowPortNotice();
+}
+
+void TfmMain::ShowPortNotice() {
+    int count = 0;
+    std::string hint;
+    for (const MissingPort& m : missingPorts_) {
+        if (m.com == 0) continue;
+        if (count++ > 0) hint += '\n';
+        hint += PortDeviceText(m.com, m.fault);
+    }
+    if (portNotice_ == nullptr) {
+        if (count == 0) return;
+        // A panel of its own right of the online state, there only while a port is missing.
+        portNotice_ = new QLabel(bar_);
+        portNotice_->setObjectName(QStringLiteral("pnlPortMissing"));
+        portNotice_->setAutoFillBackground(true);
+        QPalette pal = portNotice_->palette();
+        pal.setColor(QPalette::Window, QColor(kNoticeColour & 0xFFu, (kNoticeColour >> 8) & 0xFFu, kNoticeColour >> 16));
+        portNotice_->setPalette(pal);
+        portNotice_->setFont(bar_->font());
+        portNotice_->setIndent(kNoticeTextLeft);
+        portNotice_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        bar_->insertWidget(1, portNotice_);
+    }
+    // Each port keeps its COM number and its word; a device too long for the panel is shortened
+    // in the middle (the hint names it whole).
+    const QFontMetrics fm(portNotice_->font());
+    const QString separator = QStringLiteral("; ");
+    const int margins = 2 * kNoticeTextLeft + 2;
+    QString text;
+    for (const MissingPort& m : missingPorts_) {
+        if (m.com == 0) continue;
+        if (!text.isEmpty()) text += separator;
+        QString device = QString::fromStdString(core::EscapeControls(m.fault.device));
+        QString entry = QString::fromStdString(core::TxtFormat(kTxtPortMissing, {m.com, device.toStdString()}));
+        if (fm.horizontalAdvance(entry) > kNoticeEntryMaxWidth) {
+            const int frame = fm.horizontalAdvance(QString::fromStdString(core::TxtFormat(kTxtPortMissing, {m.com, ""})));
+            device = fm.elidedText(device, Qt::ElideMiddle, std::max(kNoticeEntryMaxWidth - frame, 0));
+            entry = QString::fromStdString(core::TxtFormat(kTxtPortMissing, {m.com, device.toStdString()}));
+        }
+        text += entry;
+    }
+    portNotice_->setText(text);
+    portNotice_->setToolTip(QString::fromStdString(hint));
+    const int height = bar_->PanelRect(0).height();
+    const int wanted = fm.horizontalAdvance(text) + margins;
+    portNotice_->setFixedHeight(height > 0 ? height : portNotice_->sizeHint().height());
+    portNotice_->setMinimumWidth(std::min(wanted, kNoticeMinWidth));
+    portNotice_->setMaximumWidth(wanted);
+    portNotice_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    portNotice_->setVisible(count > 0);
 }
 
 bool TfmMain::ComNrInList(int n) {
@@ -278,6 +386,8 @@ void TfmMain::miEmSeClick(core::T_ComVar& ch) {
 void TfmMain::ApplyChannelParams(core::T_ComVar& ch, const core::T_BetriebsPar& newBp,
                                  std::function<void()> done) {
     AllgVar.parasav = true;
+    // The user has chosen the channel's port anew: a port missing at start is no longer news.
+    ForgetMissingPort(ch);
     ClosePort(ch);
     // 176 bits at the old rate plus 500 ms; a rate of 0 counts as 9600.
     const int baud = ch.bp.baud > 0 ? ch.bp.baud : 9600;

@@ -237,7 +237,8 @@ std::string TfmMain::SeCaption(int i, const core::T_SeTeKopf& k) {
 
 void TfmMain::ShowSeTeCaptions() {
     for (int i = 0; i < 12; ++i) {
-        const QString c = QString::fromStdString(SeCaption(i, core::SeTeTab.t[i].k));
+        // A '&' in the user's name is shown as such, not taken as an access key.
+        const QString c = QString::fromStdString(SeCaption(i, core::SeTeTab.t[i].k)).replace(u'&', QStringLiteral("&&"));
         alSeTe_[i]->setText(c);
         alPaTe_[i]->setText(c + QStringLiteral("..."));
         alSeTe_[i]->setData(i + 1);
@@ -247,7 +248,8 @@ void TfmMain::ShowSeTeCaptions() {
 
 void TfmMain::ShowSeLiCaptions() {
     for (int i = 0; i < 12; ++i) {
-        const QString c = QString::fromStdString(SeCaption(i, core::SeLiTab.l[i].k));
+        // A '&' in the user's name is shown as such, not taken as an access key.
+        const QString c = QString::fromStdString(SeCaption(i, core::SeLiTab.l[i].k)).replace(u'&', QStringLiteral("&&"));
         alSeLi_[i]->setText(c);
         alPaLi_[i]->setText(c + QStringLiteral("..."));
         alSeLi_[i]->setData(i + 1);

@@ -1,0 +1,269 @@
+// Messages of the main window that say what failed and why: a port that cannot be opened or fails
+// while open (its COM number, its device and the system's reason, once), a configured port missing
+// at start (a notice in the status bar, no message box), "Save log as" onto the log itself, an
+// unwritable data folder; and the hint duration of the program's windows.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "core/Encoding.h"
+#include "link/Transmit.h"
+#include "tests/ui/MainWindowSupport.h"
+
+namespace z102::testing {
+namespace {
+
+using platform::DialogType;
+
+int Count(const std::string& text, const std::string& part) {
+    if (part.empty()) return 0;
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+class MainPortMessagesTest : public MainWindowTest {
+protected:
+    void TearDown() override {
+        ::unsetenv("Z102_COM1");
+        ::unsetenv("Z102_COM2");
+        MainWindowTest::TearDown();
+    }
+    QLabel* Notice() const { return main->Bar().findChild<QLabel*>(QStringLiteral("pnlPortMissing")); }
+    bool NoticeShown() const { return Notice() != nullptr && !Notice()->isHidden(); }
+    // The one message shown since the last Clear.
+    std::string OnlyMessage(DialogType type) const {
+        EXPECT_EQ(services.prompt.shown.size(), 1u);
+        if (services.prompt.shown.size() != 1u) return {};
+        EXPECT_EQ(services.prompt.shown[0].type, type);
+        return services.prompt.shown[0].message;
+    }
+};
+
+// Each refusal names the COM number, the device (quoted safely) and the reason once, in both
+// languages; the device comes from the port, or from the COM map when the port named none.
+TEST_F(MainPortMessagesTest, APortThatCannotBeOpenedNamesItsDeviceAndTheReasonOnce) {
+    const std::string mapped = "/dev/z102-\x1B[2J-tty";
+    ::setenv("Z102_COM1", mapped.c_str(), 1);
+    struct Case {
+        const char* what;
+        platform::PortFault fault;
+        int reasonText;  // a program text, or 0: the system's text of the fault's error
+        std::string device;
+    };
+    const Case cases[] = {
+        {"device missing", {"/dev/ttyUSB7", ENOENT, false}, 0, "/dev/ttyUSB7"},
+        {"device busy", {"/dev/ttyS3", EBUSY, false}, 0, "/dev/ttyS3"},
+        {"permission denied", {"/dev/ttyS3", EACCES, false}, 0, "/dev/ttyS3"},
+        {"held by another program", {"/dev/ttyACM0", EWOULDBLOCK, true}, 2060, "/dev/ttyACM0"},
+        {"device of the COM map", {"", ENOENT, false}, 0, core::EscapeControls(mapped)},
+    };
+    core::Setup.startOnline = 0;
+    Start();
+    for (const int language : {1, 0}) {
+        ASSERT_TRUE(core::TxtLaden(language, true));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (language == 0 ? " (German)" : " (English)"));
+            core::ComVar1.bp.cnr = 1;
+            services.prompt.shown.clear();
+            Port(1).failNextOpen = "refused";
+            Port(1).openFault = c.fault;
+            main->OpenPort(core::ComVar1);
+            const std::string m = OnlyMessage(DialogType::Error);
+            const std::string reason = c.reasonText != 0 ? core::TxtHolen(c.reasonText) : std::strerror(c.fault.error);
+            EXPECT_EQ(m.rfind(core::TxtFormat(1208, {1}), 0), 0u) << m;
+            EXPECT_EQ(Count(m, "COM1"), 1) << m;
+            EXPECT_EQ(Count(m, c.device), 1) << m;
+            EXPECT_EQ(Count(m, reason), 1) << m;
+            EXPECT_EQ(m.find('\x1B'), std::string::npos) << m;
+            EXPECT_EQ(core::ComVar1.bp.cnr, 0);
+        }
+    }
+}
+
+// A port that fails while open: removed by the system, or refusing output.
+TEST_F(MainPortMessagesTest, APortThatFailsWhileOpenNamesItsDeviceAndTheReasonOnce) {
+    ::setenv("Z102_COM2", "/dev/ttyUSB1", 1);
+    Start();
+    Ticks(7);
+    ASSERT_TRUE(Port(1).IsOpen() && Port(2).IsOpen());
+    Port(1).Fail("gone", {"/dev/ttyUSB0", EIO, false});
+    Port(1).Fail("gone", {"/dev/ttyUSB0", EIO, false});
+    std::string m = OnlyMessage(DialogType::Error);
+    EXPECT_EQ(m.rfind(core::TxtFormat(2058, {1}), 0), 0u) << m;
+    EXPECT_EQ(Count(m, "/dev/ttyUSB0"), 1) << m;
+    EXPECT_EQ(Count(m, std::strerror(EIO)), 1) << m;
+    EXPECT_FALSE(core::ComVar1.se.open);
+
+    // The engine finds the output refused; the port named no device, the COM map does.
+    services.prompt.shown.clear();
+    Port(2).refuseWrites = true;
+    const std::uint8_t byte = 0xE5;
+    EXPECT_FALSE(link::PortSchreiben(core::ComVar2, std::span<const std::uint8_t>(&byte, 1)));
+    m = OnlyMessage(DialogType::Error);
+    EXPECT_EQ(m.rfind(core::TxtFormat(2058, {2}), 0), 0u) << m;
+    EXPECT_EQ(Count(m, "/dev/ttyUSB1"), 1) << m;
+    EXPECT_EQ(Count(m, std::strerror(ENOBUFS)), 1) << m;
+}
+
+// Missing at start: the program starts offline without a message box; the status bar names the
+// port and its device beside the online state, and its hint says why.
+TEST_F(MainPortMessagesTest, AConfiguredPortMissingAtStartIsNamedInTheStatusBar) {
+    const std::string gone = "/dev/z102-gone-tty";
+    ::setenv("Z102_COM1", gone.c_str(), 1);
+    Start({}, {2});
+    EXPECT_EQ(core::Setup.startOnline, 0);
+    EXPECT_TRUE(services.prompt.shown.empty());
+    ASSERT_TRUE(NoticeShown());
+    EXPECT_EQ(Notice()->text().toStdString(), core::TxtFormat(2059, {1, gone}));
+    const std::string hint = Notice()->toolTip().toStdString();
+    EXPECT_EQ(hint, core::TxtFormat(2057, {gone, std::strerror(ENOENT)}));
+
+    // The delayed start opens nothing and says nothing; the notice stays.
+    Ticks(7);
+    EXPECT_EQ(Port(1).opens + Port(2).opens, 0);
+    EXPECT_TRUE(services.prompt.shown.empty());
+    EXPECT_TRUE(NoticeShown());
+
+    // It stands right of the online state. At the default width the window keeps its width: the
+    // name-table panel gives way first, the notice keeps at least its first words, and the
+    // online state, view, filters and log name stay whole. A wider window shows it whole.
+    const int defaultWidth = main->width();
+    main->show();
+    Pump(30);
+    EXPECT_EQ(main->width(), defaultWidth);
+    const ui::StatusBar& bar = main->Bar();
+    const QRect notice = Notice()->geometry();
+    EXPECT_GE(notice.left(), bar.PanelRect(0).right());
+    EXPECT_LT(notice.left(), bar.PanelRect(1).left());
+    EXPECT_GE(notice.width(), 160);
+    for (int i = 0; i <= 4; ++i) {
+        const int needed = QFontMetrics(bar.font()).horizontalAdvance(QString::fromStdString(bar.PanelText(i)));
+        EXPECT_GT(bar.PanelRect(i).width(), needed) << "panel " << i;
+        EXPECT_LE(bar.PanelRect(i).right(), bar.width()) << "panel " << i;
+    }
+    main->resize(defaultWidth + 400, main->height());
+    Pump(30);
+    EXPECT_GE(Notice()->width(), QFontMetrics(Notice()->font()).horizontalAdvance(Notice()->text()));
+
+    // A language switch words it anew.
+    main->miGerClick(0);
+    Pump(30);
+    EXPECT_EQ(Notice()->text().toStdString(), core::TxtFormat(2059, {1, gone}));
+    EXPECT_NE(Notice()->text().toStdString().find("fehlt"), std::string::npos);
+
+    // Going online with the port there again: it opens, and the notice goes.
+    main->aGoOnlClick();
+    EXPECT_TRUE(Port(1).IsOpen());
+    EXPECT_FALSE(NoticeShown());
+    EXPECT_TRUE(services.prompt.shown.empty());
+}
+
+TEST_F(MainPortMessagesTest, TheNoticeGoesWhenTheChannelChangesOrItsOpenFails) {
+    const std::string gone = "/dev/serial/by-id/usb-Z102_Test_Serial_Adapter_0042-if00-port0";
+    ::setenv("Z102_COM1", gone.c_str(), 1);
+    ::setenv("Z102_COM2", "/dev/null", 1);  // a device, but no terminal
+    Start({}, {});
+    ASSERT_TRUE(NoticeShown());
+    // Both ports; a device too long for its share of the panel is shortened in the middle, and the
+    // hint holds both whole.
+    const std::string both = Notice()->text().toStdString();
+    const std::string second = "; " + core::TxtFormat(2059, {2, "/dev/null"});
+    EXPECT_EQ(both.rfind(core::TxtFormat(2059, {1, "/dev/"}), 0), 0u) << both;
+    EXPECT_NE(both.find("\u2026"), std::string::npos) << both;
+    ASSERT_GT(both.size(), second.size());
+    EXPECT_EQ(both.substr(both.size() - second.size()), second) << both;
+    const QString first = Notice()->text().left(Notice()->text().indexOf(QStringLiteral("; ")));
+    EXPECT_LE(QFontMetrics(Notice()->font()).horizontalAdvance(first), 280) << both;
+    EXPECT_EQ(Notice()->toolTip().toStdString(), core::TxtFormat(2057, {gone, std::strerror(ENOENT)}) + "\n" +
+                                                     core::TxtFormat(2057, {"/dev/null", std::strerror(ENOTTY)}));
+    // The user changes channel 2: only channel 1 is left.
+    main->ApplyChannelParams(core::ComVar2, core::ComVar2.bp);
+    EXPECT_EQ(Notice()->text(), first);
+    EXPECT_EQ(Notice()->toolTip().toStdString(), core::TxtFormat(2057, {gone, std::strerror(ENOENT)}));
+    // Going online, channel 1 cannot be opened: its message replaces the notice.
+    Port(1).failNextOpen = "refused";
+    Port(1).openFault = {gone, ENOENT, false};
+    main->OpenPorts();
+    EXPECT_FALSE(NoticeShown());
+    const std::string m = OnlyMessage(DialogType::Error);
+    EXPECT_EQ(Count(m, gone), 1) << m;
+    EXPECT_EQ(Count(m, std::strerror(ENOENT)), 1) << m;
+}
+
+TEST_F(MainPortMessagesTest, SaveLogAsOntoTheLogItselfSaysWhyNothingHappened) {
+    Start();
+    Ticks(7);
+    const std::string log = core::AllgVar.dtLog;
+    const auto size = std::filesystem::file_size(log);
+    // The log by its own name, and by another name of the same file.
+    const auto link = Root() / "home" / "link\x07.lg1";
+    std::filesystem::create_symlink(log, link);
+    for (const std::string& name : {log, link.string()}) {
+        services.prompt.shown.clear();
+        EXPECT_FALSE(main->SaveLogAs(name));
+        const std::string m = OnlyMessage(DialogType::Warning);
+        EXPECT_EQ(m, core::TxtFormat(2061, {core::EscapeControls(name)}));
+        EXPECT_EQ(std::filesystem::file_size(log), size);
+    }
+    EXPECT_TRUE(main->RecentNames().isEmpty());
+    EXPECT_TRUE(core::ComVar1.se.open) << "recording goes on";
+    // A copy that fails names the file and the reason.
+    services.prompt.shown.clear();
+    const std::string target = (Root() / "no-such-folder" / "copy.lg1").string();
+    EXPECT_FALSE(main->SaveLogAs(target));
+    const std::string m = OnlyMessage(DialogType::Error);
+    EXPECT_EQ(Count(m, target), 1) << m;
+    EXPECT_EQ(Count(m, std::strerror(ENOENT)), 1) << m;
+}
+
+// A data folder the program cannot write into: one message that names it, the reason and the
+// folder used instead; the start goes on there without further messages.
+TEST_F(MainPortMessagesTest, AnUnwritableDataFolderIsToldOnceWithTheReasonAndTheFolderUsed) {
+    const std::string bad = "/sys/";
+    int error = 0;
+    if (!std::filesystem::is_directory(bad) || core::FolderWritable(bad, error)) GTEST_SKIP() << bad << " can be written";
+    ASSERT_TRUE(core::RegDatenVerzSchreiben(bad));
+    core::DatenVerzInit();
+    core::ShowDataDirReports();
+    const std::string used = core::AllgVar.DataDir;
+    ASSERT_NE(used, bad);
+    Start();
+    Ticks(7);
+    main->aGoOfflClick();
+    main->aAFormatClick(5);
+    EXPECT_TRUE(main->FormCloseQuery(false));
+    ASSERT_EQ(services.prompt.shown.size(), 1u);
+    const std::string& m = services.prompt.shown[0].message;
+    EXPECT_EQ(m, core::TxtFormat(2044, {bad, std::strerror(error), used}));
+    EXPECT_TRUE(std::filesystem::exists(core::AllgVar.dtLog));
+    EXPECT_EQ(core::AllgVar.dtLog.rfind(used, 0), 0u);
+}
+
+// Hints stay 6 s in every window of the program, unless a widget has a duration of its own; the
+// rule ends with the main window.
+TEST_F(MainPortMessagesTest, HintsStaySixSeconds) {
+    Start();
+    auto* lamp = main->findChild<QToolButton*>(QStringLiteral("tbtnR1"));
+    ASSERT_NE(lamp, nullptr);
+    lamp->ensurePolished();
+    EXPECT_EQ(lamp->toolTipDuration(), 6000);
+    auto later = std::make_unique<QLineEdit>();
+    later->ensurePolished();
+    EXPECT_EQ(later->toolTipDuration(), 6000) << "a window made later";
+    auto own = std::make_unique<QLineEdit>();
+    own->setToolTipDuration(1500);
+    own->ensurePolished();
+    EXPECT_EQ(own->toolTipDuration(), 1500);
+    main.reset();
+    auto after = std::make_unique<QLineEdit>();
+    after->ensurePolished();
+    EXPECT_EQ(after->toolTipDuration(), -1);
+}
+
+}  // namespace
+}  // namespace z102::testing
