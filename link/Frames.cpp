@@ -359,7 +359,8 @@ int ZeitKod(const core::T_SeZeit& z, std::uint8_t* ziel, int typ) {
     if (z.tis != 0) b[2] |= 0x40;
     if (z.su != 0) b[3] |= 0x80;
     // Day of week 1 Monday .. 7 Sunday; day 0 of the day count was a Saturday.
-    const long long day = static_cast<long long>(std::floor(t));
+    // A date from a damaged file (not a number, or far out of range) counts as day 0.
+    const long long day = std::isfinite(t) && std::fabs(t) <= 1e9 ? static_cast<long long>(std::floor(t)) : 0;
     const int dow = static_cast<int>(((day + 5) % 7 + 7) % 7) + 1;
     b[4] = static_cast<std::uint8_t>(b[4] | (dow << 5));
     b[5] = static_cast<std::uint8_t>(b[5] | ((z.pti & 3) << 6) | ((z.eti & 3) << 4));

@@ -93,13 +93,13 @@ bool IsOwnWindow(const QWidget* w) {
 constexpr std::array kPhases = {0, 1, 4, 2, 3, 5};
 
 // The tour: every menu command that opens a dialog or a window, the menus and the popup menu,
-// and a few commands that ask a question or change files.
+// the telegram and send-list editors, and a few commands that ask a question or change files.
 constexpr std::array kTour = {
     "miEmSe1",    "miEmSe2",  "miAllg",    "aAFilter",  "miLFilter", "miOpt",     "miTelSize", "miFrbTyp",
     "miFrbUrs",   "miLinkT1", "miLinkT2",  "WaehlModem", "miLogDrucken", "miVersion", "miHelp2", "aHelpF1",
     "miLogOp",    "miLogSav", "miSeTeLoad", "miSeTeSav", "aTextLoad", "aTextClear", "aLogDel",  "aAFiltAE",
     "menu:File",  "menu:Mode", "menu:Send", "menu:View", "menu:Para", "menu:Filt", "menu:Help", "popup",
-    "pick:9",     "pick:10",
+    "pick:9",     "pick:10",  "aPaTe1",    "aPaTe7",    "aPaLi1",    "aPaLi12",
 };
 
 // The filter dialog's fields of type identification (9) and cause (10) offer the pick list.

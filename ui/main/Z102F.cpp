@@ -166,8 +166,8 @@ TfmMain::TfmMain(MainOptions options) : options_(std::move(options)) {
     ShowSeTeCaptions();
     ApplyTexts();
     SetShortCuts();
-    // 12. The digit keys and the view actions act only while the main window is the active window:
-    // their shortcuts have the window's context.
+    // 12. The digit keys and the view actions act only while the main window is the active window
+    // (ActiveFormChange).
     // 13. The tick.
     oTimer_ = new QTimer(this);
     oTimer_->setTimerType(Qt::PreciseTimer);
@@ -191,6 +191,11 @@ TfmMain::TfmMain(MainOptions options) : options_(std::move(options)) {
 }
 
 TfmMain::~TfmMain() {
+    // An open editor goes first, without calling back into a window that is being destroyed.
+    if (EditorWindow* e = editor_.data(); e != nullptr) {
+        e->onClosed = nullptr;
+        delete e;
+    }
     if (!closed_) CloseQuietly();
     link::Hooks() = {};
     log::Hooks().updCounter = nullptr;
@@ -220,10 +225,13 @@ void TfmMain::BindChannel(core::T_ComVar& ch, int index) {
 // ---------------------------------------------------------------- actions and menus
 
 void TfmMain::BuildActions() {
+    // The main window's shortcuts act while any window of the program is active (an editor, the
+    // link test window, the modem window), as long as no modal dialog is open; the view actions
+    // and the help key act only in the main window (below).
     auto make = [this](const char* name) {
         auto* a = new QAction(this);
         a->setObjectName(QString::fromLatin1(name));
-        a->setShortcutContext(Qt::WindowShortcut);
+        a->setShortcutContext(Qt::ApplicationShortcut);
         addAction(a);
         return a;
     };
@@ -235,13 +243,14 @@ void TfmMain::BuildActions() {
         alPaLi_[i] = make(("aPaLi" + std::to_string(n)).c_str());
         connect(alSeTe_[i], &QAction::triggered, this, [this, n] { aSeTeClick(n); });
         connect(alSeLi_[i], &QAction::triggered, this, [this, n] { aSeLiClick(n); });
-        // The editors come with their own windows; until then these actions have nothing to open.
-        alPaTe_[i]->setEnabled(false);
-        alPaLi_[i]->setEnabled(false);
+        connect(alPaTe_[i], &QAction::triggered, this, [this, n] { aPaTeClick(n); });
+        connect(alPaLi_[i], &QAction::triggered, this, [this, n] { aPaLiClick(n); });
     }
     static const char* const kView[] = {"aZeit", "aLink", "aFLog", "aFKomp", "aFLogN",
                                         "aFByte", "aFCsv", "aAusgLog", "aAusgOnl", "aStObj"};
     for (const char* name : kView) alView_.push_back(make(name));
+    // The digit keys of the views belong to the main window alone.
+    for (int i = 0; i < 7; ++i) alView_[i]->setShortcutContext(Qt::WindowShortcut);
     for (int i = 0; i < 7; ++i) {
         QAction* a = alView_[i];
         a->setCheckable(true);
@@ -274,6 +283,8 @@ void TfmMain::BuildActions() {
     aTextLoad_ = make("aTextLoad");
     aLogDel_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     aHelpF1_->setShortcut(QKeySequence(Qt::Key_F1));
+    // Every window shows its own help with F1.
+    aHelpF1_->setShortcutContext(Qt::WindowShortcut);
     connect(aGoOnl_, &QAction::triggered, this, [this] { aGoOnlClick(); });
     connect(aGoOffl_, &QAction::triggered, this, [this] { aGoOfflClick(); });
     connect(aLogDel_, &QAction::triggered, this, [this] { aLogDelClick(); });
@@ -564,10 +575,14 @@ void TfmMain::SetShortCuts() {
     aGoOnl_->setShortcut(f8 ? QKeySequence(Qt::Key_F8) : QKeySequence());
     aGoOffl_->setShortcut(QKeySequence());
     aGoOffl_->setText(Txt(524) + (f8 ? QStringLiteral("\tF8") : QString()));
-    alView_[7]->setShortcut(f9 ? QKeySequence(Qt::Key_F9) : QKeySequence());
-    alView_[8]->setShortcut(QKeySequence());
+    // While another window is active the toggling view action is disabled (ActiveFormChange), and
+    // F9 shows the online view.
+    const bool toggleF9 = alView_[7]->isEnabled();
+    alView_[7]->setShortcut(f9 && toggleF9 ? QKeySequence(Qt::Key_F9) : QKeySequence());
+    alView_[8]->setShortcut(f9 && !toggleF9 ? QKeySequence(Qt::Key_F9) : QKeySequence());
     alView_[8]->setText(Txt(542) + (f9 ? QStringLiteral("\tF9") : QString()));
-    aAFilter_->setShortcut(on(core::kOptF12Filter) ? QKeySequence(Qt::Key_F12) : QKeySequence());
+    // While an editor is open, F12 is the editor's key (its pick list), not the display filter's.
+    aAFilter_->setShortcut(on(core::kOptF12Filter) && AllgVar.ParaSeTeLi == 0 ? QKeySequence(Qt::Key_F12) : QKeySequence());
     aAFiltAE_->setShortcut(on(core::kOptF11Filter) ? QKeySequence(Qt::Key_F11) : QKeySequence());
     keys(alPaTe_, on(core::kOptShiftFnTel), Qt::ShiftModifier);
     keys(alSeTe_, on(core::kOptAltFnTel), Qt::AltModifier);
@@ -632,6 +647,9 @@ void TfmMain::OnPost(int message, std::intptr_t wparam, std::intptr_t /*lparam*/
         case platform::WM_LOGAUSGABE:
             if (!closed_) area_->WMLogUpdate(static_cast<int>(wparam & 0xFFFF));
             break;
+        case platform::WM_SELISCHRITT:
+            WMSeLiSchritt();
+            break;
         default:
             break;
     }
@@ -657,6 +675,20 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* e) {
 void TfmMain::keyPressEvent(QKeyEvent* e) {
     // In the online view the keys reach the window; the log view's scroll bar takes its own.
     if (!area_->TelKeyDown(e->key())) QMainWindow::keyPressEvent(e);
+}
+
+void TfmMain::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::ActivationChange) ActiveFormChange();
+    QMainWindow::changeEvent(e);
+}
+
+void TfmMain::ActiveFormChange() {
+    // The view actions up to the toggling one follow the main window's activity; its popup menus
+    // leave it active.
+    const bool active = isActiveWindow();
+    if (alView_[7]->isEnabled() == active) return;
+    for (int i = 0; i < 8; ++i) alView_[static_cast<std::size_t>(i)]->setEnabled(active);
+    SetShortCuts();
 }
 
 void TfmMain::closeEvent(QCloseEvent* e) {

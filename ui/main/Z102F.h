@@ -20,6 +20,7 @@
 #include "platform/Prompt.h"
 #include "platform/SerialPort.h"
 #include "platform/qt/QtServices.h"
+#include "ui/editors/EditorWindow.h"
 
 class QAction;
 class QActionGroup;
@@ -58,6 +59,8 @@ public:
     static bool FileExistsMsg(const std::string& name);
     void ApplyTexts();
     void SetShortCuts();
+    // The view actions up to the toggling one are enabled exactly while the main window is active.
+    void ActiveFormChange();
     void ShowCaption();
     void RestorePlacement();
     void SavePlacement();
@@ -123,6 +126,28 @@ public:
     void miSeStopClick();
     void miSendClick();
 
+    // ---- the editors (one open at a time, see ui/editors/EditorWindow.h)
+    // Edit telegram n (1..12): an open editor of either kind comes forward and keeps its record;
+    // otherwise the telegram editor opens for n.
+    void aPaTeClick(int n);
+    // The open editor, nullptr when none is open.
+    EditorWindow* OpenEditor() const;
+    // Brings an open editor forward; false when none is open.
+    bool BringEditorForward();
+    // Takes a newly created editor as the open one: keeps it, sets the shortcuts for an open
+    // editor now and again when it closes, and shows it.
+    void AdoptEditor(EditorWindow* editor);
+    // Before the telegrams and lists are replaced (parameter file, data folder): closes an open
+    // editor, asking first when its working copy changed. False when the user says No: the
+    // caller stops.
+    bool CloseEditorsFirst();
+    // Edit send list n (1..12): an open editor of either kind comes forward and keeps its record;
+    // otherwise the send-list editor opens for n.
+    void aPaLiClick(int n);
+    // A sent cycle of a list (WM_SELISCHRITT): the send-list editor that follows the list moves
+    // its current row; a list whose editor is gone forgets it.
+    void WMSeLiSchritt();
+
     // ---- files, dialogs, language, closing
     void aLogDelClick();
     void OpenLogFile(const std::string& name);
@@ -166,6 +191,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -211,6 +237,7 @@ private:
     QMenu* miParList_ = nullptr;
     QMenu* pmMain_ = nullptr;
     std::array<QAction*, 12> alSeTe_{}, alSeLi_{}, alPaTe_{}, alPaLi_{};
+    QPointer<EditorWindow> editor_;  // the open editor (telegram or send list)
     std::vector<QAction*> alView_;    // aZeit .. aStObj
     QAction* aGoOnl_ = nullptr;
     QAction* aGoOffl_ = nullptr;

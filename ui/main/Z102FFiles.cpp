@@ -144,6 +144,8 @@ platform::Answer TfmMain::AskSaveSeTeLi() {
 }
 
 bool TfmMain::LoadSeFile(const std::string& name) {
+    // An open editor closes first (asking about a changed working copy); No keeps everything.
+    if (!CloseEditorsFirst()) return false;
     if (core::SetupOnline() && core::FrageJaNein(1204) != platform::Answer::Yes) return false;
     SetOnline(false);
     if (AllgVar.setelisav && !core::SameFile(name, AllgVar.dtSeTeLi)) {
@@ -342,6 +344,13 @@ void TfmMain::ApplyGeneralParams(const core::T_ParAlg& copy, const std::string& 
         log::PostLogUpdate(0);
         return;
     }
+    // A new data folder replaces the telegrams and lists: an open editor closes first, and No to
+    // its question keeps everything as it was.
+    if (dirChanged && !CloseEditorsFirst()) {
+        AllgVar.DataDir = oldDataDir;
+        log::PostLogUpdate(0);
+        return;
+    }
     AllgVar.parasav = true;
     GoOfflRefresh();
     const std::int32_t oldMax = core::ParAlg.maxlog;
@@ -407,6 +416,8 @@ void TfmMain::WMLanguage() {
 bool TfmMain::FormCloseQuery(bool ask) {
     if (closed_) return true;
     if (closing_) return false;
+    // A changed working copy of an open editor is not dropped unasked.
+    if (ask && !CloseEditorsFirst()) return false;
     closing_ = true;
     // An open modem window takes its fields first (it may ask to save the parameter file itself).
     if (ask) WahlSchliessen();

@@ -1,0 +1,245 @@
+// The send-list editor of the real program on a virtual X display: rows copied as text into the
+// X clipboard (as from a text editor) are pasted into list 1 with Ctrl+V and sent with the
+// editor's Send button. Channel 1 sends on one pseudo-terminal, the test joins it to channel 2's
+// like a null-modem cable; the frame on the line is checked against its format's definition, and
+// the log file, decoded here from its byte layout, holds it as sent and as received.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <sstream>
+
+#include "core/TimeBase.h"
+#include "core/Z2Dat.h"
+#include "tests/e2e/ClipboardOwner.h"
+#include "tests/e2e/DisplaySupport.h"
+#include "tests/e2e/E2eSupport.h"
+
+namespace {
+using namespace z102;
+using namespace z102::e2e;
+using xdisplay::FindTool;
+using xdisplay::RunTool;
+using xdisplay::VirtualDisplay;
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string Hex(const Bytes& b) {
+    std::ostringstream s;
+    for (const std::uint8_t o : b) s << std::hex << std::uppercase << (o < 16 ? "0" : "") << int(o) << ' ';
+    return s.str();
+}
+
+// Copies what arrives at each master side to the other one and keeps what each side sent.
+class Cable {
+public:
+    Cable(int a, int b) : fd_{a, b}, thread_([this] { Run(); }) {}
+    ~Cable() {
+        stop_ = true;
+        thread_.join();
+    }
+    Cable(const Cable&) = delete;
+    Cable& operator=(const Cable&) = delete;
+    Bytes Sent(int i) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return sent_[i];
+    }
+
+private:
+    void Run() {
+        while (!stop_) {
+            pollfd p[2] = {{fd_[0], POLLIN, 0}, {fd_[1], POLLIN, 0}};
+            if (::poll(p, 2, 20) <= 0) continue;
+            for (int i = 0; i < 2; ++i) {
+                if (!(p[i].revents & POLLIN)) continue;
+                std::uint8_t buf[512];
+                const ssize_t got = ::read(fd_[i], buf, sizeof buf);
+                if (got <= 0) continue;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    sent_[i].insert(sent_[i].end(), buf, buf + got);
+                }
+                std::size_t done = 0;
+                const auto deadline = std::chrono::steady_clock::now() + 5s;
+                while (done < static_cast<std::size_t>(got) && !stop_ && std::chrono::steady_clock::now() < deadline) {
+                    const ssize_t w = ::write(fd_[1 - i], buf + done, static_cast<std::size_t>(got) - done);
+                    if (w > 0) done += static_cast<std::size_t>(w);
+                    else std::this_thread::sleep_for(1ms);
+                }
+            }
+        }
+    }
+    int fd_[2];
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    Bytes sent_[2];
+    std::thread thread_;
+};
+
+// The frame records of a log file (channel code, frame bytes), read from its byte layout: a
+// 2128-byte header whose control block names the blocks, 32768-byte blocks of a 64-byte header
+// and records of 32 + length bytes (rounded up to even) whose frame starts at offset 30.
+std::vector<std::pair<int, Bytes>> LogFrames(const std::string& f) {
+    constexpr std::size_t kHdr = 2128, kCtrl = 2000, kBlk = 32768, kBlkHead = 64;
+    std::vector<std::pair<int, Bytes>> out;
+    const auto blanz = static_cast<std::int32_t>(Dword(f, kCtrl + 4));
+    const auto blalt = static_cast<std::int32_t>(Dword(f, kCtrl + 8));
+    const auto blakt = static_cast<std::int32_t>(Dword(f, kCtrl + 12));
+    if (blanz < 1 || blalt < 0 || blalt >= blanz || blakt < 0 || blakt >= blanz) return out;
+    for (std::int32_t n = blalt;; n = (n + 1) % blanz) {
+        const std::size_t base = kHdr + static_cast<std::size_t>(n) * kBlk;
+        if (base + kBlk > f.size()) break;
+        const auto ofs = static_cast<std::int32_t>(Dword(f, base + 4));
+        std::size_t off = 0;
+        while (ofs >= 0 && off <= static_cast<std::size_t>(ofs)) {
+            const std::size_t r = base + kBlkHead + off;
+            const std::uint16_t lga = Word(f, r + 2);
+            const auto lg = static_cast<std::int16_t>(Word(f, r + 6));
+            if (lga == 0 || lg < 0 || lg > 270 || off + lga >= kBlk - kBlkHead) break;
+            const auto at = static_cast<std::ptrdiff_t>(r + 30);
+            out.emplace_back(static_cast<unsigned char>(f[r + 24]), Bytes(f.begin() + at, f.begin() + at + lg));
+            off += lga;
+        }
+        if (n == blakt) break;
+    }
+    return out;
+}
+
+class SendListEditorE2E : public IsolatedProgram {
+protected:
+    // The program's environment on the virtual display instead of the offscreen platform.
+    std::vector<std::string> DisplayEnv(const std::string& display) const {
+        std::vector<std::string> env;
+        for (const auto& e : env_)
+            if (e.rfind("QT_QPA_PLATFORM=", 0) != 0) env.push_back(e);
+        env.push_back("QT_QPA_PLATFORM=xcb");
+        env.push_back("DISPLAY=" + display);
+        return env;
+    }
+    // The first visible window that xdotool finds by the way how (--classname, --name) and the
+    // pattern, waited for while the program runs; empty when none appeared.
+    static std::string WaitWindow(const fs::path& xdotool, const std::vector<std::string>& env, const std::string& how,
+                                  const std::string& pattern, Instance& program) {
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < end && program.running()) {
+            std::string out;
+            if (RunTool(xdotool, {"search", "--onlyvisible", how, pattern}, env, &out) == 0 && !out.empty())
+                return out.substr(0, out.find('\n'));
+            std::this_thread::sleep_for(100ms);
+        }
+        return {};
+    }
+};
+
+TEST_F(SendListEditorE2E, RowsPastedFromTextAndSentFromTheEditorLeaveThePortAndComeBackInTheLog) {
+    const fs::path xdotool = FindTool("xdotool");
+    ASSERT_FALSE(xdotool.empty()) << "xdotool is missing (scripts/install-deps installs it)";
+    ASSERT_FALSE(FindTool("Xvfb").empty()) << "Xvfb is missing (scripts/install-deps installs it)";
+    VirtualDisplay display(root_ / "xvfb-stderr");
+    ASSERT_FALSE(display.name().empty()) << ReadAll(root_ / "xvfb-stderr");
+    InstallTexts();
+    Pty a, b;
+    a.Open();
+    b.Open();
+    ASSERT_FALSE(HasFatalFailure());
+    env_.push_back("Z102_COM1=" + a.path);
+    env_.push_back("Z102_COM2=" + b.path);
+
+    // Channel 1 sends without a link procedure, channel 2 receives without one; no signatures;
+    // list 1 goes once on channel 1 to common address 1 with the time tag 2024-03-15 10:20:00.
+    const fs::path par = WriteParameterFile(root_ / "home" / "List.pa1", [](core::T_BetriebsPar& bp1) {
+        bp1.fkt = 0;
+        bp1.la.a[0] = 1;
+        bp1.la.anz = 1;
+        core::ComVar2.bp = bp1;
+        core::ComVar2.bp.cnr = 2;
+        core::ParAlg.sign = 0;
+        core::T_SeLi& l = core::SeLiTab.l[0];
+        l.k.kanal = 2;
+        l.k.anzahl = 1;
+        l.k.zeilen = 0;
+        l.k.ca = 1;
+        l.k.zeit1.datum = core::EncodeDateTime(2024, 3, 15, 0, 0, 0, 0);
+        l.k.zeit1.zeit = (10 * 3600.0 + 20 * 60.0) / 86400.0;
+    });
+    // Shift+Ctrl+Fn opens the send-list editors, English texts.
+    core::T_Setup setup = core::DefaultSetup();
+    setup.options[core::kOptShiftCtrlFnList] = 1;
+    setup.language = 1;
+    fs::create_directories(SettingsFile("").parent_path());
+    std::ofstream(SettingsFile(""), std::ios::binary).write(reinterpret_cast<const char*>(&setup), sizeof setup);
+
+    const std::vector<std::string> env = DisplayEnv(display.name());
+    Bytes line1, line2;
+    {
+        Cable cable(a.master, b.master);
+        Instance p(root_ / "prog" / "zedra102", env, StderrFile("run"), {par.string(), EnglishText(674)});
+        ASSERT_TRUE(p.started());
+        const std::string mainWindow = WaitWindow(xdotool, env, "--classname", "zedra102", p);
+        ASSERT_FALSE(mainWindow.empty()) << ReadAll(StderrFile("run"));
+        ASSERT_EQ(RunTool(xdotool, {"windowfocus", "--sync", mainWindow}, env), 0);
+        ASSERT_EQ(RunTool(xdotool, {"key", "shift+ctrl+F1"}, env), 0);
+        const std::string editor = WaitWindow(xdotool, env, "--name", EnglishText(1187) + "1", p);
+        ASSERT_FALSE(editor.empty()) << ReadAll(StderrFile("run"));
+        ASSERT_EQ(RunTool(xdotool, {"windowfocus", "--sync", editor}, env), 0);
+        std::this_thread::sleep_for(500ms);
+
+        // Two row lines and a line that is no row, as a text editor would offer them.
+        ClipboardOwner clip(display.name(), "1;5;2;3;1000;0;\r\nnot a row\r\n1;6;2;3;2000;0;\r\n");
+        ASSERT_TRUE(clip.owned());
+        ASSERT_EQ(RunTool(xdotool, {"key", "ctrl+v"}, env), 0);
+        for (int i = 0; i < 50 && clip.served() == 0; ++i) std::this_thread::sleep_for(100ms);
+        EXPECT_GT(clip.served(), 0) << "the program did not fetch the clipboard";
+        std::this_thread::sleep_for(300ms);
+        ASSERT_EQ(RunTool(xdotool, {"key", "alt+s"}, env), 0);
+
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline && p.running()) {
+            line1 = cable.Sent(0);
+            if (std::count(line1.begin(), line1.end(), std::uint8_t{0x16}) > 0 && line1.size() >= 31) break;
+            std::this_thread::sleep_for(50ms);
+        }
+        std::this_thread::sleep_for(500ms);
+        p.term();
+        const auto code = p.wait(20s);
+        line1 = cable.Sent(0);
+        line2 = cable.Sent(1);
+        ASSERT_TRUE(code.has_value()) << "the program did not end after SIGTERM";
+        EXPECT_EQ(*code, 0) << ReadAll(StderrFile("run"));
+    }
+
+    // The frame as the format defines it: 68 L L 68, control field (send/confirm, FCB either),
+    // link address 1, type 2, two objects, cause 3, common address 1 (two octets), record address
+    // 0, each object as its address, 4 value octets and the qualifier, then the time tag of five
+    // octets (minute, hour, day with the day of the week, month, year), the checksum and 16.
+    ASSERT_GE(line1.size(), 4u) << "nothing on channel 1's line\n" << ReadAll(StderrFile("run"));
+    ASSERT_EQ(line1[0], 0x68) << Hex(line1);
+    const Bytes asdu = {0x01, 0x02, 0x02, 0x03, 0x01, 0x00, 0x00, 0x05, 0xE8, 0x03, 0x00, 0x00, 0x00,
+                        0x06, 0xD0, 0x07, 0x00, 0x00, 0x00, 0x14, 0x0A, 0xAF, 0x03, 0x18};
+    const std::uint8_t c = line1.size() > 4 ? line1[4] : 0;
+    EXPECT_TRUE(c == 0x53 || c == 0x73) << Hex(line1);
+    Bytes frame = {0x68, 0x19, 0x19, 0x68, c};
+    frame.insert(frame.end(), asdu.begin(), asdu.end());
+    std::uint8_t cs = c;
+    for (const std::uint8_t o : asdu) cs = static_cast<std::uint8_t>(cs + o);
+    frame.push_back(cs);
+    frame.push_back(0x16);
+    EXPECT_EQ(Hex(line1), Hex(frame)) << "exactly one frame: the list goes once";
+    EXPECT_TRUE(line2.empty()) << "channel 2 only listens: " << Hex(line2);
+
+    // The log holds the frame as channel 1 sent it (code 2) and as channel 2 received it (code 3).
+    const std::string lf = ReadAll(DataFolder() / (EnglishText(1199) + EnglishText(1200)));
+    int sent = 0, received = 0;
+    std::string dump;
+    for (const auto& [ek, bytes] : LogFrames(lf)) {
+        dump += std::to_string(ek) + ": " + Hex(bytes) + "\n";
+        if (bytes != frame) continue;
+        if (ek == 2) ++sent;
+        if (ek == 3) ++received;
+    }
+    EXPECT_EQ(sent, 1) << dump;
+    EXPECT_EQ(received, 1) << dump;
+}
+
+}  // namespace
