@@ -1,7 +1,8 @@
 // The telegram log at its largest: opening a full log of the maximum size (62501 blocks of fixed
-// frames, 53.75 million records, 2 GB), Home, End, a jump to scroll position 500 and a filtered
-// step in it, and the export of a full default-size log (3126 blocks, 2.69 million records) to a
-// text file.
+// frames, 53.75 million records, 2 GB), Home, End, a jump to scroll position 500 and filtered
+// steps in it right after opening, opening with the file's pages dropped from the page cache,
+// completing the index of its block headers after opening, and the export of a full default-size
+// log (3126 blocks, 2.69 million records) to a text file.
 //
 // The logs are written once per run into a temporary folder (bench/BenchLog.h) and removed at
 // the end.
@@ -10,6 +11,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -183,6 +186,79 @@ void BM_FilteredHomeNothingPassesColdMaxLog(benchmark::State& state) {
     z102::bench::ReportPeakMemory(state);
 }
 BENCHMARK(BM_FilteredHomeNothingPassesColdMaxLog)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Drops the pages of the file from the page cache, as after a reboot: what opening reads comes
+// from the disk. Its pages are written back first, so that none stays behind as dirty.
+void DropPages(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) std::abort();
+    static bool synced = false;
+    if (!synced && ::fsync(fd) != 0) std::abort();
+    synced = true;
+    if (::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0) std::abort();
+    ::close(fd);
+}
+
+// Opening with the page cache cold; with firstPaint, the view also opens at the newest record and
+// draws its first screen, as the window does after opening a log.
+void OpenCold(benchmark::State& state, bool firstPaint) {
+    const std::string& name = MaxLog();
+    log::LogCloseExit();
+    for (auto _ : state) {
+        state.PauseTiming();
+        DropPages(name);
+        state.ResumeTiming();
+        const log::LogStatus s = log::LogOpen(name, false);
+        if (s.Problem()) state.SkipWithError("the log did not open");
+        if (firstPaint) {
+            log::LogViewOpenEnd();
+            benchmark::DoNotOptimize(log::LogViewPaint(log::kKeyEnd, -1));
+        }
+        benchmark::DoNotOptimize(log::LogVar.st.nre);
+        state.PauseTiming();
+        log::LogCloseExit();
+        state.ResumeTiming();
+    }
+    z102::bench::ReportPeakMemory(state);
+}
+void BM_OpenMaxLogCold(benchmark::State& state) { OpenCold(state, false); }
+void BM_OpenAndFirstPaintMaxLogCold(benchmark::State& state) { OpenCold(state, true); }
+
+// The index of every block header completed after opening, as the window's tick does it: steps of
+// at most 2048 headers and about 3 ms each, with the page cache warm and cold. Reports the longest
+// step.
+void CompleteIndex(benchmark::State& state, bool cold) {
+    const std::string& name = MaxLog();
+    log::LogCloseExit();
+    double longestMs = 0;
+    std::int64_t steps = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (cold) DropPages(name);
+        if (log::LogOpen(name, false).Problem()) state.SkipWithError("the log did not open");
+        state.ResumeTiming();
+        while (true) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const std::int64_t left = log::LogIndexStep(log::LogVar, 2048);
+            longestMs = std::max(longestMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            ++steps;
+            if (left == 0) break;
+        }
+        if (!log::LogIndexComplete(log::LogVar)) state.SkipWithError("the index is not complete");
+        state.PauseTiming();
+        log::LogCloseExit();
+        state.ResumeTiming();
+    }
+    state.counters["steps"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
+    state.counters["longest_step_ms"] = longestMs;
+    z102::bench::ReportPeakMemory(state);
+}
+void BM_CompleteIndexMaxLog(benchmark::State& state) { CompleteIndex(state, false); }
+void BM_CompleteIndexMaxLogCold(benchmark::State& state) { CompleteIndex(state, true); }
+BENCHMARK(BM_CompleteIndexMaxLog)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenMaxLogCold)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenAndFirstPaintMaxLogCold)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CompleteIndexMaxLogCold)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The whole default-size log to a text file in the multi-line format with long names.
 void BM_ExportDefaultLogToText(benchmark::State& state) {

@@ -1,9 +1,11 @@
 // The whole program at its largest: the main window (offscreen) with a maximum-size log (62501
 // blocks, 2 GB) named on the command line, online with both ports busy, then offline paging in
-// that log and a filtered Home that finds nothing. Each benchmark reports its time per iteration
-// and the process's peak resident memory; the goal is to stay under 150 MiB with ticks far
-// below their 55 ms period, and never to block the window on long work (the filtered Home
-// reports how many event-loop turns ran while it counted, and the longest turn).
+// that log, the first filtered Home, line step and repaint after a change of the display filter
+// with the next passing record 1000 blocks away, and a filtered Home that finds nothing. Each
+// benchmark reports its time per iteration and the process's peak resident memory; the goal is to
+// stay under 150 MiB with ticks far below their 55 ms period, and never to block the window on
+// long work (the filtered Home reports how many event-loop turns ran while it counted, and the
+// longest turn).
 //
 // The program starts as the window tests start it: isolated home, data, config and runtime
 // folders, the fake platform services, fake serial ports fed frames by hand, the tick driven by
@@ -14,7 +16,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
+#include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -276,6 +280,97 @@ BENCHMARK(BM_LogViewPagingMaxLog)
     ->Arg(log::kKeyHome)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Notes when the telegram area is first painted on the screen with the log view's cursor on a
+// given record, and when with its screen complete.
+class ShownWatch final : public QObject {
+public:
+    ShownWatch(QWidget* area, const log::RecordPos& target) : target_(target) { area->installEventFilter(this); }
+    bool Shown() const { return shown_; }
+    bool Complete() const { return complete_; }
+    std::chrono::steady_clock::time_point At() const { return at_; }
+    std::chrono::steady_clock::time_point CompleteAt() const { return completeAt_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Paint && log::LogViewCursor() == target_) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!shown_) at_ = now;
+            shown_ = true;
+            if (!complete_ && !log::LogViewPaintIncomplete()) {
+                complete_ = true;
+                completeAt_ = now;
+            }
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    log::RecordPos target_;
+    bool shown_ = false;
+    bool complete_ = false;
+    std::chrono::steady_clock::time_point at_;
+    std::chrono::steady_clock::time_point completeAt_;
+};
+
+// The first Home, line step and repaint after the display filter changed, the next passing record
+// 1000 blocks from where the view stands: the filter passes channel code 3, the first record of
+// every 1000th block. Home: records before block 1 are excluded by a start time, so the first
+// passing record is that of block 1000. Line step: from that record to the one of block 2000.
+// Repaint: the view stands on the record after that of block 1000, which does not pass, and a
+// redraw request (which waits 12 ms for pending events) shows the one of block 2000. The time is
+// the one until the window shows the record at the top of the view; screen_ms is the one until
+// it shows the screen complete (its further passing records, each 1000 blocks on, found).
+void BM_FilteredFirstMatchMaxLog(benchmark::State& state) {
+    P().GoOffline();
+    P().Request(log::kKeyEnd);
+    const int what = static_cast<int>(state.range(0));
+    core::T_FltDef& flt = core::ParAlg.fltAnz;
+    flt.ein = 1;
+    flt.kanal = 4;  // channel code 3
+    flt.vonEin = what == 0 ? 1 : 0;
+    flt.von = 46000.0 + static_cast<double>(bench::kPerBlock) / 864000.0;  // the first record of block 1
+    const log::RecordPos from = what == 0 ? log::LogViewCursor() : log::RecordPos{bench::kRareEvery, what == 1 ? 0 : 1};
+    const log::RecordPos target{what == 0 ? bench::kRareEvery : 2 * bench::kRareEvery, 0};
+    double screenMs = 0;
+    bool stuck = false;
+    for (auto _ : state) {
+        flt.ilo ^= 1;  // a changed filter drops every count
+        log::LogViewSetCursor(from);
+        QCoreApplication::processEvents();
+        ShownWatch watch(&P().Area(), target);
+        const auto t0 = std::chrono::steady_clock::now();
+        QScrollBar& bar = P().Area().ScrollBar();
+        switch (what) {
+            case 0: P().Area().ScrollAction(QAbstractSlider::SliderToMinimum, {}, bar.value()); break;
+            case 1: P().Area().ScrollAction(QAbstractSlider::SliderSingleStepAdd, {}, bar.value()); break;
+            default: P().Area().WMLogUpdate(log::kKeyRepaint); break;
+        }
+        const auto limit = t0 + std::chrono::minutes(2);
+        while (!watch.Complete() && std::chrono::steady_clock::now() < limit)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const auto t1 = std::chrono::steady_clock::now();
+        if (!watch.Complete()) stuck = true;
+        state.SetIterationTime(std::chrono::duration<double>((watch.Shown() ? watch.At() : t1) - t0).count());
+        screenMs += std::chrono::duration<double, std::milli>((watch.Complete() ? watch.CompleteAt() : t1) - t0).count();
+        // The counts the paints did not need are completed before the next filter change.
+        P().WaitIdle();
+    }
+    flt.ein = 0;
+    flt.vonEin = 0;
+    if (stuck) state.SkipWithError("the passing record was not shown");
+    P().Request(log::kKeyEnd);
+    state.counters["screen_ms"] = screenMs / static_cast<double>(state.iterations());
+    bench::ReportPeakMemory(state);
+}
+BENCHMARK(BM_FilteredFirstMatchMaxLog)
+    ->ArgName("home_step_repaint")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 // The first Home after the display filter changed, with a filter that no record passes (a start
 // time after every record): every block of the log is read and counted, in steps from the event

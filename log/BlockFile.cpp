@@ -84,6 +84,10 @@ public:
         return 0;
     }
 
+    void WillNeed(std::int64_t offset, std::size_t n) override {
+        if (fd_ >= 0 && offset >= 0) ::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(n), POSIX_FADV_WILLNEED);
+    }
+
     int Sync() override {
         if (fd_ < 0) return EBADF;
         return ::fsync(fd_) == 0 ? 0 : Errno(EIO);

@@ -28,6 +28,12 @@ public:
     // Writes n bytes at offset; fewer than n written is an error (ENOSPC when nothing else is known).
     virtual int WriteAt(std::int64_t offset, const void* buffer, std::size_t n, std::size_t& done) = 0;
     virtual int Size(std::int64_t& size) = 0;
+    // Asks the system to read n bytes at offset ahead, without waiting for them: a hint, which a
+    // file may ignore.
+    virtual void WillNeed(std::int64_t offset, std::size_t n) {
+        (void)offset;
+        (void)n;
+    }
     // Makes what was written durable before the caller goes on (the header only ever describes
     // blocks that reached the disk).
     virtual int Sync() = 0;

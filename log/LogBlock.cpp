@@ -48,6 +48,7 @@ bool HeaderAgrees(const T_LogBlk& blk, const std::vector<std::uint16_t>& recs) {
 
 bool LogBlkWalk(const T_LogBlk& blk, std::vector<std::uint16_t>& recs, std::int32_t avail) {
     recs.clear();
+    recs.reserve(kMaxRecsPerBlock);  // one allocation for the fullest block
     const int end = std::clamp(avail - kLogBlkHdrSize, 0, kLogRecArea);
 
     // Forward from the start while each record is sound and numbered next. A zero length ends the

@@ -167,19 +167,19 @@ bool LogReader::Record(const RecordPos& pos, core::T_Telegramm& te, LogStatus& s
     return true;
 }
 
-bool LogReader::FirstNr(std::int32_t n, std::int32_t& nr) const {
+bool LogReader::FirstNr(std::int32_t n, std::int32_t& nr) {
     if (n == log_.st.blakt && !log_.frozen) {
         if (log_.bl.k.nra == 0 && log_.bl.rec[kRecOfsLga] == 0 && log_.bl.rec[kRecOfsLga + 1] == 0) return false;
         nr = log_.bl.k.nra;
         return true;
     }
-    const BlockInfo& e = log_.index[static_cast<std::size_t>(n)];
+    const BlockInfo& e = LogBlockInfo(log_, n);
     if (e.state != BlockState::Valid) return false;
     nr = e.nra;
     return true;
 }
 
-std::int32_t LogReader::FindBlock(std::int32_t nr, const T_LogSt& range) const {
+std::int32_t LogReader::FindBlock(std::int32_t nr, const T_LogSt& range) {
     if (range.blanz < 1 || range.blanz != log_.st.blanz || log_.index.size() != static_cast<std::size_t>(range.blanz)) return -1;
     const std::int32_t used = Ring(static_cast<std::int64_t>(range.blakt) - range.blalt, range.blanz) + 1;
     // A number before the oldest record looks for the oldest one.

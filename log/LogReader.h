@@ -2,7 +2,8 @@
 // A read handle of its own on the open log, for the log view and the log output: blocks checked
 // and cut at damage, kept in a small cache; the block being filled is taken from the recorder's
 // buffer, so a reader sees the newest records without a flush. Stepping and jumping go by the
-// store's block index and read at most the block they land in.
+// store's block index (whose entries not known yet are read on demand) and read at most the block
+// they land in.
 //
 // Ranges: the record steps walk the blocks blalt..blakt of a control block, the live one
 // (LogVar.st) or a snapshot taken when an operation began (LogSnapshot).
@@ -49,10 +50,11 @@ public:
     // Copies the record at pos; false for a position that holds none.
     bool Record(const RecordPos& pos, core::T_Telegramm& te, LogStatus& status);
 
-    // The block whose records include number nr, by the index alone: no read. When nr lies before
-    // the range, its first block; in a gap or after the range, the last block starting before nr.
-    // -1 when the range holds no block with records.
-    std::int32_t FindBlock(std::int32_t nr, const T_LogSt& range) const;
+    // The block whose records include number nr, by bisection over the index: no read where the
+    // index knows the blocks, else one header read per block it looks at (about 16 in the largest
+    // ring). When nr lies before the range, its first block; in a gap or after the range, the last
+    // block starting before nr. -1 when the range holds no block with records.
+    std::int32_t FindBlock(std::int32_t nr, const T_LogSt& range);
     // The record with number nr (or the nearest one in its block), reading one block at most.
     RecordPos FindRecord(std::int32_t nr, const T_LogSt& range, LogStatus& status);
 
@@ -66,7 +68,7 @@ private:
     };
 
     // The first number of block n by the index (the live buffer for the block being filled).
-    bool FirstNr(std::int32_t n, std::int32_t& nr) const;
+    bool FirstNr(std::int32_t n, std::int32_t& nr);
 
     T_LogVar& log_;
     std::unique_ptr<BlockFile> file_;

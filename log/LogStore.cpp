@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -46,6 +47,15 @@ constexpr int kTxtOtherInstance = 2038;
 // A damaged own log is kept as "<name>.damaged", else "<name>.damaged2" ... up to this many.
 constexpr const char* kAsideSuffix = ".damaged";
 constexpr int kAsideNames = 100;
+
+// Completing the index from the window's tick: at most this many headers, and about this many
+// milliseconds, per tick. Once a header read takes longer than kIndexFromDisk, the headers are
+// taken to come from the disk, and the system is asked to read this many ahead of the one read.
+constexpr std::int64_t kIndexBlocksPerTick = 2048;
+constexpr std::chrono::microseconds kIndexTickBudget{3000};
+constexpr std::int32_t kIndexReadAhead = 2048;
+constexpr std::int32_t kIndexAskAtOnce = 32;
+constexpr std::chrono::microseconds kIndexFromDisk{50};
 
 LogHooks gHooks;
 
@@ -122,6 +132,11 @@ void ResetState(T_LogVar& lv) {
     lv.readOnly = false;
     lv.index.clear();
     lv.index.shrink_to_fit();
+    lv.indexNext = 0;
+    lv.indexAhead = 0;
+    lv.indexFromDisk = false;
+    lv.indexSize = 0;
+    lv.fromHeader = false;
     LogBlkClear(lv.bl, lv.blpz);
     lv.vbl = -1;
     lv.vblneu = 0;
@@ -178,34 +193,68 @@ void DiskWritten(T_LogVar& lv, std::int32_t n) {
     }
 }
 
-// Headers of all blocks the file holds. A block whose header fails its checks, or that the file
-// holds only in part, is read: its entry then tells the intact records it holds. Damage found here
-// is not reported: a reader reports it when it shows the block.
-void BuildIndex(T_LogVar& lv, std::int64_t fileSize) {
-    const std::int32_t blanz = lv.st.blanz;
-    lv.index.assign(static_cast<std::size_t>(blanz), BlockInfo{});
-    const std::int64_t avail = fileSize - kLogHdrSize;
-    const std::int64_t inFile = avail <= 0 ? 0 : std::min<std::int64_t>(blanz, (avail + kLogBlkSize - 1) / kLogBlkSize);
-    std::unique_ptr<T_LogBlk> scratch;
-    std::vector<std::uint16_t> recs;
-    for (std::int32_t n = 0; n < inFile; ++n) {
+// Reads what block n holds into its index entry, judged by the file as it was at open
+// (lv.indexSize): its header; when the header fails its checks or the file held the block only in
+// part, the block itself, for the intact records it holds. Returns whether the entry can be taken
+// as it stands: from a sound header of a block the file holds whole, or a block it does not hold.
+// Damage found here is not reported: a reader reports it when it shows the block. The entry's
+// write counter stays.
+bool LoadInfo(T_LogVar& lv, std::int32_t n) {
+    auto& e = lv.index[static_cast<std::size_t>(n)];
+    const auto version = e.version;
+    const std::int64_t off = LogBlkOffset(n);
+    bool sound = true;
+    if (off >= lv.indexSize) {
+        e = BlockInfo{};  // unwritten
+    } else {
         T_LogBlkKopf k{};
         std::size_t done = 0;
-        const int rc = lv.file->ReadAt(LogBlkOffset(n), &k, sizeof k, done);
-        auto& e = lv.index[static_cast<std::size_t>(n)];
-        if (rc == 0 && done == 0) continue;  // unwritten
-        e = rc == 0 && done == sizeof k ? BlockInfoOf(k) : BlockInfo{};
-        if (rc == 0 && done != sizeof k) e.state = BlockState::Invalid;
-        const bool partial = fileSize - LogBlkOffset(n) < kLogBlkSize;
-        if (rc != 0 || (e.state != BlockState::Invalid && !partial)) {
-            if (rc != 0) e.state = BlockState::Invalid;
-            continue;
+        const int rc = lv.file ? lv.file->ReadAt(off, &k, sizeof k, done) : EBADF;
+        if (rc == 0 && done == 0) {
+            e = BlockInfo{};
+        } else {
+            sound = false;
+            e = rc == 0 && done == sizeof k ? BlockInfoOf(k) : BlockInfo{};
+            if (rc != 0 || done != sizeof k) e.state = BlockState::Invalid;
+            const bool partial = lv.indexSize - off < kLogBlkSize;
+            if (rc == 0 && (e.state == BlockState::Invalid || partial)) {
+                static std::unique_ptr<T_LogBlk> scratch;
+                static std::vector<std::uint16_t> recs;
+                if (!scratch) scratch = std::make_unique<T_LogBlk>();
+                LogStatus ignored;
+                LogBlkRead(lv.file.get(), n, *scratch, recs, ignored);
+                e = BlockInfoOfRecords(*scratch, recs);
+            } else {
+                sound = rc == 0;
+            }
         }
-        if (!scratch) scratch = std::make_unique<T_LogBlk>();
-        LogStatus ignored;
-        LogBlkRead(lv.file.get(), n, *scratch, recs, ignored);
-        e = BlockInfoOfRecords(*scratch, recs);
     }
+    e.version = version;
+    return sound;
+}
+
+// An index of st.blanz entries for a file of fileSize bytes: every block the file does not reach
+// is unwritten, the others not read yet.
+void StartIndex(T_LogVar& lv, std::int64_t fileSize) {
+    const std::int32_t blanz = lv.st.blanz;
+    BlockInfo unknown;
+    unknown.state = BlockState::Unknown;
+    lv.index.assign(static_cast<std::size_t>(blanz), unknown);
+    const std::int64_t avail = fileSize - kLogHdrSize;
+    const std::int64_t inFile = avail <= 0 ? 0 : std::min<std::int64_t>(blanz, (avail + kLogBlkSize - 1) / kLogBlkSize);
+    for (std::int64_t n = inFile; n < blanz; ++n) lv.index[static_cast<std::size_t>(n)] = BlockInfo{};
+    lv.indexSize = fileSize;
+    lv.indexNext = 0;
+    lv.indexAhead = 0;
+    lv.indexFromDisk = false;
+    lv.fromHeader = false;
+}
+
+// Headers of all blocks the file holds (see LoadInfo).
+void BuildIndex(T_LogVar& lv) {
+    for (std::int32_t n = 0; n < lv.st.blanz; ++n)
+        if (lv.index[static_cast<std::size_t>(n)].state == BlockState::Unknown) LoadInfo(lv, n);
+    lv.indexNext = lv.st.blanz;
 }
 
 // Finds the write front and the oldest block from the index, whatever the header says. Numbers
@@ -216,8 +265,7 @@ void BuildIndex(T_LogVar& lv, std::int64_t fileSize) {
 bool Reconcile(T_LogVar& lv) {
     auto& st = lv.st;
     const T_LogSt before = st;
-    const auto& idx = lv.index;
-    const auto at = [&](std::int32_t n) -> const BlockInfo& { return idx[static_cast<std::size_t>(n)]; };
+    const auto at = [&](std::int32_t n) -> const BlockInfo& { return LogBlockInfo(lv, n); };
 
     std::int32_t front = -1;
     for (std::int32_t n = 0; n < st.blanz; ++n) {
@@ -251,11 +299,11 @@ bool Reconcile(T_LogVar& lv) {
 }
 
 // The newest block with records before block n, back to the oldest block; -1 when none.
-std::int32_t NewestBefore(const T_LogVar& lv, std::int32_t n) {
+std::int32_t NewestBefore(T_LogVar& lv, std::int32_t n) {
     const auto& st = lv.st;
     for (std::int32_t steps = 0; steps < st.blanz && n != st.blalt; ++steps) {
         n = LogBlkPrev(st, n);
-        if (lv.index[static_cast<std::size_t>(n)].state == BlockState::Valid) return n;
+        if (LogBlockInfo(lv, n).state == BlockState::Valid) return n;
     }
     return -1;
 }
@@ -293,8 +341,8 @@ void LoadCurrent(T_LogVar& lv, LogStatus& s) {
             st.dta = e.dta;
         }
     } else if (const std::int32_t prev = NewestBefore(lv, st.blakt); prev >= 0) {
-        st.nre = lv.index[static_cast<std::size_t>(prev)].nre;
-        st.dte = lv.index[static_cast<std::size_t>(prev)].dte;
+        st.nre = LogBlockInfo(lv, prev).nre;
+        st.dte = LogBlockInfo(lv, prev).dte;
     } else {
         // Nothing in the log: numbering starts again.
         st.blalt = st.blakt;
@@ -307,6 +355,66 @@ void LoadCurrent(T_LogVar& lv, LogStatus& s) {
         lv.renumber = true;
         lv.nrNext = static_cast<std::int32_t>(static_cast<std::uint32_t>(claimed.nre) + 1U);
     }
+}
+
+// A log closed in order: its control block agrees with the headers of the block to continue in,
+// of the oldest block and of the block after the newest, and no record lies after the newest
+// (what a crash after the last close would leave). Reads those three headers only; the time of
+// the oldest record is taken from its block, as recovery takes it.
+bool ClosedInOrder(T_LogVar& lv, const T_LogHdr& hdr) {
+    if (hdr.ende != kLogEndeClosed) return false;
+    T_LogSt& st = lv.st;
+    const bool empty = st.nra == 0 && st.nre == 0;
+    if (!LoadInfo(lv, st.blakt)) return false;
+    const BlockInfo& akt = lv.index[static_cast<std::size_t>(st.blakt)];
+    if (empty) {
+        if (st.blalt != st.blakt || (akt.state != BlockState::Empty && akt.state != BlockState::Unwritten)) return false;
+    } else {
+        if (akt.state != BlockState::Valid || akt.nre != st.nre) return false;
+        if (st.blalt == st.blakt && akt.nra != st.nra) return false;
+    }
+    if (st.blalt != st.blakt) {
+        if (!LoadInfo(lv, st.blalt)) return false;
+        const BlockInfo& alt = lv.index[static_cast<std::size_t>(st.blalt)];
+        if (alt.state != BlockState::Valid || alt.nra != st.nra) return false;
+        st.dta = alt.dta;
+    }
+    const std::int32_t next = LogBlkNext(st, st.blakt);
+    if (next != st.blalt && next != st.blakt) {
+        if (lv.index[static_cast<std::size_t>(next)].state == BlockState::Unknown && !LoadInfo(lv, next)) return false;
+        const BlockState ns = lv.index[static_cast<std::size_t>(next)].state;
+        if (ns != BlockState::Empty && ns != BlockState::Unwritten) return false;
+    }
+    return true;
+}
+
+// The state of a log from its header and its block headers: trusted from the header when the log
+// was closed in order and the block to continue in is whole, else recovered from every block
+// header.
+void LoadState(T_LogVar& lv, const T_LogHdr& hdr, std::int64_t size, LogStatus& s) {
+    lv.st = hdr.st;
+    FixTimes(lv.st);
+    StartIndex(lv, size);
+    if (ClosedInOrder(lv, hdr)) {
+        LogStatus ls;
+        LoadCurrent(lv, ls);
+        if (!lv.frozen) {
+            s |= ls;
+            lv.fromHeader = true;
+            // The tick completes the index.
+            lv.durableDue = 0;
+            return;
+        }
+        // The block to continue in is damaged: recovery.
+        lv.frozen = false;
+        lv.renumber = false;
+        lv.nrNext = 0;
+        lv.st = hdr.st;
+        FixTimes(lv.st);
+    }
+    BuildIndex(lv);
+    s.reconciled = Reconcile(lv);
+    LoadCurrent(lv, s);
 }
 
 enum class Load { Ok, Missing, NotALog };
@@ -355,11 +463,7 @@ Load LogLoad(T_LogVar& lv, T_LogHdr& hdr, LogStatus& s, std::unique_ptr<BlockFil
     lv.file = std::move(f);
     lv.readOnly = ro;
     lv.readOnlyWhy = roWhy;
-    lv.st = hdr.st;
-    FixTimes(lv.st);
-    BuildIndex(lv, size);
-    s.reconciled = Reconcile(lv);
-    LoadCurrent(lv, s);
+    LoadState(lv, hdr, size, s);
     lv.disk = lv.st;
     return Load::Ok;
 }
@@ -471,7 +575,7 @@ void Advance(T_LogVar& lv) {
     auto& st = lv.st;
     const std::int32_t from = st.blakt;
     st.blakt = LogBlkNext(st, st.blakt);
-    const auto at = [&](std::int32_t n) -> const BlockInfo& { return lv.index[static_cast<std::size_t>(n)]; };
+    const auto at = [&](std::int32_t n) -> const BlockInfo& { return LogBlockInfo(lv, n); };
     if (st.blakt == st.blalt) {
         if (lv.vbl == st.blakt) ++st.uebanz;
         st.blalt = LogBlkNext(st, st.blalt);
@@ -507,6 +611,76 @@ BlockInfo BlockInfoOfRecords(T_LogBlk& blk, const std::vector<std::uint16_t>& re
     i.dte = blk.k.dte;
     i.state = recs.empty() ? BlockState::Empty : BlockState::Valid;
     return i;
+}
+
+const BlockInfo& LogBlockInfo(T_LogVar& lv, std::int32_t n) {
+    static const BlockInfo outside{};
+    if (n < 0 || static_cast<std::size_t>(n) >= lv.index.size()) return outside;
+    BlockInfo& e = lv.index[static_cast<std::size_t>(n)];
+    if (e.state == BlockState::Unknown) LoadInfo(lv, n);
+    return e;
+}
+
+bool LogIndexComplete(const T_LogVar& lv) { return static_cast<std::size_t>(lv.indexNext) >= lv.index.size(); }
+
+namespace {
+
+// The complete index of a log opened from its header shows where recovery would have put the
+// newest and the oldest block (a crash that lost blocks out of order, or blocks the header does
+// not know of): a log that took no record since it was opened is recovered now, and the view
+// goes to its end. One that took records keeps going as it was opened.
+void IndexCompleted(T_LogVar& lv) {
+    if (!lv.fromHeader) return;
+    lv.fromHeader = false;
+    if (lv.changed || lv.readOnly || !lv.file) return;
+    const T_LogSt before = lv.st;
+    // Numbers that readers corrected from what a block really holds move nothing.
+    if (!Reconcile(lv) || (lv.st.blakt == before.blakt && lv.st.blalt == before.blalt)) {
+        lv.st = before;
+        return;
+    }
+    ++lv.generation;
+    ++lv.blVersion;
+    lv.frozen = false;
+    lv.renumber = false;
+    lv.nrNext = 0;
+    LogStatus s;
+    LoadCurrent(lv, s);
+    lv.disk = lv.st;
+    NoteFirstNr(lv);
+    PostLogUpdate(35);
+}
+
+}  // namespace
+
+std::int64_t LogIndexStep(T_LogVar& lv, std::int64_t maxBlocks) {
+    const auto blanz = static_cast<std::int32_t>(lv.index.size());
+    if (lv.indexNext >= blanz) return 0;
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    std::int64_t read = 0;
+    while (lv.indexNext < blanz && read < maxBlocks) {
+        // While the headers come from the disk, the system reads the ones ahead meanwhile; the
+        // requests grow by a few at a time, so that none waits for the disk long.
+        lv.indexAhead = std::max(lv.indexAhead, lv.indexNext);
+        const std::int32_t until = std::min({blanz, lv.indexNext + kIndexReadAhead, lv.indexAhead + kIndexAskAtOnce});
+        for (; lv.indexAhead < until; ++lv.indexAhead) {
+            const std::int32_t n = lv.indexAhead;
+            if (!lv.indexFromDisk || !lv.file || LogBlkOffset(n) >= lv.indexSize) continue;
+            if (lv.index[static_cast<std::size_t>(n)].state == BlockState::Unknown)
+                lv.file->WillNeed(LogBlkOffset(n), sizeof(T_LogBlkKopf));
+        }
+        const std::int32_t n = lv.indexNext++;
+        if (lv.index[static_cast<std::size_t>(n)].state != BlockState::Unknown) continue;
+        const auto before = Clock::now();
+        LoadInfo(lv, n);
+        ++read;
+        const auto now = Clock::now();
+        if (now - before > kIndexFromDisk) lv.indexFromDisk = true;
+        if (now - start > kIndexTickBudget) break;
+    }
+    if (lv.indexNext >= blanz) IndexCompleted(lv);
+    return blanz - lv.indexNext;
 }
 
 namespace {
@@ -779,6 +953,7 @@ LogStatus LogCreate(T_LogVar& lv, std::int32_t blanz) {
     lv.st = hdr.st;
     lv.disk = hdr.st;
     lv.index.assign(static_cast<std::size_t>(hdr.st.blanz), BlockInfo{});
+    lv.indexNext = hdr.st.blanz;
     // A new log is closed with its state: block 0 and the header of a close.
     lv.changed = true;
     NoteFirstNr(lv);
@@ -1020,6 +1195,8 @@ void LogDurableStep(std::uint64_t now) {
             WriteInPlace(lv);
         }
     }
+    // The index of a log opened from its header is completed a few milliseconds at a time.
+    if (lv.file && lv.st.blanz >= 1 && !LogIndexComplete(lv)) LogIndexStep(lv, kIndexBlocksPerTick);
     if (lv.unsynced && !lv.syncing && now >= lv.syncNotBefore) {
         lv.syncNotBefore = now + kDurableSyncMs;
         // Without a handle now (no descriptor left), the next try comes after the same pause.
@@ -1032,6 +1209,7 @@ void LogDurableStep(std::uint64_t now) {
     if (lv.syncing) due = now + 1;  // the result is taken at the next tick
     if (lv.blDirty) due = std::min(due, lv.blWriteAt);
     if (lv.unsynced) due = std::min(due, std::max(lv.syncNotBefore, now + 1));
+    if (lv.file && lv.st.blanz >= 1 && !LogIndexComplete(lv)) due = std::min(due, now + 1);
     lv.durableDue = due;
 }
 

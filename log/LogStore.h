@@ -1,6 +1,6 @@
 #pragma once
 // The log file store: the open log (LogVar) with its control block, write buffer and an index of
-// the headers of all its blocks; creating, opening, reopening, flushing, closing and clearing it.
+// the headers of its blocks; creating, opening, reopening, flushing, closing and clearing it.
 //
 // Contracts:
 // - The store never shows a dialog. Operations return a LogStatus that holds everything they met
@@ -12,8 +12,15 @@
 // - The header on disk describes only blocks that reached the disk: a block that could not be
 //   written is not counted, and the header written at close falls back to the last block written.
 //   No header claims a record that is not whole on disk.
-// - Opening finds the newest and the oldest block with records from the block headers, whatever
-//   the log header says; records that cannot be followed are left out of what is shown and never
+// - Opening a log closed in order reads its header, the block to continue in and the headers of
+//   the oldest block and of the block after the newest: when they agree with the control block,
+//   it is trusted, and the other block headers are read when first needed (LogBlockInfo) or in
+//   steps from the window's tick (LogIndexStep), so that a log of any size opens at once. Any
+//   other log (never closed, left by a crash, damaged where those reads look) is recovered: the
+//   newest and the oldest block with records are found from all block headers, whatever the log
+//   header says. When the index is complete and shows what recovery would have found differently
+//   (a crash that lost blocks out of order), a log that took no record since it was opened is
+//   recovered then. Records that cannot be followed are left out of what is shown and never
 //   written over, except when the ring moves on over its oldest block.
 // - A file named by the user that is not a log is refused and left untouched; a missing file is
 //   created; the program's own default and daily logs, when damaged, are kept aside under a
@@ -42,6 +49,7 @@ enum class BlockState : std::uint8_t {
     Empty,      // a header without records
     Valid,      // a consistent header
     Invalid,    // a header that fails its checks, or a write that failed
+    Unknown,    // not read yet (LogBlockInfo reads it)
 };
 // At open, a block whose header fails its checks or that the file holds only in part is read:
 // its entry then describes the intact records found in it (Valid or Empty).
@@ -89,10 +97,21 @@ struct T_LogVar {
     int readOnlyWhy = 0;                // why: the open's result (EWOULDBLOCK, EACCES, EROFS ...)
     T_LogBlk bl{};                      // write buffer: block st.blakt
     std::int32_t blpz = 0;              // offset of its last record in the record area (0 when empty)
-    // st.blanz entries, built at open from the block headers and kept at every block write (and
-    // corrected by readers from what a block really holds). The entry of block st.blakt describes
-    // that block as last written; its live records are in bl.
+    // st.blanz entries, from the block headers and kept at every block write (and corrected by
+    // readers from what a block really holds). The entry of block st.blakt describes that block as
+    // last written; its live records are in bl. Entries not read yet are Unknown: blocks below
+    // indexNext have been looked at by the completion (LogIndexStep), every block from st.blanz on.
+    // indexSize is the length of the file when it was opened, which an Unknown block's header is
+    // judged by (nothing but the recorder has written to it since, and what it writes is known).
     std::vector<BlockInfo> index;
+    std::int32_t indexNext = 0;
+    std::int64_t indexSize = 0;
+    // Once the headers are seen to come from the disk rather than from the page cache
+    // (indexFromDisk), the completion asks the system to read them ahead, up to indexAhead.
+    std::int32_t indexAhead = 0;
+    bool indexFromDisk = false;
+    // Opened from its header alone: the complete index is checked against it once.
+    bool fromHeader = false;
     T_LogSt disk{};                     // the control block that describes what is on disk
     std::uint32_t generation = 0;       // counts the times the state was reset (another file, created anew)
     std::uint64_t blVersion = 0;        // counts the changes of the write buffer's records
@@ -122,6 +141,17 @@ struct T_LogVar {
 };
 
 extern T_LogVar LogVar;
+
+// The index entry of block n of lv; when not known yet, its header is read now (and, when the
+// header fails its checks or the file held the block only in part at open, the block itself, for
+// the intact records it holds). A block outside the ring reads as Unwritten.
+const BlockInfo& LogBlockInfo(T_LogVar& lv, std::int32_t n);
+// Whether every entry of lv's index is known.
+bool LogIndexComplete(const T_LogVar& lv);
+// Reads the headers of up to maxBlocks blocks not known yet, in file order, asking the system to
+// read ahead the ones that come next; returns how many blocks are left to look at. When the index
+// becomes complete, a log opened from its header is checked against it (see the contracts above).
+std::int64_t LogIndexStep(T_LogVar& lv, std::int64_t maxBlocks);
 
 
 // ---- what the log asks of the main window and the log view, which come later
@@ -221,7 +251,8 @@ void LogReport(const LogStatus& status);
 // ---- durable recording and the failed-write path of the window's tick
 // Writes the block being filled in place when its first unwritten change is kDurableDelayMs old
 // (one write, however many records came), starts a data sync on the background syncer at most
-// every kDurableSyncMs when something was written, and turns a failed sync into a failed write.
+// every kDurableSyncMs when something was written, turns a failed sync into a failed write, and
+// completes the program's log's index by a few milliseconds of header reads at each call.
 // nowMs: a millisecond clock that only goes forward. When nothing is due this is one compare.
 void LogDurableStep(std::uint64_t nowMs);
 inline void LogDurableTick(std::uint64_t nowMs) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "core/Dialogs.h"
@@ -39,6 +40,9 @@ constexpr int kMinObjPage = 2;
 constexpr int kMaxRecordsPerScreen = 10000;
 // Steps beyond this are as good as "to the end" (and keep the negation of a step defined).
 constexpr std::int64_t kMaxStep = std::int64_t{1} << 62;
+// Block headers a raw move reads before it goes on by record numbers (while the index is not
+// complete; a move over blocks the index knows reads none).
+constexpr int kRawHeaderReads = 64;
 
 struct Viewer {
     LogReader reader{LogVar};
@@ -47,6 +51,11 @@ struct Viewer {
     std::uint32_t generation = 0;   // LogVar.generation when the cursor was set
     LogStatus met;                  // problems met since the last report
     LogStatus reported;             // problems reported since the handle was opened
+    std::int64_t budget = -1;       // blocks a search may still count; -1: as many as it needs
+    bool starved = false;           // a search stopped because its budget was spent
+    bool incomplete = false;        // the last paint stopped filling its screen for that reason,
+    RecordPos fillTop;              // ... its screen starting with this record
+    RecordPos fillFrom;             // ... and the search for its next record from this one
 };
 
 Viewer& V() {
@@ -58,7 +67,36 @@ const T_LogSt& R() { return LogVar.st; }
 
 std::shared_ptr<const LogBlock> Blk(std::int32_t n) { return V().reader.Block(n, V().met); }
 
+// A budget of block counts for the searches in its scope: a search that would count more stops,
+// found nothing, and sets starved.
+class Budget {
+public:
+    explicit Budget(std::int64_t blocks) {
+        V().budget = blocks;
+        V().starved = false;
+    }
+    ~Budget() { V().budget = -1; }
+    Budget(const Budget&) = delete;
+    Budget& operator=(const Budget&) = delete;
+};
+
+// Passing records of block n: known, or counted now within the budget; -1 when the budget is spent.
+int CountOf(std::int32_t n) {
+    Viewer& v = V();
+    const int known = v.counts.Known(n);
+    if (known >= 0) return known;
+    if (v.budget == 0) {
+        v.starved = true;
+        return -1;
+    }
+    if (v.budget > 0) --v.budget;
+    return v.counts.Count(v.reader, n, v.met);
+}
+
 bool InRing(std::int32_t n) { return n >= 0 && n < R().blanz; }
+// The block after and before block n of the ring (n inside it).
+std::int32_t NextBlk(std::int32_t n) { return n + 1 < R().blanz ? n + 1 : 0; }
+std::int32_t PrevBlk(std::int32_t n) { return n > 0 ? n - 1 : R().blanz - 1; }
 
 // Position of block n counted from the oldest block; beyond the newest block for blocks outside.
 std::int64_t RingPos(std::int32_t n) {
@@ -67,22 +105,36 @@ std::int64_t RingPos(std::int32_t n) {
 }
 bool InRange(std::int32_t n) { return InRing(n) && RingPos(n) <= RingPos(R().blakt); }
 
-// Records of block n, from the index where it knows them (no read).
-int RecCount(std::int32_t n) {
-    if (n == R().blakt) return Blk(n)->Count();
-    const auto i = static_cast<std::size_t>(n);
-    if (i >= LogVar.index.size()) return 0;
-    const BlockInfo& e = LogVar.index[i];
+// Records of block n with the numbers of its first and last one, from the index where it knows
+// the block (an entry not known yet is read now: its header).
+struct Span {
+    int count = 0;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+};
+Span FromBlock(std::int32_t n) {
+    const auto b = Blk(n);
+    const int c = b->Count();
+    return c == 0 ? Span{} : Span{c, b->Nr(0), b->Nr(c - 1)};
+}
+Span SpanOf(std::int32_t n) {
+    if (n == R().blakt) return FromBlock(n);
+    const BlockInfo& e = LogBlockInfo(LogVar, n);
     switch (e.state) {
         case BlockState::Valid:
-            return e.anz;
+            return Span{e.anz, e.nra, e.nre};
         case BlockState::Empty:
         case BlockState::Unwritten:
-            return 0;
+            return Span{};
         case BlockState::Invalid:
-            return Blk(n)->Count();
+        case BlockState::Unknown:
+            return FromBlock(n);
     }
-    return Blk(n)->Count();
+    return FromBlock(n);
+}
+bool NotRead(std::int32_t n) {
+    return n != R().blakt && static_cast<std::size_t>(n) < LogVar.index.size() &&
+           LogVar.index[static_cast<std::size_t>(n)].state == BlockState::Unknown;
 }
 
 bool Pass(const RecordPos& p) {
@@ -123,23 +175,42 @@ void Validate() {
 
 // ---- searches: the position sought, or an invalid one when the log ends first
 
-// k records after p.
+// The record numbered anchor + k (k < 0: before anchor), or an invalid position when the log ends
+// first. Where numbers run on without gaps, the k-th record from the one numbered anchor.
+RecordPos ByNumber(std::int32_t anchor, std::int64_t k) {
+    const auto u = [](std::int32_t a) { return static_cast<std::uint32_t>(a); };
+    const auto target = static_cast<std::int32_t>(u(anchor) + static_cast<std::uint32_t>(k));
+    // Numbers are compared modulo 2^32.
+    if (k > 0 && static_cast<std::int32_t>(u(target) - u(R().nre)) > 0) return {};
+    if (k < 0 && static_cast<std::int32_t>(u(R().nra) - u(target)) > 0) return {};
+    return V().reader.FindRecord(target, R(), V().met);
+}
+
+// k records after p. Blocks are passed over by their record counts; when the index does not know
+// the blocks, after kRawHeaderReads header reads the rest of the way goes by record numbers.
 RecordPos RawFwd(RecordPos p, std::int64_t k) {
-    const std::int64_t rest = Blk(p.block)->Count() - 1 - p.rec;
+    const auto pb = Blk(p.block);
+    const std::int64_t rest = pb->Count() - 1 - p.rec;
     if (k <= rest) return {p.block, p.rec + static_cast<std::int32_t>(k)};
     k -= rest;
+    std::int32_t anchor = pb->Count() > 0 ? pb->Nr(pb->Count() - 1) : 0;  // the last record passed over
+    int reads = 0;
     std::int32_t n = p.block;
     for (std::int32_t steps = 0; steps < R().blanz && n != R().blakt; ++steps) {
-        n = LogBlkNext(R(), n);
-        const int c = RecCount(n);
-        if (c == 0) continue;
-        if (k <= c) {
-            const int real = Blk(n)->Count();  // the block read may hold less than its header said
+        n = NextBlk(n);
+        if (NotRead(n) && ++reads > kRawHeaderReads) return ByNumber(anchor, k);
+        const Span sp = SpanOf(n);
+        if (sp.count == 0) continue;
+        if (k <= sp.count) {
+            const auto b = Blk(n);
+            const int real = b->Count();  // the block read may hold less than its header said
             if (k <= real) return {n, static_cast<std::int32_t>(k - 1)};
             k -= real;
+            if (real > 0) anchor = b->Nr(real - 1);
             continue;
         }
-        k -= c;
+        k -= sp.count;
+        anchor = sp.last;
     }
     return {};
 }
@@ -148,25 +219,32 @@ RecordPos RawFwd(RecordPos p, std::int64_t k) {
 RecordPos RawBack(RecordPos p, std::int64_t k) {
     if (k <= p.rec) return {p.block, p.rec - static_cast<std::int32_t>(k)};
     k -= p.rec;
+    const auto pb = Blk(p.block);
+    std::int32_t anchor = pb->Count() > 0 ? pb->Nr(0) : 0;  // the last record passed over
+    int reads = 0;
     std::int32_t n = p.block;
     for (std::int32_t steps = 0; steps < R().blanz && n != R().blalt; ++steps) {
-        n = LogBlkPrev(R(), n);
-        const int c = RecCount(n);
-        if (c == 0) continue;
-        if (k <= c) {
-            const int real = Blk(n)->Count();
+        n = PrevBlk(n);
+        if (NotRead(n) && ++reads > kRawHeaderReads) return ByNumber(anchor, -k);
+        const Span sp = SpanOf(n);
+        if (sp.count == 0) continue;
+        if (k <= sp.count) {
+            const auto b = Blk(n);
+            const int real = b->Count();
             if (k <= real) return {n, static_cast<std::int32_t>(real - k)};
             k -= real;
+            if (real > 0) anchor = b->Nr(0);
             continue;
         }
-        k -= c;
+        k -= sp.count;
+        anchor = sp.first;
     }
     return {};
 }
 
-// The k-th passing record after p. Blocks whose pass count is known are passed over unread.
+// The k-th passing record after p. Blocks whose pass count is known are passed over unread; the
+// search stops at the record it looks for, counting no block beyond it.
 RecordPos PassFwd(RecordPos p, std::int64_t k) {
-    Viewer& v = V();
     {
         const auto b = Blk(p.block);
         for (int r = p.rec + 1; r < b->Count(); ++r)
@@ -174,8 +252,9 @@ RecordPos PassFwd(RecordPos p, std::int64_t k) {
     }
     std::int32_t n = p.block;
     for (std::int32_t steps = 0; steps < R().blanz && n != R().blakt; ++steps) {
-        n = LogBlkNext(R(), n);
-        const int c = v.counts.Count(v.reader, n, v.met);
+        n = NextBlk(n);
+        const int c = CountOf(n);
+        if (c < 0) return {};
         if (c == 0) continue;
         if (k > c) {
             k -= c;
@@ -190,7 +269,6 @@ RecordPos PassFwd(RecordPos p, std::int64_t k) {
 
 // The k-th passing record before p.
 RecordPos PassBack(RecordPos p, std::int64_t k) {
-    Viewer& v = V();
     {
         const auto b = Blk(p.block);
         for (int r = std::min(p.rec, b->Count()) - 1; r >= 0; --r)
@@ -198,8 +276,9 @@ RecordPos PassBack(RecordPos p, std::int64_t k) {
     }
     std::int32_t n = p.block;
     for (std::int32_t steps = 0; steps < R().blanz && n != R().blalt; ++steps) {
-        n = LogBlkPrev(R(), n);
-        const int c = v.counts.Count(v.reader, n, v.met);
+        n = PrevBlk(n);
+        const int c = CountOf(n);
+        if (c < 0) return {};
         if (c == 0) continue;
         if (k > c) {
             k -= c;
@@ -278,8 +357,37 @@ int ObjLinesPerScreen(std::uint8_t stat) {
         const int head = Setup.showTime == 0 && stat >= kStatGood ? 0 : 1;
         n = ScrLayout.lines - 4 - link - head + (fmt == kFmtShort ? 2 : 0);
     }
-    // The original let n fall to 1 or below in a small window, so paging stood still or went back.
+    // At least two object lines, or paging would stand still or go back in a small window.
     return std::max(n, kMinObjPage);
+}
+
+// The step of a key that moves by records; 0 for the others.
+std::int64_t KeyStep(int key) {
+    switch (key) {
+        case kKeyPageUp: return -5;
+        case kKeyPageDown: return 5;
+        case kKeyLineUp: return -1;
+        case kKeyLineDown: return 1;
+        case kKeyPageUpCtrl: return -500;
+        case kKeyPageDownCtrl: return 500;
+        case kKeyPageUpShiftCtrl: return -5000;
+        case kKeyPageDownShiftCtrl: return 5000;
+        case kKeyPageUpShift: return -50;
+        case kKeyPageDownShift: return 50;
+        default: return 0;
+    }
+}
+
+// Records a screen can show at most (each takes a line at least).
+std::int64_t RecordsPerScreen() {
+    const auto& L = ScrLayout;
+    return std::max(1, L.bottom / std::max(1, L.lineh)) + 1;
+}
+
+// About how many blocks of the log are still to be counted, at least 1: for a progress display.
+std::int64_t Uncounted() {
+    if (R().blanz <= 0 || !InRing(R().blakt)) return 1;
+    return std::max<std::int64_t>(RingPos(R().blakt) + 1 - V().counts.Counted(), 1);
 }
 
 void EndAction(std::int64_t& step) {
@@ -465,7 +573,69 @@ void LogViewDateLine(interpret::T_TeleAusgabe& ctx) {
     interpret::ScrColorPair(ctx.tcl);
 }
 
-int LogViewPaint(int key, int pos) {
+int LogViewPaint(int key, int pos) { return LogViewPaint(key, pos, -1); }
+
+bool LogViewPaintIncomplete() { return V().incomplete; }
+
+std::int64_t LogViewPrepare(int key, int pos, std::int64_t maxBlocks) {
+    if (ScrOnlineShown() || !AllgVar.LogAusg) return 0;
+    Viewer& v = V();
+    v.counts.Check();
+    Validate();
+    const Budget budget(std::max<std::int64_t>(maxBlocks, 0));
+    if (key == kKeyRepaint && pos < 0 && v.incomplete && v.cur.Valid() && v.cur == v.fillTop && LogVar.st.uebanz == 0) {
+        // A screen being filled: its next record.
+        PassFwd(v.fillFrom, 1);
+        return v.starved ? Uncounted() : 0;
+    }
+    if (!v.cur.Valid() || LogVar.st.uebanz != 0) key = kKeyEnd;
+    if (key == kKeyRepaint && pos == 0) key = kKeyHome;
+    else if (key == kKeyRepaint && pos == kPosMax) key = kKeyEnd;
+    const std::int64_t vanz = Setup.startOnline != 0 ? LogRecordCount(R()) : LogVar.vanz;
+
+    // Where the key takes the cursor, by the searches its paint makes.
+    RecordPos at = v.cur;
+    std::int64_t step = KeyStep(key);
+    if (key == kKeyEnd) {
+        at = Last();
+        step = 0;
+        if (core::ParAlg.fltAnz.ein == 0) {
+            // The screen filled backwards from the newest record.
+            if (at.Valid() && !PassBack(at, RecordsPerScreen()).Valid() && !v.starved) BackFallback();
+        } else {
+            step = -1;
+        }
+    } else if (key == kKeyHome) {
+        at = First();
+    } else if (key >= 1 && key <= 7) {
+        if (at.Valid() && !Pass(at)) step = -1;
+    } else if (key == kKeyRepaint && pos > 0 && pos < kPosMax && at.Valid()) {
+        step = vanz * pos / kPosMax - Rel(at);
+    }
+    if (at.Valid() && step != 0) {
+        step = std::clamp(step, -kMaxStep, kMaxStep);
+        RecordPos q;
+        if (step >= kRawStep) q = RawFwd(at, step);
+        else if (step <= -kRawStep) q = RawBack(at, -step);
+        else if (step > 0) q = PassFwd(at, step);
+        else q = PassBack(at, -step);
+        if (v.starved) return Uncounted();
+        if (q.Valid()) at = q;
+        else if (step > 0) at = Last();
+        else if (step > -kRawStep) at = BackFallback();
+        else at = First();
+    }
+    // What the drawing needs before its first record: the record at the top and the one before it.
+    if (at.Valid() && !Pass(at)) {
+        const RecordPos q = PassFwd(at, 1);
+        if (q.Valid()) at = q;
+    }
+    if (at.Valid() && !v.starved) PassBack(at, 1);
+    return v.starved ? Uncounted() : 0;
+}
+
+int LogViewPaint(int key, int pos, std::int64_t fillBlocks) {
+    V().incomplete = false;
     if (ScrOnlineShown()) {
         ScrRing.redraw = true;
         return ClampPos(pos);
@@ -489,18 +659,8 @@ int LogViewPaint(int key, int pos) {
     core::CursorWarten();
     const RecordPos before = v.cur;
 
-    std::int64_t step = 0;
+    std::int64_t step = KeyStep(key);
     switch (key) {
-        case kKeyPageUp: step = -5; break;
-        case kKeyPageDown: step = 5; break;
-        case kKeyLineUp: step = -1; break;
-        case kKeyLineDown: step = 1; break;
-        case kKeyPageUpCtrl: step = -500; break;
-        case kKeyPageDownCtrl: step = 500; break;
-        case kKeyPageUpShiftCtrl: step = -5000; break;
-        case kKeyPageDownShiftCtrl: step = 5000; break;
-        case kKeyPageUpShift: step = -50; break;
-        case kKeyPageDownShift: step = 50; break;
         case kKeyEnd: EndAction(step); break;
         case kKeyHome:
             LogViewSetBlk(R().blalt, false);
@@ -529,8 +689,7 @@ int LogViewPaint(int key, int pos) {
     }
     if (key == kKeyRepaint && pos > 0 && pos < kPosMax && v.cur.Valid()) step = LogVar.vanz * pos / kPosMax - Rel(v.cur);
     LogViewStep(step);
-    // Any move to another record starts it at its first object (the original kept the object
-    // position when Home or End moved the cursor).
+    // Any move to another record, Home and End too, starts it at its first object.
     if (v.cur != before) ta.obja = 0;
 
     // Draw one screen from the cursor.
@@ -549,6 +708,8 @@ int LogViewPaint(int key, int pos) {
     }
     const RecordPos top = p;
     core::TDateTime lastDate = 0;
+    // The records after the first are looked for within the budget of the paint.
+    std::optional<Budget> fill;
     for (int shown = 0; shown < kMaxRecordsPerScreen; ++shown) {
         core::T_Telegramm te;
         if (shown == 0) {
@@ -572,9 +733,16 @@ int LogViewPaint(int key, int pos) {
         }
         if (lines > 0 && !ScrLayout.full) ScrGap();
         if (ScrLayout.full) break;
+        if (!fill) fill.emplace(fillBlocks);
         const RecordPos q = PassFwd(p, 1);
         if (!q.Valid()) {
-            ScrLine(core::TxtHolen(kTxtEndOfLog));
+            if (v.starved) {
+                v.incomplete = true;
+                v.fillTop = top;
+                v.fillFrom = p;
+            } else {
+                ScrLine(core::TxtHolen(kTxtEndOfLog));
+            }
             break;
         }
         p = q;

@@ -9,7 +9,10 @@
 //   and the newest record of the log in force (LogVar.st).
 // - Steps go by the store's block index and the per-block pass counts: whole blocks are passed
 //   over by their record counts, and blocks without a passing record unread once counted. The
-//   result is always the one a walk record by record gives.
+//   result is always the one a walk record by record gives. A filtered search counts blocks only
+//   as far as the record it looks for. While the store's index is not complete, a raw move that
+//   would read many block headers goes the rest of its way by record numbers (the same record
+//   wherever numbers run on without gaps).
 // - Positions and numbers use 64-bit arithmetic; numbers are compared modulo 2^32; a position is
 //   0..1000.
 // - Problems met while reading (damage, a handle that cannot be opened) are reported once per
@@ -69,10 +72,18 @@ bool LogViewPrevPass();
 bool LogViewStep(std::int64_t n);
 
 // Counts the display filter's passing records of up to maxBlocks blocks of the log whose count is
-// not known yet, oldest first, and returns how many such blocks remain. Lets the window spread the
-// counting that a filtered step or paint would otherwise do at once over several events. 0 while
-// the view handle is closed.
+// not known yet, oldest first, and returns how many such blocks remain. Lets the window complete
+// the counts in steps after a paint, so that later steps find them. 0 while the view handle is
+// closed.
 std::int64_t LogViewCountPass(std::int64_t maxBlocks);
+// Counts, within up to maxBlocks blocks not counted yet, what a paint of key/pos needs before it
+// can draw its first record: the searches of its move from where the view stands, outwards and
+// only as far as the records they look for, and the record before the top one. 0 when the paint
+// will count nothing more before its first record (the window then paints); otherwise about how
+// many blocks of the log are not counted yet, for a progress display. After a paint that stopped
+// filling its screen, a repaint where it stands (key 0, pos -1) needs the next record of that
+// screen. Moves nothing, draws nothing.
+std::int64_t LogViewPrepare(int key, int pos, std::int64_t maxBlocks);
 
 RecordPos LogViewCursor();
 void LogViewSetCursor(const RecordPos& pos);
@@ -85,5 +96,10 @@ void LogViewDateLine(interpret::T_TeleAusgabe& ctx);
 // Handles one key code or a scroll position (key 0; pos -1: repaint where it stands), draws one
 // screen and returns the new scroll position 0..1000.
 int LogViewPaint(int key, int pos);
+// The same, but the records after the first one of the screen are looked for within fillBlocks
+// block counts (-1: any): when that is not enough, the screen shows the records found so far and
+// LogViewPaintIncomplete tells that a repaint where it stands (key 0, pos -1) goes on.
+int LogViewPaint(int key, int pos, std::int64_t fillBlocks);
+bool LogViewPaintIncomplete();
 
 }  // namespace z102::log

@@ -47,9 +47,20 @@ int CountBlock(const LogBlock& b) {
 }  // namespace
 
 bool LogRecPass(const LogBlock& b, int k) {
-    core::T_Telegramm te;
-    b.Record(k, te);
-    return interpret::FltPass(core::ParAlg.fltAnz, te);
+    // The record tested last: its bytes from used on are zero (UI thread only).
+    struct Scratch {
+        core::T_Telegramm te;
+        std::uint16_t used = sizeof(core::T_Telegramm);
+    };
+    static Scratch s;
+    const std::uint8_t* rec = b.raw.rec + b.Offset(k);
+    std::uint16_t lga;
+    std::memcpy(&lga, rec + kRecOfsLga, sizeof lga);  // 32..302: the walk keeps no other record
+    auto* bytes = reinterpret_cast<std::uint8_t*>(&s.te);
+    std::memcpy(bytes, rec, lga);
+    if (s.used > lga) std::memset(bytes + lga, 0, s.used - lga);
+    s.used = lga;
+    return interpret::FltPass(core::ParAlg.fltAnz, s.te);
 }
 
 PassCounts& DisplayPassCounts() {
@@ -65,26 +76,18 @@ void PassCounts::Check() {
     }
 }
 
-int PassCounts::Known(std::int32_t n) const {
-    if (n < 0 || n >= log_.st.blanz) return -1;
-    if (n == log_.st.blakt) {
-        const bool fresh = liveBlock_ == n && liveLogGeneration_ == log_.generation && liveVersion_ == log_.blVersion &&
-                           liveFilterGeneration_ == filterGeneration_;
-        return fresh ? liveCount_ : -1;
-    }
-    const auto i = static_cast<std::size_t>(n);
-    if (i >= entries_.size() || i >= log_.index.size()) return -1;
-    const Entry& e = entries_[i];
-    if (e.logGeneration != log_.generation || e.version != log_.index[i].version || e.filterGeneration != filterGeneration_) return -1;
-    return e.count;
-}
-
 int PassCounts::Count(LogReader& reader, std::int32_t n, LogStatus& status) {
     const int known = Known(n);
     if (known >= 0) return known;
     if (n < 0 || n >= log_.st.blanz) return 0;
     const auto b = reader.Block(n, status);
     const int c = CountBlock(*b);
+    if (countedLog_ != log_.generation || countedFilter_ != filterGeneration_) {
+        countedLog_ = log_.generation;
+        countedFilter_ = filterGeneration_;
+        counted_ = 0;
+    }
+    ++counted_;
     if (n == log_.st.blakt) {
         liveBlock_ = n;
         liveLogGeneration_ = log_.generation;

@@ -16,7 +16,9 @@
 
 namespace z102::log {
 
-// The display filter's verdict on record k of a block.
+// The display filter's verdict on record k of a block. The record is tested as it lies in the
+// block's bytes: copied with its used length only into a record whose further bytes stay zero,
+// which is all the filter sees of a record read alone; never as a whole record of 302 bytes.
 bool LogRecPass(const LogBlock& b, int k);
 
 class PassCounts {
@@ -30,7 +32,22 @@ public:
     // Passing records of block n; reads and counts the block when its count is not known.
     int Count(LogReader& reader, std::int32_t n, LogStatus& status);
     // The count of block n when known for its current version, else -1. Never reads.
-    int Known(std::int32_t n) const;
+    int Known(std::int32_t n) const {
+        if (n < 0 || n >= log_.st.blanz) return -1;
+        if (n == log_.st.blakt) {
+            const bool fresh = liveBlock_ == n && liveLogGeneration_ == log_.generation && liveVersion_ == log_.blVersion &&
+                               liveFilterGeneration_ == filterGeneration_;
+            return fresh ? liveCount_ : -1;
+        }
+        const auto i = static_cast<std::size_t>(n);
+        if (i >= entries_.size() || i >= log_.index.size()) return -1;
+        const Entry& e = entries_[i];
+        if (e.logGeneration != log_.generation || e.version != log_.index[i].version || e.filterGeneration != filterGeneration_) return -1;
+        return e.count;
+    }
+    // About how many blocks have been counted for the filter and the log in force (blocks
+    // rewritten since are not taken off): for a progress display.
+    std::int64_t Counted() const { return countedLog_ == log_.generation && countedFilter_ == filterGeneration_ ? counted_ : 0; }
 
 private:
     struct Entry {
@@ -50,6 +67,9 @@ private:
     std::int32_t liveBlock_ = -1;
     std::uint64_t liveVersion_ = 0;
     std::int32_t liveCount_ = -1;
+    std::int64_t counted_ = 0;
+    std::uint32_t countedLog_ = 0;
+    std::uint32_t countedFilter_ = 0;
 };
 
 // The display filter's counts over the program's log, shared by the log view and the log output.

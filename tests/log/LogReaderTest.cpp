@@ -8,7 +8,7 @@
 #include "log/LogReader.h"
 #include "log/LogStore.h"
 #include "log/Recording.h"
-#include "tests/log/LogTestSupport.h"
+#include "tests/log/ViewTestSupport.h"
 
 namespace z102::testing {
 namespace {
@@ -79,6 +79,26 @@ TEST_F(LogReaderTest, JumpByNumberEqualsTheWalkAndReadsOneBlockAtMost) {
     // Outside the log: the nearest end.
     EXPECT_EQ(fresh.FindRecord(st.nra - 5, st, s), walk[st.nra]);
     EXPECT_EQ(fresh.FindRecord(st.nre + 5, st, s), walk[st.nre]);
+}
+
+// A log of 400 full blocks opened from its header knows its blocks only as they are read: a jump
+// by number finds its block by bisection, reading a header for each block it looks at.
+TEST_F(LogReaderTest, JumpByNumberInALogOpenedFromItsHeaderReadsAHeaderPerBisectionStep) {
+    const std::string name = "/home/user/large.lg1";
+    files.Put(name, FixedFrameLog(500, 400, 1));
+    log::LogOpen(name, false);
+    ASSERT_FALSE(log::LogIndexComplete(log::LogVar));
+    const log::T_LogSt st = log::LogSnapshot();
+    for (const std::int32_t nr : {1, 860, 861, 171999, 172000, 300001, 343999, 344000}) {
+        log::LogOpen(name, false);  // nothing known beyond what opening read
+        log::LogReader r(log::LogVar, 1);
+        log::LogStatus s = r.Open();
+        const int reads = files.reads;
+        const log::RecordPos p = r.FindRecord(nr, st, s);
+        EXPECT_EQ(p, (log::RecordPos{(nr - 1) / 860, (nr - 1) % 860})) << nr;
+        EXPECT_LE(files.reads - reads, 2 * 9 + 1) << nr << ": a header per step of the bisection over 400 blocks, and the block";
+        EXPECT_FALSE(s.Problem());
+    }
 }
 
 TEST_F(LogReaderTest, SeesTheBlockBeingFilledWithoutAFlush) {

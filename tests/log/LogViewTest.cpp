@@ -1,5 +1,7 @@
 // The log view: Home, End and scroll positions, paging long telegrams by objects, indexed and
-// filtered stepping against the record-by-record walk, following recording, and read problems.
+// filtered stepping against the record-by-record walk (also in a large log opened from its
+// header), counting ahead and filling a screen in portions, following recording, and read
+// problems.
 //
 // Geometry of the fixture (log view): the header line at 6, the telegram area from 32 to 372; a
 // screen starts with the date line (26 pixels), and a fixed frame takes 50 pixels (two lines and
@@ -8,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 
 #include "log/LogView.h"
 #include "log/OnlineView.h"
+#include "log/PassCounts.h"
 #include "log/ScrRing.h"
 #include "tests/log/ViewTestSupport.h"
 
@@ -340,6 +344,191 @@ INSTANTIATE_TEST_SUITE_P(Filters, StepEquivalence,
                          ::testing::Values(FilterCase{"AllShown", AllShown}, FilterCase{"FixedFramesHidden", FixedFramesHidden},
                                            FilterCase{"RareChannel", RareChannel}, FilterCase{"ErrorsOnly", ErrorsOnly}),
                          [](const ::testing::TestParamInfo<FilterCase>& p) { return std::string(p.param.name); });
+
+// ---------------------------------------------------------------- a large log opened from its header
+
+// A closed log of 400 full blocks of fixed frames (344,000 records numbered from 1, in a ring of
+// 500), whose records at (block, record) in `rare` are of channel code 3.
+constexpr int kLargeBlocks = 400;
+constexpr int kPerBlock = 860;
+const std::vector<std::pair<int, int>> kRare = {{3, 7}, {150, 5}, {151, 800}, {260, 0}, {260, 1}, {260, 859}, {399, 10}};
+std::vector<std::uint8_t> LargeLog() {
+    auto img = FixedFrameLog(500, kLargeBlocks, 1);
+    for (const auto& [b, r] : kRare) img[lay::Rec(static_cast<std::size_t>(b), static_cast<std::size_t>(r) * 38) + lay::kEk] = 3;
+    return img;
+}
+constexpr const char* kLargeLog = "/home/user/large.lg1";
+// Records are numbered from 1, oldest in block 0: the walk's index of a position.
+int IndexOf(const log::RecordPos& p) { return p.block * kPerBlock + p.rec; }
+log::RecordPos PosOf(int i) { return {i / kPerBlock, i % kPerBlock}; }
+
+class LargeLogTest : public LogViewTest {
+protected:
+    void SetUp() override {
+        LogViewTest::SetUp();
+        files.Put(kLargeLog, LargeLog());
+    }
+    // The log opened afresh, as the window opens it: from its header, the view at its end.
+    void OpenAfresh(void (*filter)()) {
+        log::LogViewClose();
+        log::LogOpen(kLargeLog, false);
+        ASSERT_FALSE(log::LogIndexComplete(log::LogVar));
+        filter();  // opening switches the filters off
+        log::LogViewOpenEnd();
+    }
+    // The record walk with a filter, each block read once.
+    Walk Reference(void (*filter)()) {
+        OpenAfresh(filter);
+        Walk w = Walk::Of();
+        EXPECT_EQ(w.Size(), kLargeBlocks * kPerBlock);
+        return w;
+    }
+};
+
+// Steps and scroll positions from the middle of the log, with and without a filter, each from a
+// log just opened from its header (the index knows only what the view reads), end where the walk
+// over every record ends; a jump to the middle of the log reads few block headers.
+TEST_F(LargeLogTest, StepsFromTheMiddleEndWhereTheRecordWalkEnds) {
+    const FilterCase filters[] = {{"AllShown", AllShown}, {"RareChannel", RareChannel}};
+    const std::int64_t steps[] = {1,     -1,     5,      -5,      50,     -50,     500,     -500,    4999,
+                                  -4999, 5000,   -5000,  12345,   -12345, 100000,  -100000, 1000000, -1000000};
+    std::mt19937 rng(20261214);
+    for (const FilterCase& f : filters) {
+        SCOPED_TRACE(f.name);
+        const Walk w = Reference(f.apply);
+        const int size = w.Size();
+        std::uniform_int_distribution<int> middle(size / 4, 3 * size / 4);
+
+        OpenAfresh(f.apply);
+        if (f.apply == AllShown) {
+            const int reads = files.reads;
+            EXPECT_EQ(Paint(log::kKeyRepaint, 500), 500);
+            EXPECT_EQ(IndexOf(log::LogViewCursor()), size / 2);
+            EXPECT_LE(files.reads - reads, 100) << "header reads before the rest goes by numbers";
+        }
+        for (int q = 0; q < 2 * static_cast<int>(std::size(steps)); ++q) {
+            if (q % 6 == 0) OpenAfresh(f.apply);
+            const auto rare = kRare[static_cast<std::size_t>(q) % kRare.size()];
+            const int i = q < 4 ? IndexOf({rare.first, rare.second}) : middle(rng);
+            const std::int64_t n = steps[static_cast<std::size_t>(q) % std::size(steps)];
+            log::LogViewSetCursor(PosOf(i));
+            log::LogViewStep(n);
+            EXPECT_EQ(IndexOf(log::LogViewCursor()), w.Step(i, n)) << "from " << i << " by " << n;
+        }
+        // Jumps to scroll positions: the step to that share of the log, then the first record
+        // that passes from there (the end of the log when none does).
+        for (const int pos : {1, 250, 500, 750, 999}) {
+            OpenAfresh(f.apply);
+            const int i = middle(rng);
+            log::LogViewSetCursor(PosOf(i));
+            Paint(log::kKeyRepaint, pos);
+            int want = w.Step(i, std::int64_t{size} * pos / 1000 - i);
+            while (want < size && !w.Passes(want)) ++want;
+            if (want == size) want = size - 1;
+            EXPECT_EQ(IndexOf(log::LogViewCursor()), want) << "position " << pos << " from " << i;
+        }
+    }
+}
+
+// After a change of the filter a search counts the blocks only as far as the passing record it
+// finds; the counts it did not need stay to be completed.
+TEST_F(LargeLogTest, FilteredSearchCountsOnlyAsFarAsTheRecordItFinds) {
+    OpenAfresh(RareChannel);
+    const std::int64_t all = log::LogViewCountPass(0);
+    ASSERT_GE(all, kLargeBlocks);
+    log::LogViewSetCursor({150, 5});
+    ASSERT_TRUE(log::LogViewNextPass());
+    EXPECT_EQ(log::LogViewCursor(), (log::RecordPos{151, 800}));
+    ASSERT_TRUE(log::LogViewNextPass());
+    EXPECT_EQ(log::LogViewCursor(), (log::RecordPos{260, 0}));
+    EXPECT_LE(all - log::LogViewCountPass(0), 260 - 150 + 1);
+    ASSERT_TRUE(log::LogViewPrevPass());
+    EXPECT_EQ(log::LogViewCursor(), (log::RecordPos{151, 800}));
+    EXPECT_LE(all - log::LogViewCountPass(0), 260 - 150 + 1) << "the way back is counted";
+}
+
+// What a paint needs before its first record is counted ahead in portions, moving and drawing
+// nothing; the paint then shows its first record and fills its screen in portions; the screen it
+// ends with is the one a paint counting at once draws.
+TEST_F(LargeLogTest, PaintCountedAheadAndFilledInPortionsDrawsWhatAPaintAtOnceDraws) {
+    struct KeyCase {
+        const char* name;
+        int key;
+        log::RecordPos from;
+    } cases[] = {{"lineDown", log::kKeyLineDown, {3, 7}},
+                 {"pageUp", log::kKeyPageUp, {399, 10}},
+                 {"home", log::kKeyHome, {399, 10}},
+                 {"end", log::kKeyEnd, {3, 7}},
+                 {"repaintOnARecordThatDoesNotPass", log::kKeyRepaint, {3, 8}}};
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenAfresh(RareChannel);
+        log::LogViewSetCursor(c.from);
+        Paint(c.key);
+        const auto direct = canvas.Screen();
+        const log::RecordPos top = log::LogViewCursor();
+        EXPECT_FALSE(log::LogViewPaintIncomplete());
+
+        OpenAfresh(RareChannel);
+        log::LogViewSetCursor(c.from);
+        canvas.Reset();
+        int portions = 0;
+        while (log::LogViewPrepare(c.key, -1, 16) > 0) {
+            ASSERT_LT(++portions, 100);
+            EXPECT_EQ(log::LogViewCursor(), c.from);
+        }
+        EXPECT_TRUE(canvas.fills.empty()) << "nothing drawn ahead of the paint";
+        const std::int64_t counted = log::LogViewCountPass(0);
+        canvas.Reset();
+        log::LogViewPaint(c.key, -1, 16);
+        EXPECT_EQ(log::LogViewCursor(), top);
+        EXPECT_LE(counted - log::LogViewCountPass(0), 16) << "the first record needed no further count";
+        for (int more = 0; log::LogViewPaintIncomplete(); ++more) {
+            ASSERT_LT(more, 100);
+            canvas.Reset();
+            log::LogViewPaint(log::kKeyRepaint, -1, 16);
+            EXPECT_EQ(log::LogViewCursor(), top);
+        }
+        EXPECT_EQ(canvas.Screen(), direct);
+    }
+}
+
+// The filter's verdict on a record tested as it lies in its block is the one on the record read
+// alone, also for a filter that reads a frame octet beyond short frames.
+TEST_F(LogViewTest, RecordTestedInItsBlockPassesAsTheRecordReadAlone) {
+    core::ParAlg.maxlog = 1;
+    log::LogOpen(kDefaultLog, false);
+    std::mt19937 rng(20261216);
+    AddN(6000, [&](int) { return RandomRecord(rng); });
+    log::LogFlush();
+    const auto recordAddressZero = [] {
+        core::T_FltDef& f = core::ParAlg.fltAnz;
+        f.ein = 1;
+        f.anz = 2;
+        f.z[1] = core::T_FltZeile{11, 1, 0, 0, 0};  // record address 0
+        f.ab9 = 1;
+    };
+    const std::function<void()> filters[] = {[] {}, RareChannel, ErrorsOnly, FixedFramesHidden, recordAddressZero};
+    log::LogReader reader(log::LogVar, 2);
+    log::LogStatus s = reader.Open();
+    for (const auto& apply : filters) {
+        core::ParAlg.fltAnz = core::T_FltDef{};
+        core::Setup.showLinkLayer = 1;
+        apply();
+        int passing = 0;
+        for (std::int32_t n = 0; n < log::LogVar.st.blanz; ++n) {
+            const auto b = reader.Block(n, s);
+            for (int k = 0; k < b->Count(); ++k) {
+                core::T_Telegramm te;
+                b->Record(k, te);
+                const bool alone = interpret::FltPass(core::ParAlg.fltAnz, te);
+                ASSERT_EQ(log::LogRecPass(*b, k), alone) << "block " << n << " record " << k;
+                passing += alone ? 1 : 0;
+            }
+        }
+        EXPECT_GT(passing, 0);
+    }
+}
 
 TEST_F(LogViewTest, BlocksWithoutPassingRecordsArePassedOverUnreadOnceCounted) {
     core::ParAlg.maxlog = 1;

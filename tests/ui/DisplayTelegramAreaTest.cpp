@@ -406,5 +406,29 @@ TEST_F(DisplayAreaCounting, CountsInStepsFromTheEventLoopAndDrawsWhatADirectPain
     EXPECT_EQ(canvas.Screen(), end);
 }
 
+// The passing record after the first lies beyond what one step counts: the first is shown at
+// once and the screen filled in further steps; a key pressed meanwhile is drawn at once, and the
+// counts no paint needed are completed before the area is idle.
+TEST_F(DisplayAreaCounting, AScreenWhoseFurtherRecordsAreFarShowsItsFirstAtOnceAndIsFilledInSteps) {
+    OpenBigFilteredLog();
+    area->WMLogUpdate(log::kKeyHome);
+    for (int turns = 0; turns < 100000 && ShownNumbers().empty(); ++turns) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(ShownNumbers(), (std::vector<long>{150 * 860 + 6}));
+    EXPECT_TRUE(log::LogViewPaintIncomplete());
+    EXPECT_FALSE(area->Idle());
+    RunWatching();
+    EXPECT_EQ(ShownNumbers(), (std::vector<long>{150 * 860 + 6, 299 * 860 + 11}));
+    EXPECT_EQ(log::LogViewCountPass(0), 0);
+
+    core::ParAlg.fltAnz.kanal = 4 | 8;  // another filter: every count is taken again
+    area->WMLogUpdate(log::kKeyHome);
+    for (int turns = 0; turns < 100000 && !log::LogViewPaintIncomplete(); ++turns) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_EQ(ShownNumbers(), (std::vector<long>{150 * 860 + 6}));
+    area->ScrollAction(QAbstractSlider::SliderSingleStepAdd, {}, BarValue());
+    RunWatching();
+    EXPECT_EQ(ShownNumbers(), (std::vector<long>{299 * 860 + 11}));
+    EXPECT_EQ(log::LogViewCountPass(0), 0);
+}
+
 }  // namespace
 }  // namespace z102::testing

@@ -2,6 +2,7 @@
 
 #include <QAbstractSlider>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -28,13 +29,15 @@ constexpr int kPosMax = 1000;
 constexpr int kPauseMs = 12;
 // Blocks counted per event-loop turn: a few milliseconds of work, so the window stays responsive.
 constexpr std::int64_t kCountBlocksPerStep = 128;
+// Counting the blocks no paint needed takes up to this many milliseconds of an event-loop turn.
+constexpr qint64 kBackgroundTurnMs = 6;
 constexpr int kProgressWidth = 300;
 constexpr int kProgressHeight = 24;
 
 bool LogViewShown() { return !log::ScrOnlineShown(); }
 
 // Whole blocks can hold no passing record only when the display filter is on or good fixed frames
-// are hidden; otherwise a paint never walks far to find one, and nothing needs counting ahead.
+// are hidden; otherwise a paint never walks far to find one, and nothing needs counting.
 bool CountingMayBeLong() {
     return LogViewShown() && core::AllgVar.LogAusg && (core::ParAlg.fltAnz.ein != 0 || core::Setup.showLinkLayer == 0);
 }
@@ -72,11 +75,13 @@ int ScrollKeyCode(int action, Qt::KeyboardModifiers modifiers) {
 }
 
 struct TelegramArea::Impl {
-    // A paint of the view: a redraw request (after the pause) or a scroll bar action.
+    // A paint of the view: a redraw request (after the pause), a scroll bar action, or a repaint
+    // that goes on filling a screen whose further records were not found yet (more).
     struct Job {
         int key = 0;
         int pos = -1;
         bool request = false;
+        bool more = false;
     };
 
     explicit Impl(TelegramArea* owner)
@@ -93,14 +98,21 @@ struct TelegramArea::Impl {
     QProgressBar* progress;
     QTimer pause;
     QTimer step;
+    QTimer background;
     std::deque<Job> jobs;
     bool running = false;
+    bool counting = false;    // the pass counts are being completed after the paints
     bool forwarding = false;  // a key is on its way from the area to the scroll bar
     std::int64_t counted = 0;
 
+    bool Busy() const { return running || !jobs.empty(); }
+
     void Enqueue(const Job& j) {
+        // A screen still being filled gives way to the new paint, which draws its own.
+        for (auto it = jobs.begin() + (running && !jobs.empty() ? 1 : 0); it != jobs.end();)
+            it = it->more ? jobs.erase(it) : it + 1;
         // Thumb tracking that could not be drawn yet: only its newest position matters.
-        if (!j.request && j.key == log::kKeyRepaint && !jobs.empty() && !jobs.back().request &&
+        if (!j.request && j.key == log::kKeyRepaint && !jobs.empty() && !jobs.back().request && !jobs.back().more &&
             jobs.back().key == log::kKeyRepaint) {
             jobs.back().pos = j.pos;
             return;
@@ -110,58 +122,114 @@ struct TelegramArea::Impl {
     }
 
     void Start() {
-        if (jobs.empty()) return;
+        if (jobs.empty()) {
+            StartBackground();
+            return;
+        }
         running = true;
         counted = 0;
         if (jobs.front().request) pause.start(kPauseMs);
         else step.start(0);
     }
 
-    // One counting step, or the paint once nothing is left to count.
+    // One counting step for what the next paint needs before its first record, or that paint.
     void Step() {
-        const std::int64_t left = CountingMayBeLong() ? log::LogViewCountPass(kCountBlocksPerStep) : 0;
+        if (jobs.empty()) {
+            running = false;
+            Start();
+            return;
+        }
+        const Job j = jobs.front();
+        if (j.more && jobs.size() > 1) {
+            jobs.pop_front();
+            running = false;
+            Start();
+            return;
+        }
+        const std::int64_t left = CountingMayBeLong() ? log::LogViewPrepare(j.key & 0xFFFF, j.pos, kCountBlocksPerStep) : 0;
         if (left > 0) {
             counted += kCountBlocksPerStep;
-            ShowProgress(counted, counted + left);
+            ShowProgress(counted, counted + left, true);
             step.start(0);
             return;
         }
-        HideProgress();
-        const Job j = jobs.front();
         jobs.pop_front();
         Paint(j);
         running = false;
         Start();
     }
 
+    // Draws; a screen whose further records are still to be found goes on in the next turn.
     int Paint(const Job& j) {
-        const int r = log::LogViewPaint(j.key & 0xFFFF, j.pos);
+        const bool counts = CountingMayBeLong();
+        const int r = log::LogViewPaint(j.key & 0xFFFF, j.pos, counts ? kCountBlocksPerStep : -1);
         if (LogViewShown()) {
             const QSignalBlocker block(bar);
             bar->setValue(r);
         }
         self->update();
+        if (counts && log::LogViewPaintIncomplete() && jobs.empty()) {
+            jobs.push_back({log::kKeyRepaint, -1, false, true});
+            const std::int64_t left = log::LogViewCountPass(0);
+            counted += kCountBlocksPerStep;
+            ShowProgress(counted, counted + left, false);
+        } else if (jobs.empty()) {
+            HideProgress();
+        }
         return r;
     }
 
-    void ShowProgress(std::int64_t done, std::int64_t total) {
+    // The pass counts that no paint needed are completed in steps while no paint waits, so that
+    // later steps find them.
+    void StartBackground() {
+        if (!CountingMayBeLong()) {
+            counting = false;
+            HideProgress();
+            return;
+        }
+        if (!counting) counted = 0;
+        counting = true;
+        if (!background.isActive()) background.start(0);
+    }
+    void Background() {
+        if (Busy()) return;  // taken up again when the paints are done (Start)
+        QElapsedTimer turn;
+        turn.start();
+        std::int64_t left = 0;
+        do {
+            left = CountingMayBeLong() ? log::LogViewCountPass(kCountBlocksPerStep) : 0;
+            if (left > 0) counted += kCountBlocksPerStep;
+        } while (left > 0 && turn.elapsed() < kBackgroundTurnMs);
+        if (left > 0) {
+            ShowProgress(counted, counted + left, false);
+            background.start(0);
+            return;
+        }
+        counting = false;
+        HideProgress();
+    }
+
+    void ShowProgress(std::int64_t done, std::int64_t total, bool busy) {
         progress->setRange(0, static_cast<int>(std::min<std::int64_t>(total, INT32_MAX)));
         progress->setValue(static_cast<int>(std::min<std::int64_t>(done, INT32_MAX)));
         if (progress->isHidden()) {
             PlaceProgress();
             progress->show();
             progress->raise();
-            self->setCursor(Qt::BusyCursor);
         }
+        if (busy) self->setCursor(Qt::BusyCursor);
+        else self->unsetCursor();
     }
     void HideProgress() {
         if (progress->isHidden()) return;
         progress->hide();
         self->unsetCursor();
     }
+    // At the bottom of the area, where it hides no record at the top of the screen.
     void PlaceProgress() {
         const int w = std::min(kProgressWidth, std::max(1, self->width() - bar->width()));
-        progress->setGeometry((self->width() - w) / 2, (self->height() - kProgressHeight) / 2, w, kProgressHeight);
+        progress->setGeometry((self->width() - bar->width() - w) / 2, std::max(0, self->height() - 2 * kProgressHeight), w,
+                              kProgressHeight);
     }
     void Layout() {
         grid->move(0, 0);
@@ -184,8 +252,10 @@ TelegramArea::TelegramArea(QWidget* parent) : QWidget(parent), d_(new Impl(this)
     d_->pause.setSingleShot(true);
     d_->pause.setTimerType(Qt::PreciseTimer);
     d_->step.setSingleShot(true);
+    d_->background.setSingleShot(true);
     connect(&d_->pause, &QTimer::timeout, this, [this] { d_->Step(); });
     connect(&d_->step, &QTimer::timeout, this, [this] { d_->Step(); });
+    connect(&d_->background, &QTimer::timeout, this, [this] { d_->Background(); });
     connect(d_->bar, &QAbstractSlider::actionTriggered, this, [this](int action) {
         QScrollBar* b = d_->bar;
         b->setSliderPosition(ScrollAction(action, QGuiApplication::keyboardModifiers(), b->sliderPosition()));
@@ -234,14 +304,14 @@ void TelegramArea::ShowOnlGrid(bool onlineView) {
 
 void TelegramArea::WMLogUpdate(int code) { d_->Enqueue({code, -1, true}); }
 
-bool TelegramArea::Idle() const { return !d_->running && d_->jobs.empty(); }
+bool TelegramArea::Idle() const { return !d_->Busy() && !d_->counting; }
 
 int TelegramArea::ScrollAction(int action, Qt::KeyboardModifiers modifiers, int position) {
     const int key = ScrollKeyCode(action, modifiers);
     if (key < 0) return position;
     const Impl::Job j{key, position, false};
     // In order behind waiting requests, and never a long count inside the event handler.
-    if (!Idle() || (CountingMayBeLong() && log::LogViewCountPass(kCountBlocksPerStep) > 0)) {
+    if (d_->Busy() || (CountingMayBeLong() && log::LogViewPrepare(key, position, kCountBlocksPerStep) > 0)) {
         d_->Enqueue(j);
         return position;
     }

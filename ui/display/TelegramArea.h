@@ -35,9 +35,11 @@ public:
 
     // A redraw request (WM_LOGAUSGABE with its code): pending events run first, then after 12 ms
     // the view is drawn (LogViewPaint) and, in the log view, the scroll bar takes the position.
-    // Never blocks the window: long counting runs in steps with a progress display.
+    // Never blocks the window: what a filtered paint must count before its first record is
+    // counted in steps, a screen whose further records are far away is filled in steps, and the
+    // counts no paint needed are completed in steps afterwards, each with a progress display.
     void WMLogUpdate(int code);
-    // No redraw request waiting or running.
+    // No redraw request waiting or running, and no counting going on.
     bool Idle() const;
 
     // Scroll bar action of the log view with the keyboard's modifiers at the time: the key code
