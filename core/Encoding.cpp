@@ -227,7 +227,20 @@ std::string Utf8FromCode(char32_t c) {
     return out;
 }
 
-std::size_t Utf8Length(std::string_view utf8) { return Utf8ToU32(utf8).size(); }
+// Counted in place, as Utf8ToU32 decodes: a byte outside a well-formed sequence is one character.
+std::size_t Utf8Length(std::string_view utf8) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++n) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t c = 0;
+        const std::size_t k = DecodeOne(utf8, i, c);
+        i += k == 0 ? 1 : k;
+    }
+    return n;
+}
 
 std::string Utf8Left(std::string_view utf8, std::size_t n) { return Utf8Mid(utf8, 0, n); }
 

@@ -214,6 +214,11 @@ std::string TxtHolen(int n) {
     return AllgVar.TxtList[static_cast<std::size_t>(n)];
 }
 
+std::string_view TxtView(int n) {
+    if (n < 0 || n >= static_cast<int>(AllgVar.TxtList.size())) return {};
+    return AllgVar.TxtList[static_cast<std::size_t>(n)];
+}
+
 void TxtSetzen(int n, std::string s) {
     if (n < 0 || n >= static_cast<int>(AllgVar.TxtList.size())) return;
     AllgVar.TxtList[static_cast<std::size_t>(n)] = std::move(s);

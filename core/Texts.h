@@ -43,6 +43,9 @@ bool TxtLaden(int language, bool replaceOnSuccessOnly = false);
 void TxtNachLaden();
 
 std::string TxtHolen(int n);
+// Text n without a copy; empty for a number without text. The view stays valid until the texts
+// are loaded or set again: builders use it within one line and never keep it.
+std::string_view TxtView(int n);
 void TxtSetzen(int n, std::string s);
 int TxtLaenge(int n);
 // Text n read as comma text: items separated by commas, or by blanks outside double quotes.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <clocale>
 #include <cmath>
@@ -25,15 +26,9 @@ constexpr std::size_t kListRestMax = 255;
 // Pads a UTF-8 text with blanks to a width in characters: right-aligned for width > 0,
 // left-aligned for a negative width (as printf's '*' width does).
 std::string Pad(std::string_view s, int width, bool leftAlign) {
-    if (width < 0) {
-        leftAlign = true;
-        width = width == INT_MIN ? INT_MAX : -width;
-    }
-    const std::size_t len = Utf8Length(s);
-    const std::size_t w = static_cast<std::size_t>(width);
-    if (len >= w) return std::string(s);
-    const std::string fill(w - len, ' ');
-    return leftAlign ? std::string(s) + fill : fill + std::string(s);
+    std::string out(s);
+    PadTail(out, 0, width, leftAlign);
+    return out;
 }
 
 bool IsBlankOrControl(char32_t c) { return c <= U' '; }
@@ -53,13 +48,93 @@ int HexValue(char c) {
     return -1;
 }
 
-std::string GroupedNumber(std::uint64_t magnitude, bool negative, int width) {
-    const std::lconv* lc = std::localeconv();
-    const std::string_view sep = (lc && lc->thousands_sep) ? lc->thousands_sep : "";
-    const std::string_view grouping = (lc && lc->grouping) ? lc->grouping : "";
-    std::string s = ThousandsGrouped(std::to_string(magnitude), sep, grouping);
-    if (negative) s.insert(0, 1, '-');
-    return Pad(s, width, false);
+// The thousands separator and grouping of the C locale in effect, read again only when the name
+// of the numeric locale changes (setlocale), so that numbers follow a change of locale at once
+// without asking localeconv for every number. One per thread: localeconv's result is shared.
+struct NumericLocale {
+    bool valid = false;
+    std::string name;
+    std::string separator;
+    std::string grouping;
+};
+
+const NumericLocale& Numeric() {
+    thread_local NumericLocale c;
+    const char* name = std::setlocale(LC_NUMERIC, nullptr);
+    if (!c.valid || name == nullptr || std::strcmp(c.name.c_str(), name) != 0) {
+        const std::lconv* lc = std::localeconv();
+        c.separator = (lc && lc->thousands_sep) ? lc->thousands_sep : "";
+        c.grouping = (lc && lc->grouping) ? lc->grouping : "";
+        c.name = name ? name : "";
+        c.valid = name != nullptr;
+    }
+    return c;
+}
+
+// Digits of v written to buf (room for 20), their count returned.
+std::size_t Digits(char* buf, std::uint64_t v) {
+    const auto r = std::to_chars(buf, buf + 20, v);
+    return static_cast<std::size_t>(r.ptr - buf);
+}
+
+// Blanks in front of text of len characters, for a right-aligned width (a negative width, left
+// alignment, puts none in front).
+std::size_t LeadingBlanks(int width, std::size_t len) {
+    return width > 0 && static_cast<std::size_t>(width) > len ? static_cast<std::size_t>(width) - len : 0;
+}
+
+constexpr std::size_t kBlanksMax = 64;
+constexpr char kBlanks[kBlanksMax + 1] = "                                                                ";
+
+void AppendBlanks(std::string& out, std::size_t n) {
+    if (n <= kBlanksMax) out.append(kBlanks, n);
+    else out.append(n, ' ');
+}
+
+// Decimal digits of v.
+std::size_t DigitCount(std::uint64_t v) {
+    std::size_t n = 1;
+    for (; v >= 10000; v /= 10000) n += 4;
+    return v >= 1000 ? n + 3 : v >= 100 ? n + 2 : v >= 10 ? n + 1 : n;
+}
+
+// A number without grouping right-aligned to width (left-aligned for a negative width), put
+// together in one piece: its text has as many characters as octets.
+void AppendPlainNumber(std::string& out, std::uint64_t magnitude, bool negative, int width) {
+    const std::size_t digits = DigitCount(magnitude);
+    const std::size_t len = digits + (negative ? 1 : 0);
+    const std::size_t pad = LeadingBlanks(width, len);
+    char buf[kBlanksMax + 24];
+    if (pad > kBlanksMax) {
+        AppendBlanks(out, pad);
+        AppendPlainNumber(out, magnitude, negative, 0);
+        return;
+    }
+    std::memset(buf, ' ', sizeof buf);
+    if (negative) buf[pad] = '-';
+    std::to_chars(buf + pad + len - digits, buf + sizeof buf, magnitude);
+    out.append(buf, pad + len);
+    if (width < 0 && static_cast<std::size_t>(-static_cast<std::int64_t>(width)) > len) {
+        AppendBlanks(out, static_cast<std::size_t>(-static_cast<std::int64_t>(width)) - len);
+    }
+}
+
+void AppendNumber(std::string& out, std::uint64_t magnitude, bool negative, int width) {
+    const NumericLocale& num = Numeric();
+    if (num.separator.empty() || num.grouping.empty()) {
+        AppendPlainNumber(out, magnitude, negative, width);
+        return;
+    }
+    char buf[24];
+    const std::size_t n = Digits(buf, magnitude);
+    const std::size_t from = out.size();
+    if (negative) out += '-';
+    AppendGrouped(out, std::string_view(buf, n), num.separator, num.grouping);
+    PadTail(out, from, width, false);
+}
+
+std::uint64_t Magnitude(std::int64_t v) {
+    return v < 0 ? 0u - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
 }
 
 }  // namespace
@@ -92,45 +167,117 @@ std::string HexByteStr(std::uint8_t b) {
 }
 
 std::string IntStrBr(std::int64_t v, int width) {
-    return Pad(std::to_string(v), width, false);
+    std::string s;
+    AppendIntRight(s, v, width);
+    return s;
 }
 
 std::string ThousandsGrouped(std::string_view digits, std::string_view separator, std::string_view grouping) {
-    if (separator.empty() || grouping.empty()) return std::string(digits);
-    // Groups are taken from the right; each grouping entry is the size of the next group, the last
-    // entry repeats, CHAR_MAX (or a size <= 0) ends the grouping.
-    std::vector<std::string_view> groups;
-    std::size_t end = digits.size();
-    std::size_t gi = 0;
-    int size = static_cast<unsigned char>(grouping[0]);
-    while (end > 0) {
-        if (size <= 0 || size == CHAR_MAX || static_cast<std::size_t>(size) >= end) {
-            groups.push_back(digits.substr(0, end));
-            break;
-        }
-        groups.push_back(digits.substr(end - static_cast<std::size_t>(size), static_cast<std::size_t>(size)));
-        end -= static_cast<std::size_t>(size);
-        if (gi + 1 < grouping.size()) {
-            ++gi;
-            size = static_cast<unsigned char>(grouping[gi]);
-        }
-    }
     std::string out;
-    for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
-        if (!out.empty()) out += separator;
-        out += *it;
-    }
+    AppendGrouped(out, digits, separator, grouping);
     return out;
 }
 
 std::string IntStrTsd(std::int32_t v, int width) {
-    const bool negative = v < 0;
-    const std::uint64_t magnitude =
-        negative ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(v)) : static_cast<std::uint64_t>(v);
-    return GroupedNumber(magnitude, negative, width);
+    std::string s;
+    AppendIntGrouped(s, v, width);
+    return s;
 }
 
-std::string CardStrTsd(std::uint32_t v, int width) { return GroupedNumber(v, false, width); }
+std::string CardStrTsd(std::uint32_t v, int width) {
+    std::string s;
+    AppendCardGrouped(s, v, width);
+    return s;
+}
+
+// ---------------------------------------------------------------- appended to a buffer
+
+void PadTail(std::string& out, std::size_t from, int width, bool leftAlign) {
+    if (width < 0) {
+        leftAlign = true;
+        width = width == INT_MIN ? INT_MAX : -width;
+    }
+    from = std::min(from, out.size());
+    const std::string_view tail = std::string_view(out).substr(from);
+    const std::size_t len = IsAscii(tail) ? tail.size() : Utf8Length(tail);
+    const auto w = static_cast<std::size_t>(width);
+    if (len >= w) return;
+    if (leftAlign) AppendBlanks(out, w - len);
+    else out.insert(from, w - len, ' ');
+}
+
+void AppendIntDigits(std::string& out, std::int64_t v) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+}
+
+void AppendIntRight(std::string& out, std::int64_t v, int width) { AppendPlainNumber(out, Magnitude(v), v < 0, width); }
+
+void AppendIntGrouped(std::string& out, std::int32_t v, int width) { AppendNumber(out, Magnitude(v), v < 0, width); }
+
+void AppendCardGrouped(std::string& out, std::uint32_t v, int width) { AppendNumber(out, v, false, width); }
+
+void AppendGrouped(std::string& out, std::string_view digits, std::string_view separator, std::string_view grouping) {
+    if (separator.empty() || grouping.empty()) {
+        out += digits;
+        return;
+    }
+    // Groups are taken from the right; each grouping entry is the size of the next group, the last
+    // entry repeats, CHAR_MAX (or a size <= 0) ends the grouping and the rest is one group.
+    const auto sizeAt = [&](std::size_t j) -> int {
+        return static_cast<unsigned char>(grouping[std::min(j, grouping.size() - 1)]);
+    };
+    std::size_t cuts = 0;
+    for (std::size_t end = digits.size(); end > 0; ++cuts) {
+        const int size = sizeAt(cuts);
+        if (size <= 0 || size == CHAR_MAX || static_cast<std::size_t>(size) >= end) break;
+        end -= static_cast<std::size_t>(size);
+    }
+    // Written from the right into room made for digits and separators.
+    out.resize(out.size() + digits.size() + cuts * separator.size());
+    char* w = out.data() + out.size();
+    std::size_t end = digits.size();
+    for (std::size_t j = 0; j < cuts; ++j) {
+        const auto size = static_cast<std::size_t>(sizeAt(j));
+        w -= size;
+        end -= size;
+        std::memcpy(w, digits.data() + end, size);
+        w -= separator.size();
+        std::memcpy(w, separator.data(), separator.size());
+    }
+    w -= end;
+    if (end > 0) std::memcpy(w, digits.data(), end);
+}
+
+bool IsAscii(std::string_view s) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, s.data() + i, 8);
+        if ((w & kHigh) != 0) return false;
+    }
+    for (; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0x80) != 0) return false;
+    }
+    return true;
+}
+
+void AppendHexByte(std::string& out, std::uint8_t b) {
+    out += kHexZiffern[b >> 4];
+    out += kHexZiffern[b & 0xF];
+}
+
+void AppendChars(std::string& out, char32_t ch, int n) {
+    if (n <= 0) return;
+    if (ch < 0x80) {
+        out.append(static_cast<std::size_t>(n), static_cast<char>(ch));
+        return;
+    }
+    const std::string one = Utf8FromCode(ch);
+    for (int i = 0; i < n; ++i) out += one;
+}
 
 std::string SingleStr(std::uint32_t bits) {
     float f = 0;
@@ -148,11 +295,8 @@ std::string StrLinksBr(std::string_view s, int width) { return Pad(s, width, tru
 std::string StrRechtsBr(std::string_view s, int width) { return Pad(s, width, false); }
 
 std::string ZeichenStr(char32_t ch, int n) {
-    if (n <= 0) return {};
-    const std::string one = Utf8FromCode(ch);
     std::string out;
-    out.reserve(one.size() * static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) out += one;
+    AppendChars(out, ch, n);
     return out;
 }
 

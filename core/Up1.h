@@ -31,6 +31,36 @@ std::string StrLinksBr(std::string_view s, int width);
 std::string StrRechtsBr(std::string_view s, int width);
 std::string ZeichenStr(char32_t ch, int n);
 
+// ---- the same appended to a buffer, without temporaries (the builders of telegram text fill one
+// reused line buffer)
+// Pads what was appended to out from `from` on with blanks to width characters: right-aligned
+// (blanks inserted at from), or left-aligned for leftAlign or a negative width, as StrRechtsBr and
+// StrLinksBr do.
+void PadTail(std::string& out, std::size_t from, int width, bool leftAlign = false);
+void AppendIntDigits(std::string& out, std::int64_t v);
+// v in decimal appended; the small numbers that most fields hold without a call.
+inline void AppendInt(std::string& out, std::int64_t v) {
+    if (v >= 0 && v < 100) {
+        if (v >= 10) out += static_cast<char>('0' + v / 10);
+        out += static_cast<char>('0' + v % 10);
+        return;
+    }
+    AppendIntDigits(out, v);
+}
+// True when every octet is below 0x80: the text has as many characters as octets.
+bool IsAscii(std::string_view s);
+// IntStrBr appended.
+void AppendIntRight(std::string& out, std::int64_t v, int width);
+// IntStrTsd and CardStrTsd appended.
+void AppendIntGrouped(std::string& out, std::int32_t v, int width);
+void AppendCardGrouped(std::string& out, std::uint32_t v, int width);
+// ThousandsGrouped appended.
+void AppendGrouped(std::string& out, std::string_view digits, std::string_view separator, std::string_view grouping);
+// HexByteStr appended.
+void AppendHexByte(std::string& out, std::uint8_t b);
+// ZeichenStr appended.
+void AppendChars(std::string& out, char32_t ch, int n);
+
 // ---- binary files with I/O result codes (0 = success; else an errno value)
 // Opening a file that is open closes it first. Files are unbuffered: a write reaches the file (or
 // fails) at once. Reading past the end is no error; done counts the whole records transferred.

@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/Encoding.h"
 #include "core/Protocol.h"
+#include "core/Texts.h"
+#include "core/Up1.h"
 #include "core/Vocabulary.h"
 #include "core/Z2Dat.h"
 #include "interpret/TeleAusgabe.h"
@@ -117,5 +122,102 @@ inline std::string_view TrimBlanks(std::string_view s) {
     while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
     return s;
 }
+
+// ---------------------------------------------------------------- building lines in place
+// Every builder appends its text to the line being built (one buffer that the caller reuses from
+// line to line), so a line costs no temporary strings. The builders of the public header return
+// the same text as a string of its own.
+
+// Program text n appended (nothing for a number without text), as core::TxtView has it.
+inline void AppendTxt(std::string& s, int n) {
+    const std::vector<std::string>& texts = core::AllgVar.TxtList;
+    if (n >= 0 && static_cast<std::size_t>(n) < texts.size()) s += texts[static_cast<std::size_t>(n)];
+}
+// TxtZahl and TxtPaar appended.
+inline void AppendTxtZahl(std::string& s, int n, std::int64_t v) {
+    AppendTxt(s, n);
+    core::AppendInt(s, v);
+}
+inline void AppendTxtPaar(std::string& s, int a, int b) {
+    AppendTxt(s, a);
+    AppendTxt(s, b);
+}
+// LinksBuendig of what was appended from `from` on: padded to width characters, at least one blank after it.
+inline void LinksBuendigTail(std::string& s, std::size_t from, int width) {
+    const std::string_view tail = std::string_view(s).substr(from);
+    const auto len = static_cast<int>(std::min<std::size_t>(core::IsAscii(tail) ? tail.size() : core::Utf8Length(tail), INT32_MAX - 1));
+    core::PadTail(s, from, std::max(width, len + 1), true);
+}
+// Removes the control characters and blanks at either end of what was appended from `from` on.
+inline void TrimTail(std::string& s, std::size_t from) {
+    std::size_t e = s.size();
+    while (e > from && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    s.resize(e);
+    std::size_t b = from;
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+    s.erase(from, b - from);
+}
+// A name text's short part (before the first two blanks) or long part (after them, at most 255
+// characters), as core::TxtTeil gives it, without a copy where the text allows; scratch holds the
+// text otherwise.
+std::string_view TxtTeilView(int n, int mode, std::string& scratch);
+// core::TypText and core::UrsText appended.
+void AppendTypText(std::string& s, int typ, int mode);
+void AppendUrsText(std::string& s, int cause, int mode);
+
+// Header, status and dumps.
+void AppendTeleKopfZeile(T_TeleAusgabe& ta, std::string& s);
+void AppendTeleStatText(const T_TeleAusgabe& ta, std::string& s);
+void AppendZeitDiffText(T_TeleAusgabe& ta, std::string& s);
+void AppendRichtungText(const T_TeleAusgabe& ta, std::string& s);
+void AppendLabelText(std::string& s, std::string_view t);
+void AppendFeldLabel(const T_TeleAusgabe& ta, int n, std::string& s);
+void AppendTeleHexZeile(T_TeleAusgabe& ta, int k, std::string& s);
+void AppendTeleDezZeile(T_TeleAusgabe& ta, int k, std::string& s);
+void AppendHexAsciiText(T_TeleAusgabe& ta, int n, std::string& s);
+void AppendDezBitText(T_TeleAusgabe& ta, int n, std::string& s);
+void AppendByteBereichText(int first, int last, std::string& s);
+void AppendTeleKompaktHex(T_TeleAusgabe& ta, std::string& s);
+
+// Information objects.
+void AppendInfoObjText(T_TeleAusgabe& ta, std::string& s);
+void AppendZeitAText(T_TeleAusgabe& ta, std::string& s);
+void AppendZeitBText(T_TeleAusgabe& ta, std::string& s);
+void AppendQualText(std::uint8_t q, std::string& s);
+void AppendCoiText(std::uint8_t q, std::string& s);
+void AppendObjBereichText(T_TeleAusgabe& ta, std::string& s);
+void AppendZeitPunktText(T_TeleAusgabe& ta, std::string& s);
+void AppendZeitBereichText(T_TeleAusgabe& ta, std::string& s);
+void AppendZaehlwertText(T_TeleAusgabe& ta, std::string& s);
+
+// Frame fields.
+void AppendTeleSteuerZeile(T_TeleAusgabe& ta, std::string& s);
+void AppendSteuerBitText(const T_TeleAusgabe& ta, std::uint8_t c, std::string& s);
+void AppendTeleTypZeile(T_TeleAusgabe& ta, std::string& s);
+void AppendTeleUrsZeile(T_TeleAusgabe& ta, std::string& s);
+void AppendTeleCaZeile(T_TeleAusgabe& ta, std::string& s);
+void AppendTeleObjZeile(T_TeleAusgabe& ta, std::string& s);
+void AppendTeleRestHexZeile(T_TeleAusgabe& ta, std::string& s);
+void AppendTeleKompaktZeile(T_TeleAusgabe& ta, std::string& s);
+void AppendTypNameKurz(const T_TeleAusgabe& ta, std::string& s);
+void AppendUrsLangText(const T_TeleAusgabe& ta, std::string& s);
+void AppendUrsKurzText(const T_TeleAusgabe& ta, std::string& s);
+void AppendRadrText(T_TeleAusgabe& ta, std::string& s);
+// What ObjAdrText does besides its text: the object's address octet, count and cursor, and the
+// colour when the object changed.
+void ObjAdrSetzen(T_TeleAusgabe& ta);
+void AppendObjAdrText(T_TeleAusgabe& ta, std::string& s);
+
+// Export format.
+void AppendTeleExpZeile(T_TeleAusgabe& ta, std::string& s);
+
+// Name tables.
+void AppendAusgabeOa(T_TeleAusgabe& ta, std::string& s);
+void AppendOaMitText(std::uint32_t ioa, int i, std::string& s);
+void AppendCaAnzeige(std::uint32_t ca, std::string& s);
+void AppendCaMitText(std::uint32_t ca, std::string& s);
+// core::CaZuStr and core::OaZuStr appended.
+void AppendCaZuStr(std::uint32_t ca, std::string& s);
+void AppendOaZuStr(std::uint32_t ioa, std::string& s);
 
 }  // namespace z102::interpret

@@ -9,6 +9,7 @@
 #include "core/Encoding.h"
 #include "core/Texts.h"
 #include "core/TimeBase.h"
+#include "core/TimeText.h"
 #include "core/Up1.h"
 #include "core/Vocabulary.h"
 #include "core/Z2Dat.h"
@@ -61,6 +62,9 @@ constexpr int kBitsPerOctet = 8;
 constexpr int kMaxTotalsType = 13;       // types 1..13 count their objects by the VSQ
 
 constexpr double kSecondsPerDay = 86400.0;
+// Below this many milliseconds a time difference in seconds is within a tenth of a millisecond
+// of the milliseconds as a double, so its three decimals are exactly those of the milliseconds.
+constexpr double kExactMs = 1e15;
 
 int Fkt(const T_TeleAusgabe& ta) { return ta.pcv ? ta.pcv->bp.fkt : 0; }
 
@@ -135,17 +139,23 @@ void TeleAusgabeStart(T_TeleAusgabe& ta, const T_Telegramm& te, std::int32_t fir
 
 // ---------------------------------------------------------------- dispatch
 
-std::string TeleAusgabeZeile(T_TeleAusgabe& ta) {
+void TeleAusgabeZeile(T_TeleAusgabe& ta, std::string& s) {
+    s.clear();
     ++ta.znr;
     const int fmt = core::SetupDisplayFormat();
-    if (fmt == kFmtExport) return TeleExpZeile(ta);
+    if (fmt == kFmtExport) {
+        AppendTeleExpZeile(ta, s);
+        return;
+    }
 
     const T_Telegramm& te = ta.te;
     const std::uint8_t stat = te.stat;
     const std::uint8_t kind = te.ta;
     const int fkt = Fkt(ta);
     if (fmt == kFmtCompact && stat >= core::kStatFirstDecoded) {
-        return fkt < kFktMonitor ? TeleKompaktZeile(ta) : TeleKompaktHex(ta);
+        if (fkt < kFktMonitor) AppendTeleKompaktZeile(ta, s);
+        else AppendTeleKompaktHex(ta, s);
+        return;
     }
 
     if (ta.znr == 1) {
@@ -155,50 +165,64 @@ std::string TeleAusgabeZeile(T_TeleAusgabe& ta) {
         }
         if (kind == core::kTaText || stat < core::kStatGood ||
             (OptZeit() && (OptLink() || kind == core::kTaVariable || kind == core::kTaNoFrame))) {
-            return TeleKopfZeile(ta);
+            AppendTeleKopfZeile(ta, s);
+            return;
         }
         ta.znr = 2;
     }
 
     if (stat <= core::kStatLastUndecoded || stat == core::kStatRaw || kind == core::kTaNoFrame) {
-        return TeleHexZeile(ta, ta.znr - 2);
+        AppendTeleHexZeile(ta, ta.znr - 2, s);
+        return;
     }
 
     if (fmt == kFmtHex) {
-        if (!OptLink() && stat >= core::kStatGood && kind != core::kTaVariable) return {};
-        return TeleHexZeile(ta, ta.znr - 2);
+        if (!OptLink() && stat >= core::kStatGood && kind != core::kTaVariable) return;
+        AppendTeleHexZeile(ta, ta.znr - 2, s);
+        return;
     }
 
-    if (kind == core::kTaText || Lg(te) == 0) return {};
+    if (kind == core::kTaText || Lg(te) == 0) return;
 
     if (fkt == kFktMonitor || fkt == kFktTextLines) {
-        if (!OptLink() && kind != core::kTaVariable) return {};
-        return TeleDezZeile(ta, ta.znr - 2);
+        if (!OptLink() && kind != core::kTaVariable) return;
+        AppendTeleDezZeile(ta, ta.znr - 2, s);
+        return;
     }
 
     if (ta.znr == 2 && !OptLink() && stat >= core::kStatGood) {
-        if (kind != core::kTaVariable) return {};
+        if (kind != core::kTaVariable) return;
         ta.znr = 3;
     }
 
-    if (ta.znr >= 3 && TeleObjEnd(ta)) return {};
+    if (ta.znr >= 3 && TeleObjEnd(ta)) return;
 
     if (fmt == kFmtShort && ta.znr == 4) ta.znr = 6;
 
     switch (ta.znr) {
         case 2:
-            return TeleSteuerZeile(ta);
+            AppendTeleSteuerZeile(ta, s);
+            return;
         case 3:
-            return TeleTypZeile(ta);
+            AppendTeleTypZeile(ta, s);
+            return;
         case 4:
-            return TeleUrsZeile(ta);
+            AppendTeleUrsZeile(ta, s);
+            return;
         case 5:
-            return TeleCaZeile(ta);
+            AppendTeleCaZeile(ta, s);
+            return;
         default:
             break;
     }
-    if (ta.znr == 6 || core::TypBekannt(te.typ)) return TeleObjZeile(ta);
-    return TeleRestHexZeile(ta);
+    if (ta.znr == 6 || core::TypBekannt(te.typ)) AppendTeleObjZeile(ta, s);
+    else AppendTeleRestHexZeile(ta, s);
+}
+
+std::string TeleAusgabeZeile(T_TeleAusgabe& ta) {
+    std::string s;
+    TeleAusgabeZeile(ta, s);
+    return s;
 }
 
 bool StatAb40(std::uint8_t stat) { return stat >= core::kStatGood; }
@@ -227,18 +251,24 @@ std::uint8_t TeleNaechstesByte(T_TeleAusgabe& ta) {
 
 // ---------------------------------------------------------------- header and status
 
-std::string TeleKopfZeile(T_TeleAusgabe& ta) {
+void AppendTeleKopfZeile(T_TeleAusgabe& ta, std::string& s) {
     T_Telegramm& te = ta.te;
-    std::string s = core::StrLinksBr(core::CardStrTsd(static_cast<std::uint32_t>(te.nr), 2), kNumberWidth);
-    s += RichtungKopf(ta);
-    s += core::ZeitMsStr(te.dt);
+    const std::size_t from = s.size();
+    core::AppendCardGrouped(s, static_cast<std::uint32_t>(te.nr), 2);
+    core::PadTail(s, from, kNumberWidth, true);
+    AppendRichtungText(ta, s);
+    AppendTxt(s, kTxtHeadSep);
+    core::AppendZeitMs(s, te.dt);
     s += "  ";
     // Always computed: it also moves the reference time of every stream on.
-    std::string diff = ZeitDiffText(ta);
-    if (te.ta == core::kTaText && te.ek == 0) diff.clear();
-    s += diff;
-    if (te.ta == core::kTaText && StatMitLa(te.stat)) s += TxtZahl(kTxtLa, te.la) + "  ";
-    s += TeleStatText(ta);
+    const std::size_t diff = s.size();
+    AppendZeitDiffText(ta, s);
+    if (te.ta == core::kTaText && te.ek == 0) s.resize(diff);
+    if (te.ta == core::kTaText && StatMitLa(te.stat)) {
+        AppendTxtZahl(s, kTxtLa, te.la);
+        s += "  ";
+    }
+    AppendTeleStatText(ta, s);
     if (te.stat == core::kStatLineError) {
         // The receive side appended the line-error code as the last octet; a record of length 0
         // has none to take.
@@ -247,147 +277,282 @@ std::string TeleKopfZeile(T_TeleAusgabe& ta) {
             te.lg = static_cast<std::int16_t>(lg - 1);
             int code = te.b[lg - 1];
             if (code > kMaxLineError) code = 0;
-            s += TxtHolen(kTxtLineError + code);
+            AppendTxt(s, kTxtLineError + code);
         }
     }
+}
+
+std::string TeleKopfZeile(T_TeleAusgabe& ta) {
+    std::string s;
+    AppendTeleKopfZeile(ta, s);
     return s;
 }
 
-std::string ZeitDiffText(T_TeleAusgabe& ta) {
-    std::string s(10, ' ');
+void AppendZeitDiffText(T_TeleAusgabe& ta, std::string& s) {
     T_TeleAusgabe& g = TeleAusgabe;
     const T_Telegramm& te = ta.te;
     const double dt = te.dt;
     const int ek = te.ek;
+    bool written = false;
     if (g.dtalt != 0) {
         // Times carry whole milliseconds: rounding to them keeps the choice of decimals exact.
-        const double d = std::nearbyint((dt - g.dtalt) * kSecondsPerDay * 1000.0) / 1000.0;
+        const double ms = std::nearbyint((dt - g.dtalt) * kSecondsPerDay * 1000.0);
+        const double d = ms / 1000.0;
         if (!(d == 0 && ek == g.ekalt)) {
             int decimals = 3;
             if (d > 999.9) decimals = 0;
             else if (d > 99.99) decimals = 1;
             else if (d > 9.999) decimals = 2;
-            // '.' as the decimal separator whatever the locale says.
-            char buf[64];
-            const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, decimals);
-            if (r.ec == std::errc{}) s = "d=" + std::string(buf, r.ptr) + "s  ";
+            if (decimals == 3 && std::fabs(ms) < kExactMs && !(ms == 0 && std::signbit(ms))) {
+                // Three decimals of whole milliseconds are the milliseconds themselves.
+                const auto m = static_cast<std::int64_t>(ms);
+                const std::int64_t a = m < 0 ? -m : m;
+                s += m < 0 ? "d=-" : "d=";
+                core::AppendInt(s, a / 1000);
+                s += '.';
+                const auto frac = static_cast<int>(a % 1000);
+                s += static_cast<char>('0' + frac / 100);
+                s += static_cast<char>('0' + frac / 10 % 10);
+                s += static_cast<char>('0' + frac % 10);
+                s += "s  ";
+                written = true;
+            } else {
+                // '.' as the decimal separator whatever the locale says.
+                char buf[64];
+                const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, decimals);
+                if (r.ec == std::errc{}) {
+                    s += "d=";
+                    s.append(buf, r.ptr);
+                    s += "s  ";
+                    written = true;
+                }
+            }
         }
     }
+    if (!written) s.append(10, ' ');
     g.dtalt = dt;
     g.ekalt = ek;
+}
+
+std::string ZeitDiffText(T_TeleAusgabe& ta) {
+    std::string s;
+    AppendZeitDiffText(ta, s);
     return s;
 }
 
-std::string TeleStatText(T_TeleAusgabe& ta) {
+void AppendTeleStatText(const T_TeleAusgabe& ta, std::string& s) {
     const T_Telegramm& te = ta.te;
     const std::uint8_t stat = te.stat;
     if (stat == core::kStatText) {
         // The text is lg - 1 characters long; a length octet claiming more is not trusted.
         const int lg = Lg(te);
-        if (lg < 1) return {};
+        if (lg < 1) return;
         const std::size_t n = std::min<std::size_t>(te.s0.size(), static_cast<std::size_t>(lg - 1));
-        return core::Cp1252ToUtf8(std::string(te.s0.s, n));
+        s += core::Cp1252ToUtf8(std::string_view(te.s0.s, n));
+        return;
     }
-    if (te.ta == core::kTaModem) return TxtHolen(kTxtModemText + (te.ek & 1));
+    if (te.ta == core::kTaModem) {
+        AppendTxt(s, kTxtModemText + (te.ek & 1));
+        return;
+    }
     if (stat == core::kStatModemLines) {
-        std::string s = TxtHolen(kTxtModemLines);
+        AppendTxt(s, kTxtModemLines);
         const unsigned la = te.la;
         for (int bit = 3; bit >= 0; --bit) {
             if (!core::BitGesetzt(la, bit)) continue;
-            s += TxtHolen(kTxtLineSignal + bit);
-            s += core::BitGesetzt(la, bit + 4) ? "1" : "0";
+            AppendTxt(s, kTxtLineSignal + bit);
+            s += core::BitGesetzt(la, bit + 4) ? '1' : '0';
         }
-        return s;
+        return;
     }
-    if (stat == core::kStatPortOpened || stat == core::kStatPortClosed) return PortStatText(ta);
-    if (stat == core::kStatRts) return TxtZahl(kTxtRts, te.la);
-    return TxtHolen(kTxtStatus + stat);
+    if (stat == core::kStatPortOpened || stat == core::kStatPortClosed) {
+        s += PortStatText(ta);
+        return;
+    }
+    if (stat == core::kStatRts) {
+        AppendTxtZahl(s, kTxtRts, te.la);
+        return;
+    }
+    AppendTxt(s, kTxtStatus + stat);
 }
 
-std::string TxtZahl(int n, std::int64_t v) { return TxtHolen(n) + std::to_string(v); }
+std::string TeleStatText(T_TeleAusgabe& ta) {
+    std::string s;
+    AppendTeleStatText(ta, s);
+    return s;
+}
 
-std::string TxtPaar(int a, int b) { return TxtHolen(a) + TxtHolen(b); }
+std::string TxtZahl(int n, std::int64_t v) {
+    std::string s;
+    AppendTxtZahl(s, n, v);
+    return s;
+}
 
-std::string RichtungText(const T_TeleAusgabe& ta) { return TxtHolen(kTxtDirection + ta.te.ek); }
+std::string TxtPaar(int a, int b) {
+    std::string s;
+    AppendTxtPaar(s, a, b);
+    return s;
+}
 
-std::string RichtungKopf(const T_TeleAusgabe& ta) { return RichtungText(ta) + TxtHolen(kTxtHeadSep); }
+void AppendRichtungText(const T_TeleAusgabe& ta, std::string& s) { AppendTxt(s, kTxtDirection + ta.te.ek); }
 
-std::string LabelText(std::string_view t) { return core::StrLinksBr(t, kLabelWidth) + ":  "; }
+std::string RichtungText(const T_TeleAusgabe& ta) {
+    std::string s;
+    AppendRichtungText(ta, s);
+    return s;
+}
+
+std::string RichtungKopf(const T_TeleAusgabe& ta) {
+    std::string s;
+    AppendRichtungText(ta, s);
+    AppendTxt(s, kTxtHeadSep);
+    return s;
+}
+
+void AppendLabelText(std::string& s, std::string_view t) {
+    const std::size_t from = s.size();
+    s += t;
+    core::PadTail(s, from, kLabelWidth, true);
+    s += ":  ";
+}
+
+std::string LabelText(std::string_view t) {
+    std::string s;
+    AppendLabelText(s, t);
+    return s;
+}
+
+void AppendFeldLabel(const T_TeleAusgabe& ta, int n, std::string& s) {
+    const std::size_t from = s.size();
+    AppendTxt(s, n);
+    if (n == kTxtObjLabel && ta.objanz >= 2) core::AppendIntRight(s, ta.objnr, 3);
+    core::PadTail(s, from, kLabelWidth, true);
+    s += ":  ";
+}
 
 std::string FeldLabel(const T_TeleAusgabe& ta, int n) {
-    std::string t = TxtHolen(n);
-    if (n == kTxtObjLabel && ta.objanz >= 2) t += core::IntStrBr(ta.objnr, 3);
-    return LabelText(t);
+    std::string s;
+    AppendFeldLabel(ta, n, s);
+    return s;
 }
 
 // ---------------------------------------------------------------- dumps
 
-std::string TeleHexZeile(T_TeleAusgabe& ta, int k) {
-    if (k < 0) return {};
+void AppendTeleHexZeile(T_TeleAusgabe& ta, int k, std::string& s) {
+    if (k < 0) return;
     const std::int64_t first = static_cast<std::int64_t>(k) * kDumpPerLine;
     const std::int64_t last = std::min<std::int64_t>(first + kDumpPerLine - 1, Lg(ta.te) - 1);
-    if (last < first) return {};
+    if (last < first) return;
     ta.pb = static_cast<int>(first);
-    return ByteBereichText(static_cast<int>(first), static_cast<int>(last)) + HexAsciiText(ta, static_cast<int>(last - first + 1));
+    AppendByteBereichText(static_cast<int>(first), static_cast<int>(last), s);
+    AppendHexAsciiText(ta, static_cast<int>(last - first + 1), s);
 }
 
-std::string TeleDezZeile(T_TeleAusgabe& ta, int k) {
-    if (k < 0) return {};
+std::string TeleHexZeile(T_TeleAusgabe& ta, int k) {
+    std::string s;
+    AppendTeleHexZeile(ta, k, s);
+    return s;
+}
+
+void AppendTeleDezZeile(T_TeleAusgabe& ta, int k, std::string& s) {
+    if (k < 0) return;
     const int per = core::SetupDisplayFormat() == kFmtShort ? kDezPerLineShort : kDumpPerLine;
     const std::int64_t first = static_cast<std::int64_t>(k) * per;
     const std::int64_t last = std::min<std::int64_t>(first + per - 1, Lg(ta.te) - 1);
-    if (last < first) return {};
+    if (last < first) return;
     ta.pb = static_cast<int>(first);  // like the hex dump: from the line's first octet, wherever the cursor stood
-    return ByteBereichText(static_cast<int>(first), static_cast<int>(last)) + DezBitText(ta, static_cast<int>(last - first + 1));
+    AppendByteBereichText(static_cast<int>(first), static_cast<int>(last), s);
+    AppendDezBitText(ta, static_cast<int>(last - first + 1), s);
 }
 
-std::string HexAsciiText(T_TeleAusgabe& ta, int n) {
-    std::u32string line(kHexLineWidth, U' ');
+std::string TeleDezZeile(T_TeleAusgabe& ta, int k) {
+    std::string s;
+    AppendTeleDezZeile(ta, k, s);
+    return s;
+}
+
+void AppendHexAsciiText(T_TeleAusgabe& ta, int n, std::string& s) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
     // Only octets the record holds are shown; nothing is made up past its end.
     const int avail = std::max(Lg(ta.te) - ta.pb, 0);
     const int count = std::min(((n - 1) & (kDumpPerLine - 1)) + 1, avail);
-    std::size_t p = 0;  // 0-based column of the high hex digit
+    // The hex columns (all of them blanks or digits) in front of the character column.
+    const std::size_t hexAt = s.size();
+    s.append(kHexAsciiColumn - 1, ' ');
+    std::uint8_t octets[kDumpPerLine];
+    std::size_t p = hexAt;  // column of the high hex digit
     for (int i = 0; i < count; ++i) {
         const std::uint8_t b = TeleNaechstesByte(ta);
-        const std::string hex = core::HexByteStr(b);
-        line[p] = static_cast<char32_t>(hex[0]);
-        line[p + 1] = static_cast<char32_t>(hex[1]);
+        octets[i] = b;
+        s[p] = kHex[b >> 4];
+        s[p + 1] = kHex[b & 0xF];
         p += 3;
         if (i % 4 == 3) ++p;
-        const char32_t ch = b < 32 ? U'.' : core::Utf8First(core::Cp1252ToUtf8(std::string(1, static_cast<char>(b))));
-        line[static_cast<std::size_t>(kHexAsciiColumn - 1 + i)] = ch;
     }
-    return core::U32ToUtf8(line);
+    // One character per octet: itself as Windows-1252, '.' below 32.
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t b = octets[i];
+        if (b < 32) s += '.';
+        else if (b < 0x80) s += static_cast<char>(b);
+        else s += core::Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(&octets[i]), 1));
+    }
+    s.append(static_cast<std::size_t>(kHexLineWidth - (kHexAsciiColumn - 1) - count), ' ');
 }
 
-std::string DezBitText(T_TeleAusgabe& ta, int n) {
+std::string HexAsciiText(T_TeleAusgabe& ta, int n) {
+    std::string s;
+    AppendHexAsciiText(ta, n, s);
+    return s;
+}
+
+void AppendDezBitText(T_TeleAusgabe& ta, int n, std::string& s) {
     const bool dezimal = core::SetupDisplayFormat() == kFmtLong;
     const int count = std::min(n, std::max(Lg(ta.te) - ta.pb, 0));
-    std::string s;
     for (int i = 0; i < count; ++i) {
         const std::uint8_t b = TeleNaechstesByte(ta);
         if (dezimal) {
             // Groups of four: the first octet of each group gets the extra column.
-            s += core::IntStrBr(b, i % 4 == 0 ? 5 : 4);
+            core::AppendIntRight(s, b, i % 4 == 0 ? 5 : 4);
         } else {
             s += core::IntZuBinStrFmt(b, kBitsPerOctet);
         }
     }
+}
+
+std::string DezBitText(T_TeleAusgabe& ta, int n) {
+    std::string s;
+    AppendDezBitText(ta, n, s);
     return s;
 }
 
-std::string ByteBereichText(int first, int last) {
-    const std::string t = std::to_string(first + 1) + "-" + std::to_string(last + 1) + ":  ";
-    if (first != 0) return core::StrRechtsBr(t, kNumberWidth);
-    return "Byte" + core::StrRechtsBr(t, kNumberWidth - 4);
+void AppendByteBereichText(int first, int last, std::string& s) {
+    if (first == 0) s += "Byte";
+    const std::size_t from = s.size();
+    core::AppendInt(s, std::int64_t{first} + 1);
+    s += '-';
+    core::AppendInt(s, std::int64_t{last} + 1);
+    s += ":  ";
+    core::PadTail(s, from, first != 0 ? kNumberWidth : kNumberWidth - 4);
 }
 
-std::string TeleKompaktHex(T_TeleAusgabe& ta) {
-    if (ta.znr != 1) return {};
+std::string ByteBereichText(int first, int last) {
+    std::string s;
+    AppendByteBereichText(first, last, s);
+    return s;
+}
+
+void AppendTeleKompaktHex(T_TeleAusgabe& ta, std::string& s) {
+    if (ta.znr != 1) return;
     const T_Telegramm& te = ta.te;
-    if (GuterFesterRahmen(te) && !OptLink()) return {};
-    std::string s = RichtungText(ta) + "  ";
-    if (OptZeit()) s += core::CardStrTsd(static_cast<std::uint32_t>(te.nr), 2) + "  " + core::ZeitMsStr(te.dt) + "  ";
+    if (GuterFesterRahmen(te) && !OptLink()) return;
+    AppendRichtungText(ta, s);
+    s += "  ";
+    if (OptZeit()) {
+        core::AppendCardGrouped(s, static_cast<std::uint32_t>(te.nr), 2);
+        s += "  ";
+        core::AppendZeitMs(s, te.dt);
+        s += "  ";
+    }
     const int lg = Lg(te);
     int from = 0;
     int count = lg;
@@ -401,8 +566,16 @@ std::string TeleKompaktHex(T_TeleAusgabe& ta) {
         }
     }
     count = std::clamp(std::min(count, lg - from), 0, kCompactHexMax);
-    for (int i = 0; i < count; ++i) s += core::HexByteStr(te.b[from + i]) + " ";
-    s += TeleStatText(ta);
+    for (int i = 0; i < count; ++i) {
+        core::AppendHexByte(s, te.b[from + i]);
+        s += ' ';
+    }
+    AppendTeleStatText(ta, s);
+}
+
+std::string TeleKompaktHex(T_TeleAusgabe& ta) {
+    std::string s;
+    AppendTeleKompaktHex(ta, s);
     return s;
 }
 

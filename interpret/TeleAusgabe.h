@@ -18,6 +18,9 @@ namespace z102::interpret {
 void TeleAusgabeStart(T_TeleAusgabe& ta, const T_Telegramm& te, std::int32_t firstNr);
 
 // ---- dispatch, header, status, dumps
+// The next line of the record into s (emptied first; an empty s: the record has no further line).
+// A caller that reuses s for every line builds its lines without allocating.
+void TeleAusgabeZeile(T_TeleAusgabe& ta, std::string& s);
 std::string TeleAusgabeZeile(T_TeleAusgabe& ta);
 bool StatAb40(std::uint8_t stat);
 bool StatMitLa(std::uint8_t stat);

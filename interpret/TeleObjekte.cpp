@@ -12,6 +12,7 @@
 
 #include "core/Texts.h"
 #include "core/TimeBase.h"
+#include "core/TimeText.h"
 #include "core/Up1.h"
 #include "core/Vocabulary.h"
 #include "core/Z2Dat.h"
@@ -22,7 +23,6 @@ namespace z102::interpret {
 
 using core::AllgVar;
 using core::ParAlg;
-using core::TxtHolen;
 
 namespace {
 
@@ -33,35 +33,47 @@ constexpr std::array<int, 5> TotalBreite{0, 0, 12, 12, 12};
 // The octet at cursor + k; only called once Passt has vouched for it.
 std::uint8_t Octet(const T_TeleAusgabe& ta, int k) { return ta.te.b[static_cast<std::size_t>(ta.pb + k)]; }
 
-std::string TxtNrText(int n, int v) {
-    if (v == 0) return {};
-    return TxtHolen(n) + std::to_string(v) + "  ";
+void AppendTxtNrText(std::string& s, int n, int v) {
+    if (v == 0) return;
+    AppendTxt(s, n);
+    core::AppendInt(s, v);
+    s += "  ";
 }
 
-std::string Zwei(int v) {
-    std::string s = std::to_string(v);
-    if (s.size() < 2) s.insert(0, 2 - s.size(), '0');
-    return s;
+// v (0..99) in two digits; at least v's own digits for any other v.
+void AppendZwei(std::string& s, int v) {
+    if (v >= 0 && v < 10) s += '0';
+    core::AppendInt(s, v);
+}
+
+// v in at least three digits, leading zeros before them.
+void AppendDrei(std::string& s, int v) {
+    if (v >= 0 && v < 100) s += v < 10 ? "00" : "0";
+    core::AppendInt(s, v);
 }
 
 // "hh:mm" with the IV and SU marks before and RES1 after.
-std::string UhrText(const T_ZeitA& z) {
-    const std::string r = z.res1 != 0 ? TxtHolen(272 + z.res1) : std::string();
-    return TxtPaar(z.iv ? 271 : 0, z.su ? 269 : 0) + Zwei(z.hour) + ":" + Zwei(z.minute) + r;
+void AppendUhrText(const T_ZeitA& z, std::string& s) {
+    AppendTxtPaar(s, z.iv ? 271 : 0, z.su ? 269 : 0);
+    AppendZwei(s, z.hour);
+    s += ':';
+    AppendZwei(s, z.minute);
+    if (z.res1 != 0) AppendTxt(s, 272 + z.res1);
 }
 
 // Day of week and the date; day 0 counts as the first, a month outside 1..12 as January. A day
 // beyond its month's end is shown as it stands.
-std::string DatumText(const T_ZeitA& z) {
+void AppendDatumText(const T_ZeitA& z, std::string& s) {
     const int day = z.day == 0 ? 1 : z.day;
     const int month = z.month == 0 || z.month > 12 ? 1 : z.month;
-    return TxtNrText(282, z.dow) + core::KurzDatumStr(z.year, month, day) + "  ";
+    AppendTxtNrText(s, 282, z.dow);
+    core::AppendKurzDatum(s, z.year, month, day);
+    s += "  ";
 }
 
 // Tariff information, only when TIS is set.
-std::string TarifText(const T_ZeitA& z) {
-    if (!z.tis) return {};
-    return core::TxtFormat(290, {z.eti, z.pti});
+void AppendTarifText(const T_ZeitA& z, std::string& s) {
+    if (z.tis) s += core::TxtFormat(290, {z.eti, z.pti});
 }
 
 }  // namespace
@@ -92,137 +104,225 @@ std::int64_t TeleWertLesen(T_TeleAusgabe& ta, int n) {
 
 // ---------------------------------------------------------------- text builders
 
-std::string QualText(std::uint8_t q) {
+void AppendQualText(std::uint8_t q, std::string& s) {
     const bool iv = (q & core::kSeqIv) != 0;
     const bool ca = (q & core::kSeqCa) != 0;
     const bool cy = (q & core::kSeqCy) != 0;
     const int gesetzt = (iv ? 1 : 0) + (ca ? 1 : 0) + (cy ? 1 : 0);
     const int base = core::SetupDisplayFormat() == kFmtLong && gesetzt <= 1 ? 343 : 354;
-    std::string flags;
-    if (iv) flags += TxtHolen(base);
-    if (ca) flags += TxtHolen(base + 1);
-    if (cy) flags += TxtHolen(base + 2);
-    std::string s = TxtZahl(base + 3, q & core::kSeqNumberMask) + "  " + flags;
-    if (!flags.empty()) s += ' ';
+    AppendTxtZahl(s, base + 3, q & core::kSeqNumberMask);
+    s += "  ";
+    const std::size_t flags = s.size();
+    if (iv) AppendTxt(s, base);
+    if (ca) AppendTxt(s, base + 1);
+    if (cy) AppendTxt(s, base + 2);
+    if (s.size() != flags) s += ' ';
+}
+
+std::string QualText(std::uint8_t q) {
+    std::string s;
+    AppendQualText(q, s);
     return s;
+}
+
+void AppendCoiText(std::uint8_t q, std::string& s) {
+    const int c = q & 0x7F;
+    if (c <= 2) {
+        AppendTxt(s, 323 + c);
+    } else {
+        AppendTxt(s, 312);
+        core::AppendInt(s, c);
+    }
+    s += "  ";
+    if ((q & 0x80) != 0) AppendTxt(s, 321);
 }
 
 std::string CoiText(std::uint8_t q) {
-    const int c = q & 0x7F;
-    std::string s = c <= 2 ? TxtHolen(323 + c) : TxtHolen(312) + std::to_string(c);
-    s += "  ";
-    if ((q & 0x80) != 0) s += TxtHolen(321);
+    std::string s;
+    AppendCoiText(q, s);
     return s;
 }
 
-std::string ZeitAText(T_TeleAusgabe& ta) {
-    if (!Passt(ta, core::kTimeTagALg)) return {};
+void AppendZeitAText(T_TeleAusgabe& ta, std::string& s) {
+    if (!Passt(ta, core::kTimeTagALg)) return;
     const T_ZeitA z = ZeitALesen(ta);
-    return DatumText(z) + UhrText(z) + TarifText(z);
+    AppendDatumText(z, s);
+    AppendUhrText(z, s);
+    AppendTarifText(z, s);
+}
+
+std::string ZeitAText(T_TeleAusgabe& ta) {
+    std::string s;
+    AppendZeitAText(ta, s);
+    return s;
+}
+
+void AppendZeitBText(T_TeleAusgabe& ta, std::string& s) {
+    if (!Passt(ta, core::kTimeTagBLg)) return;
+    const T_ZeitBMs f = ZeitBMsLesen(ta);
+    const T_ZeitA z = ZeitALesen(ta);
+    AppendDatumText(z, s);
+    AppendUhrText(z, s);
+    // Seconds in at least two digits, milliseconds in at least three.
+    s += ':';
+    AppendZwei(s, f.sekunden);
+    s += ',';
+    AppendDrei(s, f.ms);
+    AppendTarifText(z, s);
 }
 
 std::string ZeitBText(T_TeleAusgabe& ta) {
-    if (!Passt(ta, core::kTimeTagBLg)) return {};
-    const T_ZeitBMs f = ZeitBMsLesen(ta);
-    const T_ZeitA z = ZeitALesen(ta);
-    return DatumText(z) + UhrText(z) + core::FormatChecked(":%0.2d,%-0.3d", {f.sekunden, f.ms}) + TarifText(z);
+    std::string s;
+    AppendZeitBText(ta, s);
+    return s;
+}
+
+void AppendObjBereichText(T_TeleAusgabe& ta, std::string& s) {
+    if (!Passt(ta, 2)) return;
+    const int first = TeleNaechstesByte(ta);
+    const int last = TeleNaechstesByte(ta);
+    AppendTxtZahl(s, 298, first);
+    AppendTxtZahl(s, 299, last);
+    s += "  ";
 }
 
 std::string ObjBereichText(T_TeleAusgabe& ta) {
-    if (!Passt(ta, 2)) return {};
-    const int first = TeleNaechstesByte(ta);
-    const int last = TeleNaechstesByte(ta);
-    return TxtHolen(298) + std::to_string(first) + TxtHolen(299) + std::to_string(last) + "  ";
+    std::string s;
+    AppendObjBereichText(ta, s);
+    return s;
+}
+
+void AppendZeitPunktText(T_TeleAusgabe& ta, std::string& s) {
+    if (!Passt(ta, core::kTimeTagALg)) return;
+    AppendTxt(s, 296);
+    AppendZeitAText(ta, s);
 }
 
 std::string ZeitPunktText(T_TeleAusgabe& ta) {
-    if (!Passt(ta, core::kTimeTagALg)) return {};
-    return TxtHolen(296) + ZeitAText(ta);
+    std::string s;
+    AppendZeitPunktText(ta, s);
+    return s;
+}
+
+void AppendZeitBereichText(T_TeleAusgabe& ta, std::string& s) {
+    if (!Passt(ta, 2 * core::kTimeTagALg)) return;
+    AppendZeitPunktText(ta, s);
+    AppendTxt(s, 297);
+    AppendZeitAText(ta, s);
 }
 
 std::string ZeitBereichText(T_TeleAusgabe& ta) {
-    if (!Passt(ta, 2 * core::kTimeTagALg)) return {};
-    std::string s = ZeitPunktText(ta);
-    return s + TxtHolen(297) + ZeitAText(ta);
+    std::string s;
+    AppendZeitBereichText(ta, s);
+    return s;
+}
+
+void AppendZaehlwertText(T_TeleAusgabe& ta, std::string& s) {
+    const int typ = ta.te.typ;
+    const int w = TeleTypWertLg(typ);
+    if (w < 2 || w > 4 || !Passt(ta, TeleElementLg(typ))) return;
+    // The element lies in the record's data (Passt): its octets are read where they stand.
+    std::int64_t roh = 0;
+    for (int i = 0; i < w; ++i) roh |= std::int64_t{Octet(ta, i)} << (8 * i);
+    const std::uint8_t q = Octet(ta, w);
+    ta.pb += w + 1;
+    const auto v = static_cast<std::int32_t>(VorzeichenErw(roh, w));
+    core::AppendIntGrouped(s, v, TotalBreite[static_cast<std::size_t>(w)]);
+    s += "  ";
+    AppendQualText(q, s);
+    const bool sig = TeleMitSig(typ);
+    if (sig) {
+        AppendTxtZahl(s, 369, Octet(ta, 0));
+        s += "  ";
+    }
+    // Only a type that carries signatures has one at the cursor to compare.
+    if (ta.te.stat == core::kStatSignatureWrong && sig && TeleSigCalc(ta.te, ta.objnr) != Octet(ta, 0)) {
+        AppendTxt(s, 368);
+    }
+    if (v > TotalGrenze[static_cast<std::size_t>(w)] || v < -TotalGrenze[static_cast<std::size_t>(w)]) {
+        AppendTxt(s, 366);
+    }
+    if (sig) ++ta.pb;
 }
 
 std::string ZaehlwertText(T_TeleAusgabe& ta) {
-    const int typ = ta.te.typ;
-    const int w = TeleTypWertLg(typ);
-    if (w < 2 || w > 4 || !Passt(ta, TeleElementLg(typ))) return {};
-    const auto v = static_cast<std::int32_t>(VorzeichenErw(TeleWertLesen(ta, w), w));
-    const std::uint8_t q = TeleNaechstesByte(ta);
-    std::string notes;
-    // Only a type that carries signatures has one at the cursor to compare.
-    if (ta.te.stat == core::kStatSignatureWrong && TeleMitSig(typ) && TeleSigCalc(ta.te, ta.objnr) != Octet(ta, 0)) {
-        notes = TxtHolen(368);
-    }
-    if (v > TotalGrenze[static_cast<std::size_t>(w)] || v < -TotalGrenze[static_cast<std::size_t>(w)]) {
-        notes += TxtHolen(366);
-    }
-    if (TeleMitSig(typ)) {
-        notes = TxtHolen(369) + std::to_string(Octet(ta, 0)) + "  " + notes;
-        ++ta.pb;
-    }
-    return core::IntStrTsd(v, TotalBreite[static_cast<std::size_t>(w)]) + "  " + QualText(q) + notes;
+    std::string s;
+    AppendZaehlwertText(ta, s);
+    return s;
 }
 
-std::string InfoObjText(T_TeleAusgabe& ta) {
+void AppendInfoObjText(T_TeleAusgabe& ta, std::string& s) {
     const int typ = ta.te.typ;
     const int n = TeleElementLg(typ);
     if (n > 0 && !Passt(ta, n)) {
         // An element cut short by the frame end: what is left of it in hex, and no more reading.
         const int r = TeleDatenEnde(ta.te) - ta.pb;
-        if (ta.pb < 0 || r <= 0) return {};
+        if (ta.pb < 0 || r <= 0) return;
         const int start = ta.pb;
-        std::string s = HexAsciiText(ta, r);
+        AppendHexAsciiText(ta, r, s);
         ta.pb = start + r;
-        return s;
+        return;
     }
     switch (typ) {
     case 1: {
         const std::uint8_t q = TeleNaechstesByte(ta);
-        std::string s = TxtHolen(284 + (q & 1)) + TxtHolen(270) + std::to_string(q >> 1) + "  ";
-        return s + ZeitBText(ta);
+        AppendTxt(s, 284 + (q & 1));
+        AppendTxtZahl(s, 270, q >> 1);
+        s += "  ";
+        AppendZeitBText(ta, s);
+        return;
     }
     case 2: case 3: case 4: case 5: case 6: case 7:
     case 8: case 9: case 10: case 11: case 12: case 13:
-        return ZaehlwertText(ta);
+        AppendZaehlwertText(ta, s);
+        return;
     case 70:
-        return CoiText(TeleNaechstesByte(ta));
+        AppendCoiText(TeleNaechstesByte(ta), s);
+        return;
     case 71: {
         const std::uint8_t m = TeleNaechstesByte(ta);
         const std::uint8_t p = TeleNaechstesByte(ta);
         const auto v = static_cast<std::uint32_t>(TeleWertLesen(ta, 4));
-        char hex[9];
-        static constexpr char kHex[] = "0123456789ABCDEF";
-        for (int i = 0; i < 8; ++i) hex[i] = kHex[(v >> (28 - 4 * i)) & 0xFu];
-        hex[8] = '\0';
-        return TxtHolen(293) + core::HexByteStr(m) + TxtHolen(294) + std::to_string(p) + TxtHolen(295) + hex;
+        AppendTxt(s, 293);
+        core::AppendHexByte(s, m);
+        AppendTxtZahl(s, 294, p);
+        AppendTxt(s, 295);
+        for (int i = 3; i >= 0; --i) core::AppendHexByte(s, static_cast<std::uint8_t>(v >> (8 * i)));
+        return;
     }
     case 72:
-        return ZeitBText(ta);
+        AppendZeitBText(ta, s);
+        return;
     case 100: case 101: case 103: case 104: case 108: case 112: case 116:
-        return {};
+        return;
     case 102:
-        return ZeitBereichText(ta);
+        AppendZeitBereichText(ta, s);
+        return;
     case 105: case 109: case 113: case 117:
-        return ObjBereichText(ta);
+        AppendObjBereichText(ta, s);
+        return;
     case 106: case 110: case 114: case 118:
-        return ZeitPunktText(ta);
-    case 107: case 111: case 115: case 119: {
-        std::string s = ObjBereichText(ta);
-        return s + ZeitPunktText(ta);
-    }
-    case 120: case 121: case 122: case 123: {
-        std::string s = ObjBereichText(ta);
-        return s + ZeitBereichText(ta);
-    }
+        AppendZeitPunktText(ta, s);
+        return;
+    case 107: case 111: case 115: case 119:
+        AppendObjBereichText(ta, s);
+        AppendZeitPunktText(ta, s);
+        return;
+    case 120: case 121: case 122: case 123:
+        AppendObjBereichText(ta, s);
+        AppendZeitBereichText(ta, s);
+        return;
     default:
         // No element: the cursor gives back the octet that was taken as an object address.
         if (ta.pb > 0) --ta.pb;
-        return {};
+        return;
     }
+}
+
+std::string InfoObjText(T_TeleAusgabe& ta) {
+    std::string s;
+    AppendInfoObjText(ta, s);
+    return s;
 }
 
 // ---------------------------------------------------------------- signatures

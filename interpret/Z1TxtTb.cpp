@@ -299,33 +299,106 @@ std::int64_t OaSchluessel(std::uint32_t ioa, std::uint32_t ca) {
     return ioa;
 }
 
-std::string OaMitText(std::uint32_t ioa, int i) {
-    const std::string name = OaTxtText(i);
-    std::string s = core::OaZuStr(ioa);
-    if (name.empty()) return core::LinksBuendig(s, AllgVar.lgoastr + 1);
+namespace {
+
+// An address by its structure, part widths and format, appended: the usual formats ("%*d" and
+// "-%*d" per part, as core::AdrFormatStr builds them) directly, any other through
+// core::AdrFormatieren.
+void AppendAdresse(std::string& s, const core::T_AdrStruktur& struktur, const core::T_AdrStruktur& breiten,
+                   std::string_view format, std::uint32_t value) {
+    core::AdrTeile parts{};
+    core::AdrZerlegen(struktur, parts, value);
+    const std::size_t from = s.size();
+    std::size_t pair = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') {
+            s += format[i];
+        } else if (format.substr(i, 3) == "%*d") {
+            if (pair < parts.size()) core::AppendIntRight(s, parts[pair], breiten.fd[pair]);
+            ++pair;
+            i += 2;
+        } else {
+            s.resize(from);
+            s += core::AdrFormatieren(parts, breiten, format);
+            return;
+        }
+    }
+}
+
+// The name of entry i of a table without a copy; empty for no entry.
+std::string_view TxtTbView(const T_TxtVar& tab, int i) {
+    return InRange(tab, i) ? std::string_view(tab.a[static_cast<std::size_t>(i)].s0) : std::string_view{};
+}
+
+}  // namespace
+
+void AppendCaZuStr(std::uint32_t ca, std::string& s) {
+    AppendAdresse(s, core::ParAlg.castr, AllgVar.cabrt, AllgVar.cafmt, ca);
+}
+
+void AppendOaZuStr(std::uint32_t ioa, std::string& s) {
+    AppendAdresse(s, core::ParAlg.oastr, AllgVar.oabrt, AllgVar.oafmt, ioa);
+}
+
+void AppendOaMitText(std::uint32_t ioa, int i, std::string& s) {
+    const std::size_t from = s.size();
+    AppendOaZuStr(ioa, s);
+    const std::string_view name = TxtTbView(OaTab, i);
+    if (name.empty()) {
+        LinksBuendigTail(s, from, AllgVar.lgoastr + 1);
+        return;
+    }
     s += ' ';
     s += name;
-    return core::LinksBuendig(s, AllgVar.lgoastr + kNamedColumns);
+    LinksBuendigTail(s, from, AllgVar.lgoastr + kNamedColumns);
+}
+
+std::string OaMitText(std::uint32_t ioa, int i) {
+    std::string s;
+    AppendOaMitText(ioa, i, s);
+    return s;
 }
 
 std::string OaAnzeige(std::uint32_t ioa, std::uint32_t ca) {
     return OaMitText(ioa & kKeyAddressMask, OaTxtFind(OaSchluessel(ioa, ca)));
 }
 
-std::string CaMitText(std::uint32_t ca) {
+void AppendCaMitText(std::uint32_t ca, std::string& s) {
     const auto c = static_cast<int>(AllgVar.nbk ? ca >> 4 : ca);
     if (c != AllgVar.ca) {
         AllgVar.ca = c;
-        AllgVar.catxt = " " + CaTxtText(CaTxtFind(c));
+        AllgVar.catxt = " ";
+        AllgVar.catxt += TxtTbView(CaTab, CaTxtFind(c));
     }
-    return AllgVar.catxt;
+    s += AllgVar.catxt;
 }
 
-std::string CaAnzeige(std::uint32_t ca) { return core::CaZuStr(ca) + CaMitText(ca); }
+std::string CaMitText(std::uint32_t ca) {
+    std::string s;
+    AppendCaMitText(ca, s);
+    return s;
+}
+
+void AppendCaAnzeige(std::uint32_t ca, std::string& s) {
+    AppendCaZuStr(ca, s);
+    AppendCaMitText(ca, s);
+}
+
+std::string CaAnzeige(std::uint32_t ca) {
+    std::string s;
+    AppendCaAnzeige(ca, s);
+    return s;
+}
+
+void AppendAusgabeOa(T_TeleAusgabe& ta, std::string& s) {
+    if (static_cast<std::int64_t>(ta.oa) != ta.oatxt) AusgabeFarbe(ta);
+    AppendOaMitText(static_cast<std::uint32_t>(ta.oa), ta.obji, s);
+}
 
 std::string AusgabeOa(T_TeleAusgabe& ta) {
-    if (static_cast<std::int64_t>(ta.oa) != ta.oatxt) AusgabeFarbe(ta);
-    return OaMitText(static_cast<std::uint32_t>(ta.oa), ta.obji);
+    std::string s;
+    AppendAusgabeOa(ta, s);
+    return s;
 }
 
 }  // namespace z102::interpret

@@ -11,6 +11,7 @@
 #include "core/Dialogs.h"
 #include "core/Texts.h"
 #include "core/TimeBase.h"
+#include "core/TimeText.h"
 #include "core/Up1.h"
 #include "interpret/Filter.h"
 #include "interpret/TeleAusgabe.h"
@@ -45,9 +46,7 @@ std::string ShortDate(core::TDateTime t) {
     return core::KurzDatumStr(d.year, d.month, d.day);
 }
 
-bool SameDay(core::TDateTime a, core::TDateTime b) {
-    const core::SysTime x = core::DecodeDateTime(a);
-    const core::SysTime y = core::DecodeDateTime(b);
+bool SameDay(const core::SysTime& x, const core::SysTime& y) {
     return x.year == y.year && x.month == y.month && x.day == y.day;
 }
 
@@ -63,13 +62,13 @@ bool Guarded(F&& f) {
     return ok;
 }
 
-// The lines of a generator's text (it may hold CR LF).
+// The lines of a generator's text (it may hold CR LF), as views into it.
 template <typename F>
-void ForEachLine(const std::string& s, F&& f) {
+void ForEachLine(std::string_view s, F&& f) {
     std::size_t pos = 0;
     for (;;) {
         const std::size_t end = s.find(kLineEnd, pos);
-        if (end == std::string::npos) {
+        if (end == std::string_view::npos) {
             f(s.substr(pos));
             return;
         }
@@ -225,13 +224,17 @@ void LogOutputJob::Walk(int& budget) {
 
 bool LogOutputJob::Output(const core::T_Telegramm& te) {
     interpret::TeleAusgabeStart(ctx_, te, snap_.nra);
+    // The day of the record is decoded once; that of the current date is kept decoded.
+    const core::SysTime day = core::DecodeDateTimeKept(te.dt);
     if (phase_ == Phase::First) {
         phase_ = Phase::Records;
         date_ = te.dt;
+        dateDay_ = day;
         DrukPageHead();
         if (result_.failed) return false;
-    } else if (!SameDay(te.dt, date_)) {
+    } else if (!SameDay(day, dateDay_)) {
         date_ = te.dt;
+        dateDay_ = day;
         if (!DrukLine(ShortDate(te.dt))) return false;
     }
     if (kind_ == OutputKind::Printer && printer_ && printer_->Aborted()) {
@@ -249,9 +252,10 @@ bool LogOutputJob::Output(const core::T_Telegramm& te) {
         int lines = 0;
         bool ok = true;
         for (;;) {
-            const std::string s = interpret::TeleAusgabeZeile(ctx_);
-            if (s.empty()) break;
-            ForEachLine(s, [&](const std::string& line) {
+            // One buffer for every line of the output: building a line allocates nothing.
+            interpret::TeleAusgabeZeile(ctx_, line_);
+            if (line_.empty()) break;
+            ForEachLine(line_, [&](std::string_view line) {
                 if (ok) ok = DrukLine(line);
             });
             if (!ok) return false;
@@ -317,7 +321,7 @@ bool LogOutputJob::Flush() {
     return true;
 }
 
-bool LogOutputJob::DrukOut(const std::string& s) {
+bool LogOutputJob::DrukOut(std::string_view s) {
     if (result_.failed) return false;
     switch (kind_) {
         case OutputKind::NewLog:
@@ -351,7 +355,7 @@ void LogOutputJob::DrukPageHead() {
     DrukOut("");
 }
 
-bool LogOutputJob::DrukLine(const std::string& s) {
+bool LogOutputJob::DrukLine(std::string_view s) {
     if (kind_ == OutputKind::Printer && printer_ && y_ >= std::max(1, printer_->PageLines())) DrukPageHead();
     return DrukOut(s);
 }

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "interpret/TeleAusgabeTypes.h"
@@ -78,9 +79,9 @@ private:
     void Finish(bool endLine);
     void Fail(int txt, int io);
 
-    bool DrukOut(const std::string& s);
+    bool DrukOut(std::string_view s);
     void DrukPageHead();
-    bool DrukLine(const std::string& s);
+    bool DrukLine(std::string_view s);
     bool Flush();
 
     std::string name_;
@@ -102,7 +103,9 @@ private:
     std::int64_t passed_ = 0;       // relative number of the last record examined
 
     interpret::T_TeleAusgabe ctx_;
+    std::string line_;              // the line being built, reused for every line
     core::TDateTime date_ = 0;
+    core::SysTime dateDay_{};       // date_ decoded (the day of the current output block)
     int page_ = 0;
     int y_ = 0;                     // printer: lines on the current page
 

@@ -28,5 +28,29 @@ TEST(EscapeControls, ControlCharactersAndBrokenBytesAreShownByTheirCodes) {
     for (const auto& c : cases) EXPECT_EQ(EscapeControls(c.in), c.out) << c.in;
 }
 
+// Counting in place gives the number of characters that decoding gives: a byte outside a
+// well-formed sequence is one character.
+TEST(Utf8Length, CountsWhatDecodingGives) {
+    struct Case {
+        std::string in;
+        std::size_t n;
+    } const cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"Grüße €", 7},
+        {"\xF0\x9F\x98\x80!", 2},        // four octets, one character
+        {"\x80\x80", 2},                 // stray continuation octets
+        {"a\xC3", 2},                    // a sequence cut off at the end
+        {"\xE2\x82x", 3},                // a sequence broken off inside
+        {"\xC0\xAF", 2},                 // an overlong form
+        {"\xED\xA0\x80", 3},             // a surrogate
+        {"\xF4\x90\x80\x80", 4},         // beyond U+10FFFF
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Utf8Length(c.in), c.n) << c.in;
+        EXPECT_EQ(Utf8Length(c.in), Utf8ToU32(c.in).size()) << c.in;
+    }
+}
+
 }  // namespace
 }  // namespace z102::core

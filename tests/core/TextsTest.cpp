@@ -189,6 +189,9 @@ TEST(TextAccess, OutOfRangeNumbersAreEmptyAndIgnored) {
     AllgVar.TxtList = {"a", "bc"};
     EXPECT_EQ(TxtHolen(2), "");
     EXPECT_EQ(TxtHolen(-1), "");
+    EXPECT_EQ(TxtView(1), "bc");
+    EXPECT_TRUE(TxtView(2).empty());
+    EXPECT_TRUE(TxtView(-1).empty());
     EXPECT_EQ(TxtLaenge(1), 2);
     EXPECT_EQ(TxtLaenge(5), 0);
     TxtSetzen(2, "x");

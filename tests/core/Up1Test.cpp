@@ -83,6 +83,64 @@ TEST_F(Up1Test, ThousandsFromTheLocaleInEffect) {
     EXPECT_EQ(CardStrTsd(4294967295u, 12), "  4294967295");
 }
 
+// The appending forms pad and number only what they append: the text already in the buffer keeps
+// its place and never counts towards a width.
+TEST_F(Up1Test, AppendedTextLeavesWhatStandsBefore) {
+    const std::string prefix = "\xC3\xA4x:";  // a character of two octets, then ASCII
+    struct Case {
+        const char* name;
+        void (*append)(std::string&);
+        std::string expected;
+    } const cases[] = {
+        {"right-aligned", [](std::string& s) { s += "ab"; PadTail(s, 4, 4); }, "  ab"},
+        {"left-aligned", [](std::string& s) { s += "ab"; PadTail(s, 4, 4, true); }, "ab  "},
+        {"negative width aligns left", [](std::string& s) { s += "ab"; PadTail(s, 4, -4); }, "ab  "},
+        {"widths count characters", [](std::string& s) { s += "\xC3\xB6" "b"; PadTail(s, 4, 4); }, "  \xC3\xB6" "b"},
+        {"too wide is kept", [](std::string& s) { s += "abcdef"; PadTail(s, 4, 3); }, "abcdef"},
+        {"number right-aligned", [](std::string& s) { AppendIntRight(s, -42, 5); }, "  -42"},
+        {"number left-aligned", [](std::string& s) { AppendIntRight(s, 7, -3); }, "7  "},
+        {"wider than 64 columns", [](std::string& s) { AppendIntRight(s, -5, 70); s += '|'; AppendIntRight(s, 5, -66); },
+         std::string(68, ' ') + "-5|5" + std::string(65, ' ')},
+        {"long blank padding", [](std::string& s) { s += "ab"; PadTail(s, 4, 70, true); s += '|'; },
+         "ab" + std::string(68, ' ') + "|"},
+        {"small numbers", [](std::string& s) {
+             for (int v : {0, 9, 10, 99, 100, -1}) {
+                 AppendInt(s, v);
+                 s += ',';
+             }
+         },
+         "0,9,10,99,100,-1,"},
+        {"extreme number", [](std::string& s) { AppendInt(s, INT64_MIN); }, "-9223372036854775808"},
+        {"grouped without separator", [](std::string& s) { AppendIntGrouped(s, INT32_MIN, 13); }, "  -2147483648"},
+        {"unsigned grouped", [](std::string& s) { AppendCardGrouped(s, 4294967295u, -12); }, "4294967295  "},
+        {"grouping a separator of three octets",
+         [](std::string& s) { AppendGrouped(s, "1234567", "\xE2\x80\xAF", "\3"); PadTail(s, 4, 11); },
+         "  1\xE2\x80\xAF" "234\xE2\x80\xAF" "567"},
+        {"hex octet", [](std::string& s) { AppendHexByte(s, 0xA5); AppendHexByte(s, 0x0F); }, "A50F"},
+        {"repeated character", [](std::string& s) { AppendChars(s, U'-', 3); AppendChars(s, U'\u00A7', 2); AppendChars(s, U'x', 0); },
+         "---\xC2\xA7\xC2\xA7"},
+    };
+    for (const auto& c : cases) {
+        std::string s = prefix;
+        c.append(s);
+        EXPECT_EQ(s, prefix + c.expected) << c.name;
+    }
+}
+
+// The test for plain ASCII looks at eight octets at a time: a high octet is found in every place,
+// in the words and in the rest after them.
+TEST_F(Up1Test, AsciiTestFindsAHighOctetAnywhere) {
+    for (std::size_t len = 0; len <= 19; ++len) {
+        const std::string plain(len, 'a');
+        EXPECT_TRUE(IsAscii(plain)) << len;
+        for (std::size_t at = 0; at < len; ++at) {
+            std::string s = plain;
+            s[at] = '\x80';
+            EXPECT_FALSE(IsAscii(s)) << len << " at " << at;
+        }
+    }
+}
+
 TEST_F(Up1Test, SingleStrSevenDigitsAndUnformattable) {
     struct Case {
         std::uint32_t bits;

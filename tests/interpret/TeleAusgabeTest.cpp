@@ -13,6 +13,7 @@
 
 #include "core/Channel.h"
 #include "core/FilterDef.h"
+#include "core/Protocol.h"
 #include "core/Texts.h"
 #include "core/TimeBase.h"
 #include "core/Z2Dat.h"
@@ -402,6 +403,55 @@ TEST_F(TeleAusgabeTest, HexFormatHidesGoodFixedFramesWithoutLinkLayer) {
     const auto lines = Lines(Record("68 03 03 68 08 01 00 09 16"));
     ASSERT_EQ(lines.size(), 1u);  // no header without time, a variable frame is dumped
     EXPECT_EQ(lines[0].substr(0, 12), "Byte  1-9:  ");
+}
+
+// ---------------------------------------------------------------- one buffer for every line
+
+// A caller that builds every line into the same buffer gets the lines a fresh string gets: what
+// a longer line left in the buffer never shows in a shorter one, and every kind of record ends.
+TEST_F(TeleAusgabeTest, LinesIntoOneReusedBufferAreTheLinesOfTheirOwn) {
+    T_Telegramm port = TextRec(core::kStatPortOpened, 3);
+    const std::int32_t felder[7] = {10, 2, 7, 0, 1, 9600, 1};
+    std::memcpy(port.b, felder, sizeof felder);
+    port.lg = sizeof felder;
+    T_Telegramm text = TextRec(core::kStatText);
+    text.s0.set("operator note");
+    text.lg = static_cast<std::int16_t>(text.s0.size() + 1);
+    const std::vector<T_Telegramm> records = {
+        Record("68 22 22 68 08 01 02 03 05 01 00 0B 01 10 27 00 00 05 89 02 20 4E 00 00 06 00 03 30 75 00 00 07 00 "
+               "00 0C 0F 0C 17 F7 16"),
+        Record("10 49 01 4A 16"),
+        Record("E5"),
+        text,
+        Record("10 49 01 4A 16 03", core::kStatLineError),
+        port,
+        TextRec(core::kStatLinkUp, 1, 0),
+        Record("68 08 08 68 73 01 64 01 06 01 00 00 E0 16"),
+    };
+    for (int fmt = 3; fmt <= 7; ++fmt) {
+        core::Setup.displayFormat = fmt;
+        T_TeleAusgabe eigene;
+        T_TeleAusgabe geteilt;
+        std::string puffer = std::string(300, '#');  // what an earlier use left in it
+        for (const T_Telegramm& te : records) {
+            // Both streams start from the same reference time for the time difference.
+            const T_TeleAusgabe global = TeleAusgabe;
+            std::vector<std::string> erwartet;
+            TeleAusgabeStart(eigene, te, 1);
+            for (std::string s = TeleAusgabeZeile(eigene); !s.empty(); s = TeleAusgabeZeile(eigene)) {
+                erwartet.push_back(s);
+                ASSERT_LT(erwartet.size(), 50u);
+            }
+            TeleAusgabe = global;
+            std::vector<std::string> gebaut;
+            TeleAusgabeStart(geteilt, te, 1);
+            for (TeleAusgabeZeile(geteilt, puffer); !puffer.empty(); TeleAusgabeZeile(geteilt, puffer)) {
+                gebaut.push_back(puffer);
+                ASSERT_LT(gebaut.size(), 50u);
+            }
+            EXPECT_EQ(gebaut, erwartet) << "format " << fmt << ", result code " << int{te.stat};
+        }
+    }
 }
 
 // ---------------------------------------------------------------- malformed records
