@@ -199,4 +199,11 @@ TDateTime NowDateTime() {
     return EncodeDateTime(n.year, n.month, n.day, n.hour, n.minute, n.second, n.ms);
 }
 
+TDateTime DateTimeAtMs(std::uint64_t steadyMs) {
+    const std::uint64_t now = MsTick();
+    const TDateTime wall = NowDateTime();
+    if (steadyMs >= now || wall < 0) return wall;
+    return wall - static_cast<double>(now - steadyMs) / kMsPerDayF;
+}
+
 }  // namespace z102::core

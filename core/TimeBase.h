@@ -36,5 +36,8 @@ SysTime DecodeDateTime(TDateTime t);
 // Local date and time now, from one reading of the clock.
 SysTime NowLocal();
 TDateTime NowDateTime();
+// Local date and time at which MsTick read steadyMs (now for a reading not yet taken): the time a
+// received octet arrived, told from the wall clock now and the monotonic time gone by since.
+TDateTime DateTimeAtMs(std::uint64_t steadyMs);
 
 }  // namespace z102::core

@@ -338,6 +338,8 @@ struct T_LedVar {
 struct T_EmpfVar {
     std::uint32_t TOut = 0;
     std::uint64_t toc = 0;      // deadline on the 64-bit millisecond clock
+    std::uint64_t tchunk = 0;   // MsTick when the chunk being taken in was read from the port
+    std::uint64_t tlast = 0;    // MsTick when the last octet of the open unit was read
     std::uint16_t bnr = 0;
     std::uint16_t tlg = 0;
     std::uint16_t fehl = 0;

@@ -73,7 +73,7 @@ void ModemText(T_ComVar& ch) {
     }
     // A text line has no frame header; the fields of the frame before it must not show.
     TelKopfLoeschen(te);
-    log::LogTelAdd(te);
+    log::LogTelAdd(te, core::DateTimeAtMs(em.tlast));
 
     // em.toc is still the deadline set after the previous chunk: the collected text is kept only
     // when that chunk ended between half the character time-out and the whole time-out ago.

@@ -36,11 +36,14 @@ std::uint16_t TextLineLimit(const T_ComVar& ch) {
     return t >= 1 && t <= kTextLineMax ? t : kTextLineMax;
 }
 
-// Appends c to the open unit; false when the unit is full (nothing appended).
+// Appends c to the open unit; false when the unit is full (nothing appended). The unit's time is
+// that of its last octet, so a unit completed later (by a start character, the time-out) still
+// carries the moment its last octet came in.
 bool Append(T_ComVar& ch, std::uint8_t c) {
     auto& em = ch.em;
     if (em.bnr >= kUnitCapacity) return false;
     em.te.b[em.bnr++] = c;
+    em.tlast = em.tchunk;
     return true;
 }
 
@@ -131,8 +134,7 @@ bool EmZeitAbgelaufen(const T_ComVar& ch) { return ch.em.bnr > 0 && core::MsTick
 void EmBytes(T_ComVar& ch, const std::uint8_t* buffer) {
     auto& em = ch.em;
     // The port ends a chunk at its faulty byte, so the line error belongs to the unit that holds
-    // the chunk's last byte; the units completed before it are clean. (The original, which could
-    // not tell where in its block the error was, gave it to the first unit completed in the chunk.)
+    // the chunk's last byte; the units completed before it are clean.
     const std::uint16_t fehl = em.fehl;
     em.fehl = 0;
     // On a text-line channel the gap before this chunk may already have closed the open line.
@@ -165,15 +167,21 @@ void EmBytes(T_ComVar& ch, const std::uint8_t* buffer) {
         if (complete) EmTelFertig(ch);
     }
     // A line error closes the open unit at the end of its chunk; with nothing open (a break) the
-    // unit is the error octet alone.
+    // unit is the error octet alone. Either way it came with the chunk's end.
     if (fehl != 0) {
         em.fehl = fehl;
+        em.tlast = em.tchunk;
         EmTelFertig(ch);
     }
     em.toc = core::MsTick() + em.TOut;
 }
 
 void EmBytes(T_ComVar& ch, std::span<const std::uint8_t> chunk, std::uint16_t lineError) {
+    EmBytes(ch, chunk, lineError, core::MsTick());
+}
+
+void EmBytes(T_ComVar& ch, std::span<const std::uint8_t> chunk, std::uint16_t lineError, std::uint64_t arrivedMs) {
+    ch.em.tchunk = arrivedMs;
     do {
         const std::size_t n = std::min(chunk.size(), platform::kMaxChunk);
         const bool last = n == chunk.size();
@@ -200,7 +208,9 @@ void ResetReceiver(T_ComVar& ch) {
     } else {
         em.tlg = kIdleLimit;
     }
-    em.toc = core::MsTick() + em.TOut;
+    em.tchunk = core::MsTick();
+    em.tlast = em.tchunk;
+    em.toc = em.tchunk + em.TOut;
 }
 
 }  // namespace z102::link

@@ -23,10 +23,15 @@ inline constexpr std::uint16_t kModemLineLimit = 32;
 // Limit of a unit that no start character opened, and em.tlg between units in frame mode.
 inline constexpr std::uint16_t kIdleLimit = 16;
 
-// Consumes em.anz octets of buffer (the caller has set em.anz and em.fehl for this chunk).
+// Consumes em.anz octets of buffer (the caller has set em.anz, em.fehl and em.tchunk for this
+// chunk).
 void EmBytes(core::T_ComVar& ch, const std::uint8_t* buffer);
-// One chunk from the serial port with the line error of its last byte (0 none, 5 break): sets
-// em.anz and em.fehl and runs EmBytes. A chunk longer than a port delivers is taken in parts.
+// One chunk from the serial port with the line error of its last byte (0 none, 5 break), read
+// from the port at arrivedMs (MsTick): sets em.anz, em.fehl and em.tchunk and runs EmBytes. A
+// chunk longer than a port delivers is taken in parts. Each unit completed from it is logged with
+// the time its last octet was read, however late the chunk is taken in.
+void EmBytes(core::T_ComVar& ch, std::span<const std::uint8_t> chunk, std::uint16_t lineError, std::uint64_t arrivedMs);
+// The same for a chunk read just now.
 void EmBytes(core::T_ComVar& ch, std::span<const std::uint8_t> chunk, std::uint16_t lineError);
 
 // Opens a unit with a start character, completing the octets collected before it first.

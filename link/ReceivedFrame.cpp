@@ -239,8 +239,8 @@ void AntwortZuordnen(T_ComVar& ch) {
 void AuslTelPruefen(T_ComVar& ch, T_SeTeKopf& k) {
     const auto& te = ch.em.te;
     if (k.ausl != kTrigAnyType || k.kanal != ch.se.snr) return;
-    // Only a unit whose control field was read has a function code (the original took a stale or
-    // zero control field, so noise and line errors fired the reset trigger 257).
+    // Only a unit whose control field was read has a function code: a stale or zero control field
+    // would let noise and line errors fire the reset trigger 257.
     const bool controlField = te.stat != kStatLineError && (te.ta == core::kTaFixed || te.ta == core::kTaVariable);
     if ((k.auslpar == kParVariableFrame && te.ta == core::kTaVariable) ||
         (controlField && k.auslpar == kParFunctionBase + (te.lc & kFunctionMask))) {
@@ -279,7 +279,7 @@ void AntwortSpeichern(T_ComVar& ch, int station) {
     std::memcpy(a.b, te.b, static_cast<std::size_t>(lg));
     if (te.lg > kAntwortMax && a.b[0] == kStartVariable) {
         // A command cut to the room of a reply is kept as a whole frame: L, L', checksum and end
-        // character describe what is stored (the original kept the cut octets as they were).
+        // character describe what is stored, so the reply sent from it is a valid frame.
         const auto l = static_cast<std::uint8_t>(kAntwortMax - kVariableOverhead);
         a.b[1] = l;
         a.b[2] = l;
@@ -337,8 +337,8 @@ void EmTelFertig(T_ComVar& ch) {
     const std::uint16_t usfcb = se.usfcb;
 
     if (em.fehl != 0) {
-        // No header is read from a unit with a line error (the original left the previous
-        // unit's fields in the record).
+        // No header is read from a unit with a line error, and none of the previous unit's fields
+        // may stay in the record.
         TelKopfLoeschen(te);
         te.stat = kStatLineError;
         te.b[te.lg] = static_cast<std::uint8_t>(em.fehl & 0xFF);
@@ -358,8 +358,8 @@ void EmTelFertig(T_ComVar& ch) {
     if (RoleOf(ch) != Role::None && !NotForLinkProcedure(te.stat)) {
         AntwortAuswerten(ch);
         if (RoleOf(ch) == Role::Secondary && te.stat == kStatBusy) {
-            // A request that is not answered selects no station and counts no FCB (the original
-            // moved both, so the owed answer went to the wrong station).
+            // A request that is not answered selects no station and counts no FCB; moving either
+            // would send the owed answer to the wrong station.
             se.usi = usi;
             se.usia = usia;
             se.usfcb = usfcb;
@@ -368,7 +368,8 @@ void EmTelFertig(T_ComVar& ch) {
     em.bnr = 0;
     em.fehl = 0;
     em.syn = false;
-    if (!SpikeFilter(ch)) log::LogTelAdd(te);
+    // Stamped with the time its last octet was read, not with the time it is taken in here.
+    if (!SpikeFilter(ch)) log::LogTelAdd(te, core::DateTimeAtMs(em.tlast));
     if (se.mlke) {
         LogEreignis(ch, kEventRemoteReset, te.la);
         AuslEreignis(ch, kTrigRemoteReset);

@@ -14,7 +14,6 @@
 #include "log/Recording.h"
 #include "platform/OneShotTimer.h"
 #include "platform/SerialPort.h"
-#include "platform/Services.h"
 
 namespace z102::link {
 
@@ -23,8 +22,10 @@ using core::T_ComVar;
 
 namespace {
 
-// Waits above this many ms end on a tick deadline or the one-shot timer; shorter ones block.
+// Waits up to this many ms are shorter than a tick: the one-shot timer ends them at the
+// millisecond, and their tick deadline (kKurzeWarteTicks) only stands in for a lost timer.
 constexpr int kKurzeWarteMs = 54;
+constexpr std::uint32_t kKurzeWarteTicks = 3;
 // Function of a send/no reply frame after masking DIR and FCB/FCV (se.fktorg and 4Fh).
 constexpr std::uint8_t kMaskSendNoReply = 0x4F;
 constexpr std::uint8_t kSendNoReply = 0x44;
@@ -46,17 +47,6 @@ void TimerWarteEnde(T_ComVar& ch) {
     if (ch.se.hTime == 0) return;
     ch.se.hTime = 0;
     if (ch.pTimer != nullptr) ch.pTimer->Cancel();
-}
-
-// A blocking wait on the platform clock; no events run meanwhile.
-void KurzWarten(int ms) {
-    auto& clock = *platform::Get().clock;
-    const std::uint64_t t0 = clock.SteadyMs();
-    for (;;) {
-        const std::uint64_t e = clock.SteadyMs() - t0;
-        if (e >= static_cast<std::uint64_t>(ms)) return;
-        clock.SleepMs(static_cast<unsigned>(static_cast<std::uint64_t>(ms) - e));
-    }
 }
 
 bool IstSendNoReply(const T_ComVar& ch) { return (ch.se.fktorg & kMaskSendNoReply) == kSendNoReply; }
@@ -157,20 +147,27 @@ bool SeWarten(T_ComVar& ch, int ms) {
 void SeWarteStart(T_ComVar& ch, int ms) {
     auto& se = ch.se;
     TimerWarteEnde(ch);
+    if (ms < 1) {
+        se.u1 = AllgVar.Tick;
+        return;
+    }
+    // Every wait goes on from the one-shot timer, short ones too: the window's thread never stands
+    // still in the transmit sequence, so bytes arriving on either channel meanwhile are taken in
+    // (and stamped) at once. A long wait's timer runs in steps of 10 ms; its tick deadline is 10 %
+    // longer than the wait.
+    std::uint32_t delay = 0;
     if (ms > kKurzeWarteMs) {
         se.u1 = AllgVar.Tick + 1 + core::SekTicks(static_cast<float>(ms) * 0.0011F);
-        const std::uint32_t id = NeueWarteId();
-        se.hTime = id;
-        if (ch.pTimer != nullptr) {
-            T_ComVar* p = &ch;
-            ch.pTimer->Start(static_cast<std::uint32_t>((ms + 5) / 10 * 10), [p, id] { MmTimerProc(*p, id); });
-        }
-    } else if (ms >= 1) {
-        // Differs from a wait that lets events through: nothing can enter the cycle meanwhile.
-        KurzWarten(ms);
-        se.u1 = AllgVar.Tick;
+        delay = static_cast<std::uint32_t>((ms + 5) / 10 * 10);
     } else {
-        se.u1 = AllgVar.Tick;
+        se.u1 = AllgVar.Tick + kKurzeWarteTicks;
+        delay = static_cast<std::uint32_t>(ms);
+    }
+    const std::uint32_t id = NeueWarteId();
+    se.hTime = id;
+    if (ch.pTimer != nullptr) {
+        T_ComVar* p = &ch;
+        ch.pTimer->Start(delay, [p, id] { MmTimerProc(*p, id); });
     }
 }
 

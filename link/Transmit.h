@@ -2,11 +2,12 @@
 // The transmit sequencer of a channel: send delay, RTS lead time, the frame on the line, its
 // transmission time, the reply deadline started, RTS hold time, RTS back to rest.
 //
-// UI thread only; no nested event loops and no threads. A wait of up to 54 ms is a plain blocking
-// wait on the platform clock (no events run meanwhile, so nothing can re-enter the sequencer); a
-// longer wait ends on its tick deadline se.u1 or earlier on the channel's one-shot timer
-// (ch.pTimer), whose expiry posts WM_COMSCHRITT. The timer is cancelled when its wait ends and when
-// the port closes (SendeStop); an expiry that does not belong to the current wait changes nothing.
+// UI thread only; no nested event loops, no threads and no blocking: every wait ends on the
+// channel's one-shot timer (ch.pTimer), whose expiry posts WM_COMSCHRITT, or at the latest on its
+// tick deadline se.u1 (the current tick + 3 for a wait of up to 54 ms). Meanwhile the window goes
+// on with ticks, received bytes and the user's actions; a pass of the cycle only finds the
+// sequencer busy. The timer is cancelled when its wait ends and when the port closes (SendeStop);
+// an expiry that does not belong to the current wait changes nothing.
 
 #include <cstdint>
 #include <span>
@@ -34,7 +35,7 @@ bool SetSeStat(core::T_ComVar& ch, SendStat s);
 void SendeSchritt(core::T_ComVar& ch);
 // The sequencer; advances se.Stat until a wait is not over or the transmission has ended.
 void SendeAblauf(core::T_ComVar& ch);
-// Starts a wait of ms milliseconds; true when it is over already (none, or a short wait done).
+// Starts a wait of ms milliseconds; true when it is over already (none asked for).
 bool SeWarten(core::T_ComVar& ch, int ms);
 void SeWarteStart(core::T_ComVar& ch, int ms);
 // Expiry of the one-shot timer started for the wait with id `id` (se.hTime): only when it is still

@@ -39,11 +39,15 @@ void Count(const core::T_Telegramm& te) {
 }  // namespace
 
 void LogTelAdd(core::T_Telegramm& te) {
-    T_LogVar& lv = LogVar;
-    AllgVar.logsave = true;
     // Date and time from one reading of the clock, so that a record made at midnight never carries
     // the new date with the old day's time.
-    te.dt = core::NowDateTime();
+    LogTelAdd(te, core::NowDateTime());
+}
+
+void LogTelAdd(core::T_Telegramm& te, core::TDateTime dt) {
+    T_LogVar& lv = LogVar;
+    AllgVar.logsave = true;
+    te.dt = dt;
     te.nr = NrPlus(lv.st.nre, 1);
     // After a damaged block, numbers go on after every number its header claims.
     if (lv.renumber && static_cast<std::int32_t>(static_cast<std::uint32_t>(lv.nrNext) - static_cast<std::uint32_t>(te.nr)) > 0)

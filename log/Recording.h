@@ -11,6 +11,9 @@ namespace z102::log {
 // and, when it passes the display filter, puts it into the screen ring. Shows no dialog: a failed
 // write sets AllgVar.logerr, which the timer loop reports.
 void LogTelAdd(core::T_Telegramm& te);
+// The same with the time dt in place of now: a received unit carries the time its last octet
+// arrived.
+void LogTelAdd(core::T_Telegramm& te, core::TDateTime dt);
 
 // Appends an already stamped record to another log (the log output into a new log file): numbered
 // 1, 2, 3 ... in that log, keeping its time; no filter, counters or screen ring.

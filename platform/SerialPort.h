@@ -89,8 +89,14 @@ public:
     // output queue that refused bytes). An Open that succeeds clears it.
     const PortFault& Fault() const { return fault_; }
 
+    // Inside onData: when the chunk's last byte was read from the device, in milliseconds of the
+    // monotonic clock that the running program's Clock::SteadyMs reads. Taken at the read, before
+    // any work on what was read, so that a chunk handed on late still tells when it came.
+    std::uint64_t ArrivalMs() const { return arrivalMs_; }
+
 protected:
     PortFault fault_;
+    std::uint64_t arrivalMs_ = 0;
 };
 
 }  // namespace z102::platform

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <linux/serial.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -12,10 +14,16 @@
 #include <QSocketNotifier>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
+#include "platform/Clock.h"
 #include "platform/ComPorts.h"
 #include "platform/posix/LineFormat.h"
 
@@ -23,7 +31,7 @@ namespace z102::platform::posix {
 
 namespace {
 
-// Raw bytes read in one notifier call at most, so a flooding line cannot starve the UI; the
+// Raw bytes decoded in one notifier call at most, so a flooding line cannot starve the UI; the
 // notifier fires again for the rest.
 constexpr std::size_t kMaxReadPerEvent = 64 * 1024;
 
@@ -83,7 +91,147 @@ int ReadModemSample(int fd, ModemSample& sample) {
     return 0;
 }
 
+void Signal(int eventFd) {
+    const std::uint64_t one = 1;
+    // A counter that is full wakes its reader already; nothing else can fail on an eventfd.
+    if (::write(eventFd, &one, sizeof one) < 0) return;
+}
+
 }  // namespace
+
+// Takes the bytes off the device on a thread of its own, each read with its time on the system's
+// monotonic clock (the clock the program's time base reads), so that when bytes arrived does not
+// depend on how busy the UI thread is. The bytes wait in a bounded queue until the UI thread takes
+// them; every read and every discarding of the queue run under one lock, so a flush never lets
+// bytes through that were read before it.
+class InputThread {
+public:
+    struct Batch {
+        std::uint64_t ms = 0;              // before the read that took the bytes
+        std::vector<std::uint8_t> raw;
+        const char* failedStep = nullptr;  // the device failed after these bytes
+        int error = 0;
+    };
+    // Beyond this the thread stops reading until the UI thread has taken some: the driver then
+    // holds the rest, as it would for a reader that is late.
+    static constexpr std::size_t kMaxQueued = std::size_t{1} << 20;
+
+    // Reads fd and signals the eventfd `wake` when the queue turns non-empty. Throws
+    // std::system_error when the thread cannot be had.
+    InputThread(int fd, int wake) : fd_(fd), wake_(wake) {
+        stop_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (stop_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (...) {
+            ::close(stop_);
+            throw;
+        }
+    }
+    ~InputThread() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        room_.notify_all();
+        Signal(stop_);
+        thread_.join();
+        ::close(stop_);
+    }
+    InputThread(const InputThread&) = delete;
+    InputThread& operator=(const InputThread&) = delete;
+
+    // The oldest batch; false when none waits.
+    bool Take(Batch& out) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (queue_.empty()) return false;
+        out = std::move(queue_.front());
+        queue_.pop_front();
+        queued_ -= out.raw.size();
+        room_.notify_all();
+        return true;
+    }
+    std::size_t Queued() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return queued_;
+    }
+    // Runs flushDriver with reading held off, then drops every byte waiting. A failure of the
+    // device stays: the thread has ended, and the UI thread must still hear of it.
+    template <typename F>
+    void Discard(F flushDriver) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        flushDriver();
+        std::optional<Batch> failure;
+        for (Batch& b : queue_) {
+            if (b.failedStep != nullptr) failure = Batch{b.ms, {}, b.failedStep, b.error};
+        }
+        queue_.clear();
+        queued_ = 0;
+        if (failure) {
+            queue_.push_back(std::move(*failure));
+            Signal(wake_);
+        }
+        room_.notify_all();
+    }
+
+private:
+    void Run() {
+        std::array<std::uint8_t, 4096> buf;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                room_.wait(lock, [this] { return stopping_ || queued_ < kMaxQueued; });
+                if (stopping_) return;
+            }
+            pollfd p[2] = {{fd_, POLLIN, 0}, {stop_, POLLIN, 0}};
+            if (::poll(p, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                Fail("poll", errno, SystemSteadyMs());
+                return;
+            }
+            if (p[1].revents != 0) return;
+            if (p[0].revents == 0) continue;
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopping_) return;
+            const std::uint64_t ms = SystemSteadyMs();
+            const ssize_t n = ::read(fd_, buf.data(), buf.size());
+            if (n > 0) {
+                Push(Batch{ms, std::vector<std::uint8_t>(buf.begin(), buf.begin() + n), nullptr, 0});
+                continue;
+            }
+            const bool hungUp = (p[0].revents & (POLLHUP | POLLERR)) != 0;
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !hungUp) continue;
+            // A tty reads 0 bytes only when hung up (device removed, other side of a pty closed):
+            // the line gives no more input, which the system calls an I/O error.
+            const bool noInput = n == 0 || errno == EAGAIN || errno == EWOULDBLOCK;
+            PushFailure(noInput ? "hang-up" : "read", noInput ? EIO : errno, ms);
+            return;
+        }
+    }
+    void Fail(const char* step, int error, std::uint64_t ms) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        PushFailure(step, error, ms);
+    }
+    void PushFailure(const char* step, int error, std::uint64_t ms) { Push(Batch{ms, {}, step, error}); }
+    // Under the lock.
+    void Push(Batch b) {
+        const bool wasEmpty = queue_.empty();
+        queued_ += b.raw.size();
+        queue_.push_back(std::move(b));
+        if (wasEmpty) Signal(wake_);
+    }
+
+    const int fd_;
+    const int wake_;
+    int stop_ = -1;
+    mutable std::mutex mutex_;
+    std::condition_variable room_;
+    std::deque<Batch> queue_;
+    std::size_t queued_ = 0;
+    bool stopping_ = false;
+    std::thread thread_;  // last: starts once everything it uses exists
+};
 
 PosixSerialPort::PosixSerialPort(Resolver resolve)
     : resolve_(std::move(resolve)),
@@ -153,7 +301,17 @@ bool PosixSerialPort::OpenDevice(const std::string& device, const PortSettings& 
         else if (err != 0) return refuse("modem status", err, fd);
     }
 
+    const int wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wake < 0) return refuse("input", errno, fd);
+    try {
+        input_ = std::make_unique<InputThread>(fd, wake);
+    } catch (const std::system_error& e) {
+        ::close(wake);
+        return refuse("input thread", e.code().value() != 0 ? e.code().value() : EAGAIN, fd);
+    }
+
     fd_ = fd;
+    wake_ = wake;
     fault_ = {};
     rdev_ = st.st_rdev;
     ++openCount_;
@@ -165,7 +323,7 @@ bool PosixSerialPort::OpenDevice(const std::string& device, const PortSettings& 
     errors_.Start(ReadErrorCounts(fd_));
     modem_.Start(sample);
     NoteDeviceHeld(rdev_, true);
-    readNotifier_->setSocket(fd_);
+    readNotifier_->setSocket(wake_);
     writeNotifier_->setSocket(fd_);
     readNotifier_->setEnabled(true);
     return true;
@@ -175,10 +333,14 @@ void PosixSerialPort::Close() {
     if (fd_ < 0) return;
     readNotifier_->setEnabled(false);
     writeNotifier_->setEnabled(false);
+    // The input thread ends before the device closes, so it never reads a descriptor reused.
+    input_.reset();
     // Output still waiting would make close() wait for it to drain.
     ::tcflush(fd_, TCIOFLUSH);
     ::close(fd_);
     fd_ = -1;
+    ::close(wake_);
+    wake_ = -1;
     NoteDeviceHeld(rdev_, false);
     ++inputEpoch_;
     decoder_.Reset();
@@ -230,27 +392,33 @@ void PosixSerialPort::OnWritable() {
 
 void PosixSerialPort::OnReadable() {
     if (fd_ < 0) return;
+    std::uint64_t wakeups = 0;
+    if (::read(wake_, &wakeups, sizeof wakeups) < 0) wakeups = 0;  // nothing signalled: look anyway
     readingEpoch_ = inputEpoch_;
-    std::array<std::uint8_t, 4096> raw;
+    arrivalMs_ = SystemSteadyMs();  // an overrun reported without bytes is known now
     std::size_t total = 0;
     int failure = 0;
     const char* failedStep = nullptr;
-    for (;;) {
-        const ssize_t n = ::read(fd_, raw.data(), raw.size());
-        if (n > 0) {
+    bool more = false;
+    InputThread::Batch batch;
+    while (input_->Take(batch)) {
+        if (!batch.raw.empty()) {
+            // The chunks that end in these bytes (also the one Flush hands on below) go out while
+            // this value stands.
+            arrivalMs_ = batch.ms;
             // False: a callback closed the port or flushed the input, which drops the rest.
-            if (!decoder_.Feed(std::span<const std::uint8_t>(raw.data(), static_cast<std::size_t>(n)))) return;
-            total += static_cast<std::size_t>(n);
-            if (total >= kMaxReadPerEvent) break;
-            continue;
+            if (!decoder_.Feed(batch.raw)) return;
+            total += batch.raw.size();
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        // A tty reads 0 bytes only when hung up (device removed, other side of a pty closed): the
-        // line gives no more input, which the system calls an I/O error.
-        failedStep = n == 0 ? "hang-up" : "read";
-        failure = n == 0 ? EIO : errno;
-        break;
+        if (batch.failedStep != nullptr) {
+            failedStep = batch.failedStep;
+            failure = batch.error;
+            break;
+        }
+        if (total >= kMaxReadPerEvent) {
+            more = true;
+            break;
+        }
     }
     if (errors_.Counted()) {
         RefreshErrorCounts();
@@ -258,7 +426,18 @@ void PosixSerialPort::OnReadable() {
     }
     // What arrived before a failure is still handed on.
     if (!decoder_.Flush()) return;
-    if (failedStep != nullptr) Fail(failedStep, failure);
+    if (failedStep != nullptr) {
+        Fail(failedStep, failure);
+        return;
+    }
+    if (more) Signal(wake_);  // the rest in the next event, so that the UI goes on meanwhile
+}
+
+std::size_t PosixSerialPort::PendingInput() const {
+    if (fd_ < 0) return 0;
+    int waiting = 0;
+    if (::ioctl(fd_, FIONREAD, &waiting) != 0 || waiting < 0) waiting = 0;
+    return input_->Queued() + static_cast<std::size_t>(waiting);
 }
 
 bool PosixSerialPort::DeliverChunk(std::span<const std::uint8_t> chunk, std::uint16_t lineError) {
@@ -277,8 +456,12 @@ void PosixSerialPort::RefreshErrorCounts() {
 
 void PosixSerialPort::FlushInput() {
     if (fd_ < 0) return;
-    if (::tcflush(fd_, TCIFLUSH) != 0 && !Refused(errno)) {
-        Fail("flush", errno);
+    int err = 0;
+    input_->Discard([&] {
+        if (::tcflush(fd_, TCIFLUSH) != 0) err = errno;
+    });
+    if (err != 0 && !Refused(err)) {
+        Fail("flush", err);
         return;
     }
     ++inputEpoch_;

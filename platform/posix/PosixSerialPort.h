@@ -1,7 +1,9 @@
 #pragma once
-// The serial port on a POSIX tty: exclusive, raw, any baud rate, reads through a socket notifier
-// on the UI thread and writes through a queue, never blocking. A pseudo-terminal is accepted as a
-// port without parity and without modem lines.
+// The serial port on a POSIX tty: exclusive, raw, any baud rate, writes through a queue, never
+// blocking. An input thread of its own takes the bytes off the device as they come, each read with
+// its time, so that a busy UI thread cannot make them late; decoding and handing them on run on
+// the UI thread (woken through a socket notifier). A pseudo-terminal is accepted as a port without
+// parity and without modem lines.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +19,8 @@ class QObject;
 class QSocketNotifier;
 
 namespace z102::platform::posix {
+
+class InputThread;
 
 class PosixSerialPort final : public SerialPort {
 public:
@@ -50,6 +54,9 @@ public:
     bool HasModemLines() const { return modemLines_; }
     // Bytes queued and not yet taken by the driver.
     std::size_t QueuedOutput() const { return queue_.size() - queueHead_; }
+    // Raw bytes received and not yet handed on: taken off the device and waiting for the UI
+    // thread, or still in the driver.
+    std::size_t PendingInput() const;
 
 private:
     void OnReadable();
@@ -71,6 +78,8 @@ private:
     QSocketNotifier* readNotifier_ = nullptr;
     QSocketNotifier* writeNotifier_ = nullptr;
     int fd_ = -1;
+    int wake_ = -1;                      // eventfd: the input thread has bytes for the UI thread
+    std::unique_ptr<InputThread> input_;
     std::uint64_t rdev_ = 0;
     std::string device_;
     std::uint64_t openCount_ = 0;   // changes with every open: stale failure reports are dropped

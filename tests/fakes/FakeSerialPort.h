@@ -108,6 +108,7 @@ public:
     bool Receive(std::span<const std::uint8_t> bytes, std::uint16_t lineError = platform::kLineOk) {
         if (!open_) return false;
         if (bytes.empty() && lineError == platform::kLineOk) return true;
+        arrivalMs_ = Now();
         do {
             const std::size_t n = bytes.size() < platform::kMaxChunk ? bytes.size() : platform::kMaxChunk;
             const bool last = n == bytes.size();

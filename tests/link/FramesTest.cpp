@@ -99,6 +99,7 @@ TEST_F(ControlFieldTest, MasterKeepsFcbPerStation) {
         ch().se.usi = s.usi;
         ch().se.abf1[s.usi] = s.abf1;
         link::KurzTelBilden(ch(), link::kKurzKlasseAnf);
+        FinishTransmission();
         EXPECT_EQ(port.PopWriteHex(), s.hex);
     }
 }
@@ -129,7 +130,9 @@ TEST_F(ControlFieldTest, LinkTestFlagsChangeTheControlField) {
         Writes();
         ch().se.lt[c.flag] = true;
         link::KurzTelBilden(ch(), c.kind);
+        FinishTransmission();
         link::KurzTelBilden(ch(), c.kind);
+        FinishTransmission();
         EXPECT_EQ(Writes(), (std::vector<std::string>{c.first, c.second}));
         ch().se.lt[c.flag] = false;
     }

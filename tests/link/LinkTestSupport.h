@@ -110,6 +110,7 @@ struct LoggedRecord {
     std::uint8_t stat = 0;
     std::uint8_t ta = 0;
     std::int16_t lg = 0;
+    core::TDateTime dt = 0;
     std::int32_t nr = 0;
     std::uint16_t la = 0;
     std::uint16_t ca = 0;
@@ -156,6 +157,7 @@ inline std::vector<LoggedRecord> DecodeLogFile(const Bytes& file) {
             rec.stat = file[r + 4];
             rec.ta = file[r + 5];
             rec.lg = static_cast<std::int16_t>(LeU16(file, r + 6));
+            std::memcpy(&rec.dt, file.data() + r + 8, sizeof rec.dt);
             rec.nr = LeI32(file, r + 16);
             rec.la = LeU16(file, r + 20);
             rec.ca = LeU16(file, r + 22);

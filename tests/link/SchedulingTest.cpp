@@ -35,7 +35,7 @@ protected:
         std::vector<int> order;
         for (int i = 0; i < passes; ++i) {
             port.writes.clear();
-            Tick();
+            Pass();
             if (!port.writes.empty()) order.push_back(ch().se.te.b[core::AllgVar.TypI]);
         }
         return order;
@@ -77,7 +77,7 @@ TEST_F(SchedulingTest, RepeatCountAndInterval) {
         t.k.intervall = c.intervall;
         Due(t.k);
         port.writes.clear();
-        for (int i = 0; i < c.passes; ++i) Tick();
+        for (int i = 0; i < c.passes; ++i) Pass();
         EXPECT_EQ(static_cast<int>(port.writes.size()), c.sends);
         EXPECT_EQ(t.k.zustand, c.zustand);
         if (c.anzahl > 0) {
@@ -85,6 +85,22 @@ TEST_F(SchedulingTest, RepeatCountAndInterval) {
         }
         core::AlleStart();
     }
+}
+
+// The end of a transmission asks for a pass of the cycle at once, which sends the next due frame:
+// an endless item without interval goes out back to back as the line takes it, not once a tick.
+TEST_F(SchedulingTest, EndlessItemGoesOutBackToBack) {
+    auto& t = Tel(1);
+    t.k.anzahl = 0;
+    t.k.intervall = 0;
+    Due(t.k);
+    port.writes.clear();
+    constexpr int kTicks = 4;
+    for (int i = 0; i < kTicks; ++i) Tick();
+    ASSERT_GT(port.writes.size(), static_cast<std::size_t>(kTicks));
+    const std::uint64_t gap = port.writes[1].ms - port.writes[0].ms;
+    EXPECT_LT(gap, 54U);
+    for (std::size_t i = 1; i < port.writes.size(); ++i) EXPECT_EQ(port.writes[i].ms - port.writes[i - 1].ms, gap) << i;
 }
 
 TEST_F(SchedulingTest, IntervalDelaysTheNextSend) {
@@ -134,7 +150,7 @@ TEST_F(SchedulingTest, ListCyclesFollowRowsPerCycle) {
     std::vector<std::vector<int>> frames;
     for (int i = 0; i < 4; ++i) {
         port.writes.clear();
-        Tick();  // one frame per pass; with interval 0 the next cycle follows at once
+        Pass();  // one frame per pass; with interval 0 the next cycle follows at once
         ASSERT_EQ(port.writes.size(), 1U);
         frames.push_back(SentRows());
     }
@@ -153,7 +169,7 @@ TEST_F(SchedulingTest, ListCycleOfAllRowsStartsAtRowOne) {
     std::vector<std::vector<int>> frames;
     for (int i = 0; i < 10; ++i) {
         port.writes.clear();
-        Tick();
+        Pass();
         if (!port.writes.empty()) frames.push_back(SentRows());
     }
     EXPECT_EQ(frames, (std::vector<std::vector<int>>{{1, 2}, {3}, {4, 5}, {1, 2}, {3}, {4, 5}}));

@@ -59,7 +59,13 @@ TEST_P(RtsModeTest, SequenceKeepsLeadTransmissionAndHoldTimes) {
 
     link::KurzTelBilden(ch(), link::kKurzStatusAnf);
 
-    // Short waits are done within the call: the transmission is over when it returns.
+    // No wait holds the caller: each short wait goes on from the one-shot timer after exactly its
+    // length, and its tick deadline (three ticks) only stands in for a lost timer.
+    EXPECT_NE(link::SeStat(ch()), SendStat::Idle);
+    EXPECT_EQ(ch().se.u1, core::AllgVar.Tick + 3);
+    EXPECT_EQ(port.writes.size(), c.switches ? 0U : 1U);
+    EXPECT_EQ(FinishTransmission(), c.switches ? (std::vector<std::uint32_t>{10, 8, 10}) : (std::vector<std::uint32_t>{8}));
+    EXPECT_TRUE(services.clock.sleeps.empty()) << "nothing sleeps";
     EXPECT_EQ(link::SeStat(ch()), SendStat::Idle);
     ASSERT_EQ(port.writes.size(), 1U);
     EXPECT_EQ(port.PopWriteHex(), "10 49 01 4A 16");
@@ -134,6 +140,7 @@ TEST_F(TransmitTest, RtsMode2WithLongLeadContinuesOnTimer) {
     link::SendeSchritt(ch());
     ASSERT_EQ(port.writes.size(), 1U);
     EXPECT_EQ(port.writes[0].ms, t0 + 100);
+    EXPECT_EQ(FinishTransmission(), (std::vector<std::uint32_t>{8, 5}));
     EXPECT_FALSE(port.Rts());
     EXPECT_EQ(port.lineHistory[2].ms, t0 + 100 + 8 + 5);
     EXPECT_EQ(link::SeStat(ch()), SendStat::Idle);
@@ -165,6 +172,7 @@ TEST_F(TransmitTest, SendDelayEndsByTimer) {
     EXPECT_EQ(Posts(platform::WM_COMSCHRITT), 1);
     link::LinkZyklus(ch());
     EXPECT_EQ(Writes(), (std::vector<std::string>{"10 49 01 4A 16"}));
+    EXPECT_EQ(FinishTransmission(), (std::vector<std::uint32_t>{8}));
     EXPECT_EQ(link::SeStat(ch()), SendStat::Idle);
     // Running the cycle again sends nothing more.
     link::LinkZyklus(ch());
@@ -175,10 +183,12 @@ TEST_F(TransmitTest, SendDelayEndsByTimer) {
 TEST_F(TransmitTest, SendDelayEndsByTickDeadlineWhenTimerNeverFires) {
     ch().bp.sverz = 200;
     Reinit();
+    timer.lost = true;
     const std::uint32_t tick0 = core::AllgVar.Tick;
     link::KurzTelBilden(ch(), link::kKurzStatusAnf);
     const std::uint32_t deadline = tick0 + 1 + core::SekTicks(0.22F);
     ASSERT_EQ(ch().se.u1, deadline);
+    const std::uint32_t delayWait = ch().se.hTime;
     while (core::AllgVar.Tick + 1 < deadline) {
         Tick();
         EXPECT_TRUE(port.writes.empty()) << "tick " << core::AllgVar.Tick;
@@ -186,9 +196,15 @@ TEST_F(TransmitTest, SendDelayEndsByTickDeadlineWhenTimerNeverFires) {
     Tick();
     EXPECT_EQ(core::AllgVar.Tick, deadline);
     EXPECT_EQ(Writes(), (std::vector<std::string>{"10 49 01 4A 16"}));
-    // The timer of the ended wait is cancelled, so its late expiry cannot act.
-    EXPECT_FALSE(timer.Active());
-    EXPECT_EQ(ch().se.hTime, 0U);
+    // The ended wait's timer now times the transmission under a new id, so the late expiry of the
+    // ended wait cannot act.
+    EXPECT_NE(ch().se.hTime, delayWait);
+    link::MmTimerProc(ch(), delayWait);
+    EXPECT_EQ(Posts(platform::WM_COMSCHRITT), 0);
+    EXPECT_EQ(link::SeStat(ch()), SendStat::Transmitting);
+    // The short waits that follow end by their tick deadlines as well.
+    for (int i = 0; i < 3; ++i) Tick();
+    EXPECT_EQ(link::SeStat(ch()), SendStat::Idle);
     EXPECT_EQ(Posts(platform::WM_COMSCHRITT), 0);
 }
 
@@ -208,8 +224,10 @@ TEST_F(TransmitTest, StaleTimerExpiryLeavesCurrentWaitAlone) {
     link::KurzTelBilden(ch(), link::kKurzStatusAnf);
     const std::uint32_t oldId = ch().se.hTime;
     // The wait ends on its deadline and a new transmission starts its own wait.
+    timer.lost = true;
     while (core::AllgVar.Tick < ch().se.u1) Tick();
     ASSERT_EQ(port.writes.size(), 1U);
+    FinishTransmission();
     link::KurzTelBilden(ch(), link::kKurzStatusAnf);
     const std::uint32_t newId = ch().se.hTime;
     const std::uint32_t u1 = ch().se.u1;
@@ -279,6 +297,8 @@ TEST_F(TransmitTest, ReplyDeadlineStartsAtTheEndOfTheTransmission) {
     timer.Fire();
     link::SendeSchritt(ch());
     EXPECT_TRUE(ch().se.wquit);
+    EXPECT_EQ(ch().se.u2, 7U) << "not while the frame is on the line";
+    FinishTransmission();
     EXPECT_EQ(ch().se.u2, core::AllgVar.Tick + core::SekTicks(0.4F));
 }
 

@@ -1,8 +1,13 @@
 #pragma once
 // Shared helpers of the transmit-side tests: channel 1 wired to a fake serial port and a fake
-// one-shot timer, the port open, time moved by hand.
+// one-shot timer, the port open, time moved by hand. A tick runs what the window runs between two
+// ticks first: the expiries of the one-shot timer that fall before it, each at its time, with the
+// link-cycle pass its WM_COMSCHRITT asks for.
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Channel.h"
@@ -15,10 +20,39 @@
 #include "link/LinkCycle.h"
 #include "link/Scheduling.h"
 #include "link/Transmit.h"
+#include "platform/MainWindowPost.h"
 #include "tests/fakes/FakeSerialPort.h"
 #include "tests/link/LinkTestSupport.h"
 
 namespace z102::testing {
+
+// A one-shot timer on the test's clock: it knows when its expiry is due, and Fire() runs the
+// expiry as the platform timer does. A lost timer never fires by itself (only by Fire()).
+class ClockedTimer final : public platform::OneShotTimer {
+public:
+    explicit ClockedTimer(fakes::FakeClock& clock) : clock_(clock) {}
+    std::uint32_t lastMs = 0;
+    int starts = 0;
+    std::uint64_t dueMs = 0;
+    bool lost = false;
+    void Start(std::uint32_t ms, std::function<void()> expired) override {
+        lastMs = ms;
+        ++starts;
+        dueMs = clock_.ms + ms;
+        expired_ = std::move(expired);
+    }
+    void Cancel() override { expired_ = nullptr; }
+    bool Active() const override { return static_cast<bool>(expired_); }
+    void Fire() {
+        auto f = std::move(expired_);
+        expired_ = nullptr;
+        if (f) f();
+    }
+
+private:
+    fakes::FakeClock& clock_;
+    std::function<void()> expired_;
+};
 
 class TxFixture : public LinkFixture {
 protected:
@@ -50,11 +84,47 @@ protected:
         ch().bp.fkt = fkt;
         Reinit();
     }
-    // One tick of the timer loop for channel 1.
+    // One tick of the timer loop for channel 1, 54 ms on. The window counts its tick up at the end
+    // of a tick, so the timer expiries between two ticks see the count of the coming one.
     void Tick() {
+        const std::uint64_t at = services.clock.ms + 54;
+        ++core::AllgVar.Tick;
+        RunWaitsUntil(at);
+        services.clock.ms = std::max(services.clock.ms, at);
+        link::LinkZyklus(ch());
+    }
+    // The transmit waits that end until the clock reaches `until`, as the window runs them: the
+    // timer's expiry at its time, then the link-cycle pass that its WM_COMSCHRITT asks for.
+    void RunWaitsUntil(std::uint64_t until) {
+        for (int guard = 0; guard < 1000 && timer.Active() && !timer.lost && timer.dueMs <= until; ++guard) {
+            services.clock.ms = std::max(services.clock.ms, timer.dueMs);
+            const std::size_t before = services.post.posted.size();
+            timer.Fire();
+            for (std::size_t i = before; i < services.post.posted.size(); ++i) {
+                const auto m = services.post.posted[i];
+                if (m.message == platform::WM_COMSCHRITT) link::LinkZyklus(*reinterpret_cast<core::T_ComVar*>(m.wparam));
+            }
+        }
+    }
+    // One pass of the link cycle on a tick, and the end of the transmission it started by the
+    // transmit step alone: the next item waits for the next pass.
+    void Pass() {
         services.clock.ms += 54;
         ++core::AllgVar.Tick;
         link::LinkZyklus(ch());
+        FinishTransmission();
+    }
+    // The transmission under way to its end by the transmit step alone (no link procedure runs),
+    // each wait ended by the timer at its time; the lengths the timer was started with.
+    std::vector<std::uint32_t> FinishTransmission() {
+        std::vector<std::uint32_t> waits;
+        for (int guard = 0; guard < 100 && timer.Active(); ++guard) {
+            waits.push_back(timer.lastMs);
+            services.clock.ms = std::max(services.clock.ms, timer.dueMs);
+            timer.Fire();
+            link::SendeSchritt(ch());
+        }
+        return waits;
     }
     std::vector<std::string> Writes() {
         std::vector<std::string> out;
@@ -76,7 +146,7 @@ protected:
     }
 
     fakes::FakeSerialPort port{&services.clock};
-    fakes::FakeOneShotTimer timer;
+    ClockedTimer timer{services.clock};
 };
 
 }  // namespace z102::testing

@@ -20,11 +20,13 @@
 #include <functional>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/ComPorts.h"
+#include "platform/Clock.h"
 #include "platform/posix/PosixSerialPort.h"
 
 namespace z102::platform::posix {
@@ -102,10 +104,11 @@ bool PumpUntil(Pty& pty, const std::function<bool()>& done) {
     }
 }
 
-// Waits (bounded) until the slave's input holds n raw bytes, so the port finds them all at once.
-bool WaitSlaveInput(Pty& pty, int n) {
+// Waits (bounded) until n raw bytes have come in and wait to be handed on (taken off the device
+// by the port's input thread, or still in the driver), so the port hands them on all at once.
+bool WaitInput(const PosixSerialPort& port, std::size_t n) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (pty.SlaveInputWaiting() != n) {
+    while (port.PendingInput() != n) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         ::usleep(1000);
     }
@@ -207,17 +210,41 @@ TEST_F(PtyPort, SixHundredWaitingBytesComeAs269And269And62) {
     OpenPort();
     const Bytes data = Pattern(600);  // no FF: the raw count below is the byte count
     pty.Send(data);
-    ASSERT_TRUE(WaitSlaveInput(pty, 600));
+    ASSERT_TRUE(WaitInput(port, 600));
     ASSERT_TRUE(PumpUntil(pty, [&] { return got.bytes.size() >= 600; }));
     EXPECT_EQ(got.sizes, (std::vector<std::size_t>{269, 269, 62}));
     EXPECT_EQ(got.bytes, data);
 }
 
+// A chunk tells when its bytes came off the device, not when the UI thread got round to them:
+// the bytes are read while the UI thread is busy elsewhere, and a slow receiver of the first chunk
+// does not make the later ones late.
+TEST_F(PtyPort, EachChunkTellsWhenItsBytesWereRead) {
+    OpenPort();
+    std::vector<std::uint64_t> at;
+    port.onData = [&](std::span<const std::uint8_t>, std::uint16_t) {
+        at.push_back(port.ArrivalMs());
+        std::this_thread::sleep_for(30ms);  // the work on each chunk takes its time
+    };
+    const std::uint64_t sent = SystemSteadyMs();
+    pty.Send(Pattern(600));
+    std::this_thread::sleep_for(200ms);  // the UI thread is busy meanwhile
+    const std::uint64_t busyUntil = SystemSteadyMs();
+    EXPECT_TRUE(PumpUntil(pty, [&] { return at.size() >= 3; }));
+    ASSERT_EQ(at.size(), 3u);
+    for (const std::uint64_t t : at) {
+        EXPECT_GE(t, sent);
+        EXPECT_LT(t, busyUntil - 100) << "taken when handed on, not when read";
+    }
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
+}
+
 TEST_F(PtyPort, FlushDiscardsWhatWaits) {
     OpenPort();
     pty.Send({0x41, 0x42, 0xFF});
-    ASSERT_TRUE(WaitSlaveInput(pty, 4));
+    ASSERT_TRUE(WaitInput(port, 4));
     port.FlushInput();
+    EXPECT_EQ(port.PendingInput(), 0u);
     EXPECT_EQ(pty.SlaveInputWaiting(), 0);
     pty.Send({0x44, 0x45});
     ASSERT_TRUE(PumpUntil(pty, [&] { return got.bytes.size() >= 2; }));
@@ -242,7 +269,7 @@ TEST_F(PtyPort, FlushOrCloseInsideTheDataCallbackStopsTheRest) {
             }
         };
         pty.Send(Pattern(600));
-        ASSERT_TRUE(WaitSlaveInput(pty, 600));
+        ASSERT_TRUE(WaitInput(port, 600));
         ASSERT_TRUE(PumpUntil(pty, [&] { return !r.sizes.empty(); }));
         for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         EXPECT_EQ(r.sizes, (std::vector<std::size_t>{269})) << (close ? "close" : "flush");

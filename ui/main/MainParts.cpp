@@ -1,10 +1,13 @@
 #include "ui/main/MainParts.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <algorithm>
+#include <array>
 #include <filesystem>
 
 #include "core/Encoding.h"
@@ -27,7 +30,7 @@ QPixmap Round(QColor fill, QColor rim) {
     return pm;
 }
 
-QIcon LampImage(int index) {
+QIcon DrawLamp(int index) {
     switch (index) {
         case 1: return QIcon(Round(QColor(0, 220, 0), QColor(0, 90, 0)));
         case 2: return QIcon(Round(QColor(110, 40, 40), QColor(60, 20, 20)));
@@ -36,21 +39,7 @@ QIcon LampImage(int index) {
     }
 }
 
-}  // namespace
-
-LampButton::LampButton(int imageIndex, QWidget* parent) : QToolButton(parent) {
-    setAutoRaise(true);
-    setFocusPolicy(Qt::NoFocus);
-    SetImageIndex(imageIndex);
-}
-
-void LampButton::SetImageIndex(int index) {
-    if (index == index_ && !icon().isNull()) return;
-    index_ = index;
-    setIcon(LampImage(index));
-}
-
-QIcon ButtonImage(int index) {
+QIcon DrawButton(int index) {
     QPixmap pm(20, 20);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -77,6 +66,52 @@ QIcon ButtonImage(int index) {
     }
     return QIcon(pm);
 }
+
+// The four lamp pictures and the four button pictures, each drawn once and then shared by every
+// button that shows it: a lamp changes many times a second, and a new icon per change would leave
+// a new cached rendering behind each time. They live as long as the application object, so none
+// outlives it, and a later application draws its own.
+class Pictures final : public QObject {
+public:
+    explicit Pictures(QObject* parent) : QObject(parent) {
+        for (int i = 0; i < kCount; ++i) {
+            lamps[static_cast<std::size_t>(i)] = DrawLamp(i);
+            buttons[static_cast<std::size_t>(i)] = DrawButton(i);
+        }
+    }
+    static constexpr int kCount = 4;
+    std::array<QIcon, kCount> lamps;
+    std::array<QIcon, kCount> buttons;
+};
+
+Pictures& SharedPictures() {
+    static QPointer<Pictures> pictures;
+    if (pictures.isNull()) pictures = new Pictures(QCoreApplication::instance());
+    return *pictures;
+}
+
+// An index outside 0..3 shows the picture `other`.
+std::size_t PictureIndex(int index, std::size_t other) {
+    return index >= 0 && index < Pictures::kCount ? static_cast<std::size_t>(index) : other;
+}
+
+}  // namespace
+
+const QIcon& LampImage(int index) { return SharedPictures().lamps[PictureIndex(index, 0)]; }
+
+LampButton::LampButton(int imageIndex, QWidget* parent) : QToolButton(parent) {
+    setAutoRaise(true);
+    setFocusPolicy(Qt::NoFocus);
+    SetImageIndex(imageIndex);
+}
+
+void LampButton::SetImageIndex(int index) {
+    if (index == index_ && !icon().isNull()) return;
+    index_ = index;
+    setIcon(LampImage(index));
+}
+
+const QIcon& ButtonImage(int index) { return SharedPictures().buttons[PictureIndex(index, 3)]; }
 
 RecentFiles::RecentFiles(QMenu* menu, std::function<void(const std::string&)> chosen)
     : QObject(menu), menu_(menu), chosen_(std::move(chosen)) {}

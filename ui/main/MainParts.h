@@ -27,8 +27,11 @@ private:
     int index_ = 0;
 };
 
-// Pictures of the state buttons: 0 offline, 1 online, 2 log view, 3 online view.
-QIcon ButtonImage(int index);
+// Pictures of the state buttons: 0 offline, 1 online, 2 log view, 3 online view. Each picture is
+// drawn once (after the application object exists) and shared, as are the lamps' pictures.
+const QIcon& ButtonImage(int index);
+// The lamp pictures by image index: 0 receive dark, 1 receive lit, 2 transmit dark, 3 transmit lit.
+const QIcon& LampImage(int index);
 
 // The recent files: at most six names, newest first, shown in a menu after a given action.
 class RecentFiles final : public QObject {
