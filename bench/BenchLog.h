@@ -14,9 +14,13 @@
 #include <string>
 #include <system_error>
 
+#include "core/Channel.h"
+#include "core/Texts.h"
 #include "core/Z2Dat.h"
 #include "log/LogFormat.h"
 #include "log/LogStore.h"
+#include "log/LogView.h"
+#include "log/OnlineView.h"
 
 namespace z102::bench {
 
@@ -37,6 +41,28 @@ struct TempFolder {
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 };
+
+// The program offline without a window: the globals initialised, the English texts of progDir
+// loaded (with the channel parameters derived when initChannels), the data in dataDir, the
+// online view off, and the log view's metrics those of a 1200 x 800 window drawing nowhere.
+// Aborts when the texts do not load.
+inline void SetUpOfflineView(const std::string& progDir, const std::string& dataDir, bool initChannels) {
+    core::Z2DatInit();
+    core::AllgVar.ProgDir = progDir;
+    if (!core::TxtLaden(1)) std::abort();
+    if (initChannels) core::ComAlleInit();
+    core::AllgVar.DataDir = dataDir;
+    core::Setup.startOnline = 0;
+    core::Setup.startOnlineView = 0;
+    log::ScrSetSurface(nullptr);
+    log::ScrWindow w;
+    w.clientWidth = 1200;
+    w.clientHeight = 800;
+    w.statusBarHeight = 20;
+    w.controlBarHeight = 30;
+    log::ScrMetricsInit(w);
+    log::LogViewInstallHooks();
+}
 
 inline constexpr std::int32_t kPerBlock = 860;    // fixed frames of 38 bytes in one block
 inline constexpr std::int32_t kRareEvery = 1000;  // every 1000th block starts with a record of channel code 3

@@ -46,20 +46,7 @@ void Setup() {
     static bool done = false;
     if (done) return;
     done = true;
-    core::Z2DatInit();
-    core::AllgVar.ProgDir = Z102_TEXTS_DIR "/";
-    if (!core::TxtLaden(1)) std::abort();
-    core::AllgVar.DataDir = Temp().dir.string() + "/";
-    core::Setup.startOnline = 0;
-    core::Setup.startOnlineView = 0;
-    log::ScrSetSurface(nullptr);
-    log::ScrWindow w;
-    w.clientWidth = 1200;
-    w.clientHeight = 800;
-    w.statusBarHeight = 20;
-    w.controlBarHeight = 30;
-    log::ScrMetricsInit(w);
-    log::LogViewInstallHooks();
+    bench::SetUpOfflineView(Z102_TEXTS_DIR "/", Temp().dir.string() + "/", false);
 }
 
 // A full log of `blocks` blocks in the temporary folder.

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench/BenchLog.h"
+#include "bench/BenchWindow.h"
 #include "bench/PeakMemory.h"
 #include "core/ProgStart.h"
 #include "core/Texts.h"
@@ -58,29 +59,7 @@ using z102::testing::Variable;
 }
 
 // Isolated home, data, config and runtime folders for the run, set before the application starts.
-class Folders {
-public:
-    Folders() {
-        root_ = std::filesystem::temp_directory_path() / ("z102-mainbench-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(root_);
-        for (const char* sub : {"home", "data", "config", "run", "logs"}) std::filesystem::create_directories(root_ / sub);
-        ::setenv("HOME", (root_ / "home").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-        std::filesystem::permissions(root_ / "run", std::filesystem::perms::owner_all);
-        ::setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
-    }
-    ~Folders() {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    Folders(const Folders&) = delete;
-    Folders& operator=(const Folders&) = delete;
-    const std::filesystem::path& Root() const { return root_; }
-
-private:
-    std::filesystem::path root_;
-};
+using Folders = bench::WindowFolders;
 
 // The running program, for the whole run.
 class Program {
@@ -425,18 +404,4 @@ BENCHMARK(BM_FilteredHomeMaxLog)->Unit(benchmark::kMillisecond)->UseRealTime()->
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    const Folders folders;
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    {
-        Program program(folders);
-        g_program = &program;
-        benchmark::RunSpecifiedBenchmarks();
-        g_program = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::RunWindowBenchmarks(argc, argv, "z102-mainbench", g_program); }

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchWindow.h"
 #include "bench/PeakMemory.h"
 #include "core/ProgStart.h"
 #include "core/SendListRows.h"
@@ -39,30 +40,6 @@ using namespace z102;
     std::fprintf(stderr, "sendlist_bench: %s\n", what);
     std::abort();
 }
-
-// Isolated home, data, config and runtime folders for the run, set before the application starts.
-class Folders {
-public:
-    Folders() {
-        root_ = std::filesystem::temp_directory_path() / ("z102-sendlistbench-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(root_);
-        for (const char* sub : {"home", "data", "config", "run"}) std::filesystem::create_directories(root_ / sub);
-        ::setenv("HOME", (root_ / "home").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-        std::filesystem::permissions(root_ / "run", std::filesystem::perms::owner_all);
-        ::setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
-    }
-    ~Folders() {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    Folders(const Folders&) = delete;
-    Folders& operator=(const Folders&) = delete;
-
-private:
-    std::filesystem::path root_;
-};
 
 // The running program with the editor of list 1 open, for the whole run.
 class Program {
@@ -170,18 +147,4 @@ BENCHMARK(BM_PageDownThroughTheList)->Unit(benchmark::kMillisecond)->UseRealTime
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    const Folders folders;
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    {
-        Program program;
-        g_program = &program;
-        benchmark::RunSpecifiedBenchmarks();
-        g_program = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::RunWindowBenchmarks(argc, argv, "z102-sendlistbench", g_program); }

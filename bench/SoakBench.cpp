@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/BenchLog.h"
+#include "bench/BenchWindow.h"
 #include "bench/PeakMemory.h"
 #include "core/ProgStart.h"
 #include "core/SendRecords.h"
@@ -57,21 +58,7 @@ double RssMiB() {
 }
 
 // Isolated home, data, config and runtime folders for the run, set before the application starts.
-class Folders {
-public:
-    Folders() {
-        for (const char* sub : {"home", "data", "config", "run", "logs"}) std::filesystem::create_directories(root_.dir / sub);
-        ::setenv("HOME", (root_.dir / "home").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (root_.dir / "data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (root_.dir / "config").c_str(), 1);
-        std::filesystem::permissions(root_.dir / "run", std::filesystem::perms::owner_all);
-        ::setenv("XDG_RUNTIME_DIR", (root_.dir / "run").c_str(), 1);
-    }
-    const std::filesystem::path& Root() const { return root_.dir; }
-
-private:
-    bench::TempFolder root_{"z102-soak"};
-};
+using Folders = bench::WindowFolders;
 
 constexpr std::int32_t kBaudIndex115200 = 13;
 constexpr std::uint64_t kTickMs = 55;
@@ -277,18 +264,4 @@ BENCHMARK(BM_SoakBothChannels115200)->ArgName("simulated_s")->Arg(3600)->Arg(864
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    const Folders folders;
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    {
-        Program program(folders);
-        g_program = &program;
-        benchmark::RunSpecifiedBenchmarks();
-        g_program = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::RunWindowBenchmarks(argc, argv, "z102-soak", g_program); }

@@ -21,6 +21,7 @@
 #include "core/Texts.h"
 #include "core/Z2Dat.h"
 #include "tests/core/RecordImage.h"
+#include "tests/core/SendFileTestSupport.h"
 
 namespace z102::core {
 namespace {
@@ -28,12 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ByteImage;
 using testing::HexDiff;
-
-std::uint32_t FloatBits(float f) {
-    std::uint32_t u = 0;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
 
 // Every byte of a telegram, so that an untouched field shows up as a difference.
 T_SeTe Pattern(std::uint8_t fill) {
@@ -46,24 +41,8 @@ std::string Diff(const T_SeTe& expected, const T_SeTe& actual) {
     return HexDiff(ByteImage::Of(expected), ByteImage::Of(actual));
 }
 
-class SendFilesTest : public ::testing::Test {
+class SendFilesTest : public SendFileFixture {
 protected:
-    void SetUp() override {
-        Z2DatInit();
-        AllgVar.ProgDir = std::string(Z102_TEXTS_DIR) + "/";
-        TextLoadResult texts = ReadProgramTexts(1);
-        ASSERT_EQ(texts.error, 0) << TextLoadMessage(texts);
-        AllgVar.TxtList = std::move(texts.texts);
-        TxtNachLaden();
-        AllgVar.tz = U';';
-        // Common address of two octets in two parts of 8 bits; object address of 3 octets.
-        ParAlg.calg = 2;
-        ParAlg.oalg = 3;
-        ParAlg.oastr.anz = 1;
-        ParAlg.oastr.fd[0] = 24;
-    }
-    void TearDown() override { Z2DatInit(); }
-
     // A telegram whose every field the file holds differs from its default, over a pattern of 0x5A
     // in all bytes the file does not hold.
     static T_SeTe Sample() {
@@ -508,17 +487,11 @@ class SendFilesDiskTest : public SendFilesTest {
 protected:
     void SetUp() override {
         SendFilesTest::SetUp();
-        dir_ = fs::temp_directory_path() / ("z102-sendfiles-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = FreshTempDir("z102-sendfiles");
     }
     void TearDown() override {
         fs::remove_all(dir_);
         SendFilesTest::TearDown();
-    }
-    static std::string ReadAll(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     static void Write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
     fs::path dir_;

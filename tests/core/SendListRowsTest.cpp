@@ -22,6 +22,7 @@
 #include "core/Texts.h"
 #include "core/Up1.h"
 #include "core/Z2Dat.h"
+#include "tests/core/SendFileTestSupport.h"
 
 namespace z102::core {
 
@@ -46,12 +47,6 @@ T_SeLiEl Row(int aktiv, std::uint32_t oa, int typ, int urs, std::uint32_t wert, 
 // A row that no test line produces: shows a row left alone.
 const T_SeLiEl kSentinel = Row(0, 4242, 99, 98, 97, 96);
 
-std::uint32_t FloatBits(float f) {
-    std::uint32_t u = 0;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-
 // Fields joined, each followed by the separator.
 std::string Fields(const std::vector<std::string>& f, const std::string& sep = ";") {
     std::string s;
@@ -72,23 +67,8 @@ std::string ExportLine(bool withLa, const std::string& typ, const std::string& u
 
 // A fresh run with the English program texts of the source tree, ';' as the separator, a common
 // address of two octets and object addresses of three.
-class SendListRowsTest : public ::testing::Test {
+class SendListRowsTest : public SendFileFixture {
 protected:
-    void SetUp() override {
-        Z2DatInit();
-        AllgVar.ProgDir = std::string(Z102_TEXTS_DIR) + "/";
-        TextLoadResult texts = ReadProgramTexts(1);
-        ASSERT_EQ(texts.error, 0) << TextLoadMessage(texts);
-        AllgVar.TxtList = std::move(texts.texts);
-        TxtNachLaden();
-        AllgVar.tz = U';';
-        ParAlg.calg = 2;
-        ParAlg.oalg = 3;
-        ParAlg.oastr.anz = 1;
-        ParAlg.oastr.fd[0] = 24;
-    }
-    void TearDown() override { Z2DatInit(); }
-
     // List n as the program sets it up, with row i (of count rows) active, object address i,
     // type 2, cause 3, value 10 * i and qualifier i mod 256: every row tells where it came from.
     static T_SeLi Numbered(int count = kRows, int n = 1) {
@@ -602,17 +582,11 @@ class SendListDiskTest : public SendListFileTest {
 protected:
     void SetUp() override {
         SendListFileTest::SetUp();
-        dir_ = fs::temp_directory_path() / ("z102-sendlist-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = FreshTempDir("z102-sendlist");
     }
     void TearDown() override {
         fs::remove_all(dir_);
         SendListFileTest::TearDown();
-    }
-    static std::string ReadAll(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     fs::path dir_;
 };

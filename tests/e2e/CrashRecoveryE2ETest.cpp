@@ -45,10 +45,9 @@ std::vector<Record> DecodeLog(const std::string& f) {
     EXPECT_EQ(Dword(f, 0), kMagic);
     EXPECT_EQ(Dword(f, 8), 2000u) << "closed properly";
     EXPECT_EQ(Dword(f, kCtrl), 128u);
-    const std::int32_t blanz = Int(f, kCtrl + 4);
-    const std::int32_t blalt = Int(f, kCtrl + 8);
-    const std::int32_t blakt = Int(f, kCtrl + 12);
-    if (blanz < 1 || blalt < 0 || blalt >= blanz || blakt < 0 || blakt >= blanz) {
+    const LogRing ring = ReadLogRing(f);
+    const std::int32_t blanz = ring.blocks, blalt = ring.oldest, blakt = ring.newest;
+    if (!ring.Valid()) {
         ADD_FAILURE() << "control block: blocks " << blanz << " oldest " << blalt << " newest " << blakt;
         return out;
     }
@@ -115,15 +114,7 @@ std::vector<Record> DecodeLog(const std::string& f) {
 Bytes CountedFrame(std::uint32_t k) {
     const Bytes data = {0x08, 0x01, 0x64, 0x01, 0x05, 0x01, static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 8),
                         static_cast<std::uint8_t>(k >> 16), static_cast<std::uint8_t>(k >> 24)};
-    Bytes f = {0x68, static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(data.size()), 0x68};
-    std::uint8_t sum = 0;
-    for (const std::uint8_t o : data) {
-        f.push_back(o);
-        sum = static_cast<std::uint8_t>(sum + o);
-    }
-    f.push_back(sum);
-    f.push_back(0x16);
-    return f;
+    return VariableFrame(data);
 }
 
 // The counter of a logged frame of that form; -1 for anything else.

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/E2eSupport.h"
+
 extern char** environ;
 
 namespace z102::e2e {
@@ -144,4 +146,18 @@ private:
 };
 
 }  // namespace xdisplay
+
+// The folder tree of IsolatedProgram, with the environment for a program (and xdotool) on a
+// virtual display instead of the offscreen platform.
+class DisplayProgram : public IsolatedProgram {
+protected:
+    std::vector<std::string> DisplayEnv(const std::string& display) const {
+        std::vector<std::string> env;
+        for (const auto& e : env_)
+            if (e.rfind("QT_QPA_PLATFORM=", 0) != 0) env.push_back(e);
+        env.push_back("QT_QPA_PLATFORM=xcb");
+        env.push_back("DISPLAY=" + display);
+        return env;
+    }
+};
 }  // namespace z102::e2e

@@ -6,6 +6,7 @@
 // program's readers.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -23,6 +25,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -181,6 +184,87 @@ struct Pty {
         return done == b.size();
     }
 };
+
+// Two pseudo-terminals joined like a null-modem cable: copies every byte that arrives at one
+// master side to the other one, both ways, on a thread of its own, and keeps what each side sent.
+class Cable {
+public:
+    Cable(int a, int b) : fd_{a, b}, thread_([this] { Run(); }) {}
+    ~Cable() {
+        stop_ = true;
+        thread_.join();
+    }
+    Cable(const Cable&) = delete;
+    Cable& operator=(const Cable&) = delete;
+
+    // What the program sent on side i (0: the first master side, 1: the second) so far.
+    std::vector<std::uint8_t> Sent(int i) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return sent_[i];
+    }
+
+private:
+    void Run() {
+        while (!stop_) {
+            pollfd p[2] = {{fd_[0], POLLIN, 0}, {fd_[1], POLLIN, 0}};
+            if (::poll(p, 2, 20) <= 0) continue;
+            for (int i = 0; i < 2; ++i) {
+                if (!(p[i].revents & POLLIN)) continue;
+                std::uint8_t buf[512];
+                const ssize_t got = ::read(fd_[i], buf, sizeof buf);
+                if (got <= 0) continue;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    sent_[i].insert(sent_[i].end(), buf, buf + got);
+                }
+                // The far side is read continuously, so a full queue drains within moments.
+                std::size_t done = 0;
+                const auto deadline = std::chrono::steady_clock::now() + 5s;
+                while (done < static_cast<std::size_t>(got) && !stop_ && std::chrono::steady_clock::now() < deadline) {
+                    const ssize_t w = ::write(fd_[1 - i], buf + done, static_cast<std::size_t>(got) - done);
+                    if (w > 0) {
+                        done += static_cast<std::size_t>(w);
+                    } else {
+                        std::this_thread::sleep_for(1ms);
+                    }
+                }
+            }
+        }
+    }
+
+    int fd_[2];
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<std::uint8_t> sent_[2];
+    std::thread thread_;  // last: starts once everything it uses exists
+};
+
+// A variable frame 68 L L 68 data CS 16 around the given user data.
+inline std::vector<std::uint8_t> VariableFrame(const std::vector<std::uint8_t>& data) {
+    std::vector<std::uint8_t> f = {0x68, static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(data.size()), 0x68};
+    std::uint8_t sum = 0;
+    for (const std::uint8_t o : data) {
+        f.push_back(o);
+        sum = static_cast<std::uint8_t>(sum + o);
+    }
+    f.push_back(sum);
+    f.push_back(0x16);
+    return f;
+}
+
+// The block ring of a log file as its control block (at offset 2000 of the header) names it:
+// the number of blocks, the oldest one and the one being filled.
+struct LogRing {
+    std::int32_t blocks = 0;
+    std::int32_t oldest = 0;
+    std::int32_t newest = 0;
+    bool Valid() const { return blocks >= 1 && oldest >= 0 && oldest < blocks && newest >= 0 && newest < blocks; }
+};
+inline LogRing ReadLogRing(const std::string& f) {
+    constexpr std::size_t kControl = 2000;
+    return {static_cast<std::int32_t>(Dword(f, kControl + 4)), static_cast<std::int32_t>(Dword(f, kControl + 8)),
+            static_cast<std::int32_t>(Dword(f, kControl + 12))};
+}
 
 // Writes the parameter file `name` with the program's own writer: the records at their defaults,
 // channel 1 on COM 1 at 9600 baud, 8 data bits, no parity, one stop bit, then what `set` changes.

@@ -35,62 +35,6 @@ std::string Hex(const Bytes& b) {
     return s;
 }
 
-// ---------------------------------------------------------------- the null-modem cable
-
-// Copies every byte that arrives at one master side to the other one, both ways, on a thread of
-// its own, and keeps what each channel put on its line.
-class Cable {
-public:
-    Cable(int a, int b) : fd_{a, b}, thread_([this] { Run(); }) {}
-    ~Cable() {
-        stop_ = true;
-        thread_.join();
-    }
-    Cable(const Cable&) = delete;
-    Cable& operator=(const Cable&) = delete;
-
-    // What the program sent on side i (0: channel 1, 1: channel 2) so far.
-    Bytes Sent(int i) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return sent_[i];
-    }
-
-private:
-    void Run() {
-        while (!stop_) {
-            pollfd p[2] = {{fd_[0], POLLIN, 0}, {fd_[1], POLLIN, 0}};
-            if (::poll(p, 2, 20) <= 0) continue;
-            for (int i = 0; i < 2; ++i) {
-                if (!(p[i].revents & POLLIN)) continue;
-                std::uint8_t buf[512];
-                const ssize_t got = ::read(fd_[i], buf, sizeof buf);
-                if (got <= 0) continue;
-                {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    sent_[i].insert(sent_[i].end(), buf, buf + got);
-                }
-                // The far side is read continuously, so a full queue drains within moments.
-                std::size_t done = 0;
-                const auto deadline = std::chrono::steady_clock::now() + 5s;
-                while (done < static_cast<std::size_t>(got) && !stop_ && std::chrono::steady_clock::now() < deadline) {
-                    const ssize_t w = ::write(fd_[1 - i], buf + done, static_cast<std::size_t>(got) - done);
-                    if (w > 0) {
-                        done += static_cast<std::size_t>(w);
-                    } else {
-                        std::this_thread::sleep_for(1ms);
-                    }
-                }
-            }
-        }
-    }
-
-    int fd_[2];
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    Bytes sent_[2];
-    std::thread thread_;  // last: starts once everything it uses exists
-};
-
 int Count(const Bytes& stream, const Bytes& frame) {
     int n = 0;
     for (auto it = stream.begin(); (it = std::search(it, stream.end(), frame.begin(), frame.end())) != stream.end(); ++it) ++n;
@@ -144,10 +88,9 @@ struct Record {
 // chain (lga forward, lgv backward) and checking it against the block header as it goes.
 std::vector<Record> DecodeLog(const std::string& f) {
     std::vector<Record> out;
-    const auto blanz = static_cast<std::int32_t>(Dword(f, kCtrl + 4));
-    const auto blalt = static_cast<std::int32_t>(Dword(f, kCtrl + 8));
-    const auto blakt = static_cast<std::int32_t>(Dword(f, kCtrl + 12));
-    if (blanz < 1 || blalt < 0 || blalt >= blanz || blakt < 0 || blakt >= blanz) {
+    const LogRing ring = ReadLogRing(f);
+    const std::int32_t blanz = ring.blocks, blalt = ring.oldest, blakt = ring.newest;
+    if (!ring.Valid()) {
         ADD_FAILURE() << "control block: blocks " << blanz << " oldest " << blalt << " current " << blakt;
         return out;
     }

@@ -31,62 +31,15 @@ std::string Hex(const Bytes& b) {
     return s.str();
 }
 
-// Copies what arrives at each master side to the other one and keeps what each side sent.
-class Cable {
-public:
-    Cable(int a, int b) : fd_{a, b}, thread_([this] { Run(); }) {}
-    ~Cable() {
-        stop_ = true;
-        thread_.join();
-    }
-    Cable(const Cable&) = delete;
-    Cable& operator=(const Cable&) = delete;
-    Bytes Sent(int i) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return sent_[i];
-    }
-
-private:
-    void Run() {
-        while (!stop_) {
-            pollfd p[2] = {{fd_[0], POLLIN, 0}, {fd_[1], POLLIN, 0}};
-            if (::poll(p, 2, 20) <= 0) continue;
-            for (int i = 0; i < 2; ++i) {
-                if (!(p[i].revents & POLLIN)) continue;
-                std::uint8_t buf[512];
-                const ssize_t got = ::read(fd_[i], buf, sizeof buf);
-                if (got <= 0) continue;
-                {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    sent_[i].insert(sent_[i].end(), buf, buf + got);
-                }
-                std::size_t done = 0;
-                const auto deadline = std::chrono::steady_clock::now() + 5s;
-                while (done < static_cast<std::size_t>(got) && !stop_ && std::chrono::steady_clock::now() < deadline) {
-                    const ssize_t w = ::write(fd_[1 - i], buf + done, static_cast<std::size_t>(got) - done);
-                    if (w > 0) done += static_cast<std::size_t>(w);
-                    else std::this_thread::sleep_for(1ms);
-                }
-            }
-        }
-    }
-    int fd_[2];
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    Bytes sent_[2];
-    std::thread thread_;
-};
-
 // The frame records of a log file (channel code, frame bytes), read from its byte layout: a
 // 2128-byte header whose control block names the blocks, 32768-byte blocks of a 64-byte header
 // and records of 32 + length bytes (rounded up to even) whose frame starts at offset 30.
 std::vector<std::pair<int, Bytes>> LogFrames(const std::string& f) {
-    constexpr std::size_t kHdr = 2128, kCtrl = 2000, kBlk = 32768, kBlkHead = 64;
+    constexpr std::size_t kHdr = 2128, kBlk = 32768, kBlkHead = 64;
     std::vector<std::pair<int, Bytes>> out;
-    const auto blanz = static_cast<std::int32_t>(Dword(f, kCtrl + 4));
-    const auto blalt = static_cast<std::int32_t>(Dword(f, kCtrl + 8));
-    const auto blakt = static_cast<std::int32_t>(Dword(f, kCtrl + 12));
-    if (blanz < 1 || blalt < 0 || blalt >= blanz || blakt < 0 || blakt >= blanz) return out;
+    const LogRing ring = ReadLogRing(f);
+    const std::int32_t blanz = ring.blocks, blalt = ring.oldest, blakt = ring.newest;
+    if (!ring.Valid()) return out;
     for (std::int32_t n = blalt;; n = (n + 1) % blanz) {
         const std::size_t base = kHdr + static_cast<std::size_t>(n) * kBlk;
         if (base + kBlk > f.size()) break;
@@ -106,17 +59,8 @@ std::vector<std::pair<int, Bytes>> LogFrames(const std::string& f) {
     return out;
 }
 
-class SendListEditorE2E : public IsolatedProgram {
+class SendListEditorE2E : public DisplayProgram {
 protected:
-    // The program's environment on the virtual display instead of the offscreen platform.
-    std::vector<std::string> DisplayEnv(const std::string& display) const {
-        std::vector<std::string> env;
-        for (const auto& e : env_)
-            if (e.rfind("QT_QPA_PLATFORM=", 0) != 0) env.push_back(e);
-        env.push_back("QT_QPA_PLATFORM=xcb");
-        env.push_back("DISPLAY=" + display);
-        return env;
-    }
     // The first visible window that xdotool finds by the way how (--classname, --name) and the
     // pattern, waited for while the program runs; empty when none appeared.
     static std::string WaitWindow(const fs::path& xdotool, const std::vector<std::string>& env, const std::string& how,

@@ -40,68 +40,12 @@ std::string Hex(const Bytes& b) {
     return s;
 }
 
-// Copies what arrives at each master side to the other one and keeps what each side sent.
-class Cable {
-public:
-    Cable(int a, int b) : fd_{a, b}, thread_([this] { Run(); }) {}
-    ~Cable() {
-        stop_ = true;
-        thread_.join();
-    }
-    Cable(const Cable&) = delete;
-    Cable& operator=(const Cable&) = delete;
-    Bytes Sent(int i) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return sent_[i];
-    }
-
-private:
-    void Run() {
-        while (!stop_) {
-            pollfd p[2] = {{fd_[0], POLLIN, 0}, {fd_[1], POLLIN, 0}};
-            if (::poll(p, 2, 20) <= 0) continue;
-            for (int i = 0; i < 2; ++i) {
-                if (!(p[i].revents & POLLIN)) continue;
-                std::uint8_t buf[512];
-                const ssize_t got = ::read(fd_[i], buf, sizeof buf);
-                if (got <= 0) continue;
-                {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    sent_[i].insert(sent_[i].end(), buf, buf + got);
-                }
-                std::size_t done = 0;
-                const auto deadline = std::chrono::steady_clock::now() + 5s;
-                while (done < static_cast<std::size_t>(got) && !stop_ && std::chrono::steady_clock::now() < deadline) {
-                    const ssize_t w = ::write(fd_[1 - i], buf + done, static_cast<std::size_t>(got) - done);
-                    if (w > 0) done += static_cast<std::size_t>(w);
-                    else std::this_thread::sleep_for(1ms);
-                }
-            }
-        }
-    }
-
-    int fd_[2];
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    Bytes sent_[2];
-    std::thread thread_;  // last: starts once everything it uses exists
-};
-
 bool Contains(const Bytes& stream, const Bytes& frame) {
     return std::search(stream.begin(), stream.end(), frame.begin(), frame.end()) != stream.end();
 }
 
-class TelegramEditorE2E : public IsolatedProgram {
+class TelegramEditorE2E : public DisplayProgram {
 protected:
-    std::vector<std::string> DisplayEnv(const std::string& display) const {
-        std::vector<std::string> env;
-        for (const auto& e : env_)
-            if (e.rfind("QT_QPA_PLATFORM=", 0) != 0) env.push_back(e);
-        env.push_back("QT_QPA_PLATFORM=xcb");
-        env.push_back("DISPLAY=" + display);
-        return env;
-    }
-
     // The settings the program finds in its data folder: English texts, Shift+Fn opens the
     // telegram editor. Written as the record's bytes.
     void WriteSettings() {

@@ -57,7 +57,6 @@ struct Written {
 // ---------------------------------------------------------------- the log file, decoded
 
 constexpr std::size_t kHdrSize = 2128;
-constexpr std::size_t kCtrl = 2000;
 constexpr std::size_t kBlkSize = 32768;
 constexpr std::size_t kBlkHead = 64;
 
@@ -72,10 +71,9 @@ struct Record {
 // that does not hold together is a failure.
 std::vector<Record> DecodeLog(const std::string& f) {
     std::vector<Record> out;
-    const auto blanz = static_cast<std::int32_t>(Dword(f, kCtrl + 4));
-    const auto blalt = static_cast<std::int32_t>(Dword(f, kCtrl + 8));
-    const auto blakt = static_cast<std::int32_t>(Dword(f, kCtrl + 12));
-    if (f.size() < kHdrSize || blanz < 1 || blalt < 0 || blalt >= blanz || blakt < 0 || blakt >= blanz) {
+    const LogRing ring = ReadLogRing(f);
+    const std::int32_t blanz = ring.blocks, blalt = ring.oldest, blakt = ring.newest;
+    if (f.size() < kHdrSize || !ring.Valid()) {
         ADD_FAILURE() << "control block: size " << f.size() << " blocks " << blanz << " oldest " << blalt << " newest " << blakt;
         return out;
     }
@@ -120,15 +118,7 @@ Bytes Fixed(std::uint8_t c, std::uint8_t a) { return {0x10, c, a, static_cast<st
 // A variable frame whose user data ends in the 16-bit number k.
 Bytes Numbered(std::uint16_t k) {
     const Bytes data = {0x08, 0x01, 0x64, 0x01, 0x05, 0x01, static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 8)};
-    Bytes f = {0x68, static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(data.size()), 0x68};
-    std::uint8_t sum = 0;
-    for (const std::uint8_t o : data) {
-        f.push_back(o);
-        sum = static_cast<std::uint8_t>(sum + o);
-    }
-    f.push_back(sum);
-    f.push_back(0x16);
-    return f;
+    return VariableFrame(data);
 }
 constexpr std::size_t kNumberedSize = 14;
 

@@ -84,13 +84,20 @@ public:
 };
 
 // A one-shot timer moved by hand: Fire() runs the pending expiry as the platform timer would.
+// Given a clock, it also knows when its expiry is due on that clock (dueMs). A test that marks it
+// lost has it never fire by itself, only by Fire().
 class FakeOneShotTimer final : public platform::OneShotTimer {
 public:
+    FakeOneShotTimer() = default;
+    explicit FakeOneShotTimer(FakeClock& clock) : clock_(&clock) {}
     std::uint32_t lastMs = 0;
     int starts = 0;
+    std::uint64_t dueMs = 0;
+    bool lost = false;
     void Start(std::uint32_t ms, std::function<void()> expired) override {
         lastMs = ms;
         ++starts;
+        if (clock_ != nullptr) dueMs = clock_->ms + ms;
         expired_ = std::move(expired);
     }
     void Cancel() override { expired_ = nullptr; }
@@ -102,6 +109,7 @@ public:
     }
 
 private:
+    FakeClock* clock_ = nullptr;
     std::function<void()> expired_;
 };
 

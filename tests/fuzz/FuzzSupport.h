@@ -240,6 +240,21 @@ inline void WriteSeed(const std::string& name, std::string_view s) {
     WriteSeed(name, reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
 }
 
+// Separators of one and of more octets, in the 8-bit code page and not (U+4E00), for the targets
+// that read and write the send files and rows.
+inline constexpr char32_t kSendSeparators[] = {U';', U',', U'\t', U'\u4E00', U'\u00A7', U'\u2022', U' ', U'$'};
+
+// Sets the separator picked by the input's selector octet and, when its bit 3 is set, object
+// addresses of three octets in one part.
+inline void SelectSendFormat(std::uint8_t sel) {
+    core::AllgVar.tz = kSendSeparators[sel % std::size(kSendSeparators)];
+    if ((sel & 0x08) != 0) {
+        core::ParAlg.oalg = 3;
+        core::ParAlg.oastr.anz = 1;
+        core::ParAlg.oastr.fd[0] = 24;
+    }
+}
+
 // Reads the input front to back; past its end every read gives 0.
 class Input {
 public:

@@ -24,7 +24,6 @@ using namespace std::string_literals;
 namespace {
 
 constexpr int kRows = core::kSeLiRows;
-constexpr char32_t kSeparators[] = {U';', U',', U'\t', U'\u4E00', U'\u00A7', U'\u2022', U' ', U'$'};
 
 [[noreturn]] void Fail(const char* what) {
     std::fprintf(stderr, "clipboard text: %s\n", what);
@@ -102,12 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Reset();
     fuzz::Input in(data, size);
     const std::uint8_t sel = in.U8();
-    core::AllgVar.tz = kSeparators[sel % std::size(kSeparators)];
-    if ((sel & 0x08) != 0) {
-        core::ParAlg.oalg = 3;
-        core::ParAlg.oastr.anz = 1;
-        core::ParAlg.oastr.fd[0] = 24;
-    }
+    fuzz::SelectSendFormat(sel);
     const int start = 1 + in.U16() % kRows;
     const int cutFirst = in.U16() % (kRows + 2);
     const int cutLen = in.U8();

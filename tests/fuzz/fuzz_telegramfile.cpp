@@ -22,8 +22,7 @@ using namespace z102;
 namespace {
 
 constexpr int kK = 5;
-// Separators of one and of more octets, in the 8-bit code page and not (U+4E00).
-constexpr char32_t kSeparators[] = {U';', U',', U'\t', U'\u4E00', U'\u00A7', U'\u2022', U' ', U'$'};
+constexpr auto& kSeparators = fuzz::kSendSeparators;
 
 [[noreturn]] void Fail(const char* what) {
     std::fprintf(stderr, "telegram file: %s\n", what);
@@ -90,13 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Reset();
     fuzz::Input in(data, size);
     const std::uint8_t sel = in.U8();
-    core::AllgVar.tz = kSeparators[sel % std::size(kSeparators)];
-    if ((sel & 0x08) != 0) {
-        // Object addresses of three octets in one part.
-        core::ParAlg.oalg = 3;
-        core::ParAlg.oastr.anz = 1;
-        core::ParAlg.oastr.fd[0] = 24;
-    }
+    fuzz::SelectSendFormat(sel);
     const auto rest = in.Rest();
     const std::string file = fuzz::TempFile("telegram.txt", rest.data(), rest.size());
 

@@ -26,34 +26,6 @@
 
 namespace z102::testing {
 
-// A one-shot timer on the test's clock: it knows when its expiry is due, and Fire() runs the
-// expiry as the platform timer does. A lost timer never fires by itself (only by Fire()).
-class ClockedTimer final : public platform::OneShotTimer {
-public:
-    explicit ClockedTimer(fakes::FakeClock& clock) : clock_(clock) {}
-    std::uint32_t lastMs = 0;
-    int starts = 0;
-    std::uint64_t dueMs = 0;
-    bool lost = false;
-    void Start(std::uint32_t ms, std::function<void()> expired) override {
-        lastMs = ms;
-        ++starts;
-        dueMs = clock_.ms + ms;
-        expired_ = std::move(expired);
-    }
-    void Cancel() override { expired_ = nullptr; }
-    bool Active() const override { return static_cast<bool>(expired_); }
-    void Fire() {
-        auto f = std::move(expired_);
-        expired_ = nullptr;
-        if (f) f();
-    }
-
-private:
-    fakes::FakeClock& clock_;
-    std::function<void()> expired_;
-};
-
 class TxFixture : public LinkFixture {
 protected:
     void SetUp() override {
@@ -146,7 +118,8 @@ protected:
     }
 
     fakes::FakeSerialPort port{&services.clock};
-    ClockedTimer timer{services.clock};
+    // On the test's clock: it knows when its expiry is due.
+    fakes::FakeOneShotTimer timer{services.clock};
 };
 
 }  // namespace z102::testing
