@@ -26,8 +26,8 @@ constexpr int kMinAsduFrame = 12;
 
 int Lg(const T_Telegramm& te) { return std::clamp<int>(te.lg, 0, static_cast<int>(sizeof te.b)); }
 
-// Octet i of the record, 0 outside its length (the original read what earlier frames had left
-// behind the length of a short frame).
+// Octet i of the record, 0 outside its length, so that a short frame is never judged by octets
+// an earlier, longer frame left behind.
 std::uint8_t At(const T_Telegramm& te, int i) { return i >= 0 && i < Lg(te) ? te.b[i] : std::uint8_t{0}; }
 
 // Little-endian field of n octets (0..2) at position p.
@@ -121,7 +121,7 @@ void SecondaryRequest(T_ComVar& ch, std::uint8_t& code, bool broadcast) {
     if (fc == kFcResetRemoteLink || fc == kFcRequestLinkStatus) return;
     if (broadcast) {
         // A broadcast is for every station: it is accepted when any of them has its link
-        // established (the original also required station 0's link, the one a broadcast selects).
+        // established, whether or not station 0 (the one a broadcast selects) is among them.
         if (!AnyStationEstablished(ch)) code = kStatLinkNotEstablished;
         return;
     }
@@ -335,7 +335,7 @@ void EmTelPruefen(T_ComVar& ch) {
         }
     } else if (te.ta == core::kTaVariable) {
         // The header findings come first, so that a header the framing cut off after four octets
-        // is reported as what is wrong with it (the original reported every such frame as too short).
+        // is reported as what is wrong with it, not merely as a frame that is too short.
         const int l = lg >= 2 ? te.b[1] : -1;
         if (lg >= 3 && te.b[2] != te.b[1]) {
             r = kStatLDiffer;

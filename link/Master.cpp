@@ -42,9 +42,9 @@ int CurrentStation(T_ComVar& ch) {
 std::uint16_t StationMask(T_ComVar& ch) { return BitMaskTab[static_cast<std::size_t>(CurrentStation(ch))]; }
 
 // Sends the frame built into se.te; enters state 2 first when it awaits a reply by the rule the
-// transmit side arms se.wquit with. So a raw frame or a send/no-reply item never starts a time-out
-// that would repeat an older frame or report a false link failure (the original looked at octet 4
-// of whatever was built).
+// transmit side arms se.wquit with, not by octet 4 of whatever was built. So a raw frame or a
+// send/no-reply item never starts a time-out that would repeat an older frame or report a false
+// link failure.
 void SendeGebautes(T_ComVar& ch, Lks ohneAntwort) {
     SetLks(ch, AntwortErwartet(ch) ? Lks::AwaitReply : ohneAntwort);
     SendeSchritt(ch);

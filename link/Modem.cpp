@@ -153,7 +153,7 @@ void ModemAblauf(T_ComVar& ch) {
 void ModemZeiten(T_ComVar& ch) {
     auto& se = ch.se;
     // The timers count timer ticks, not passes of the cycle: a received frame's extra pass must
-    // not shorten a connection (the original counted passes).
+    // not shorten a connection.
     const std::uint32_t elapsed = AllgVar.Tick - ch.modemTick;
     ch.modemTick = AllgVar.Tick;
     if (elapsed == 0) return;

@@ -122,7 +122,7 @@ void SetComboTexts(int n, QComboBox* combo) {
     combo->clear();
     SetLabelText(n, combo);
     SetCtrlTag(combo, kTagHintChoose);
-    // The original raised a conversion error here and the dialog did not open.
+    // A count text that is not a number gives an empty list, so the dialog still opens.
     const int count = std::max(ComboCount(core::TxtHolen(n + 1)), 0);
     for (int i = 0; i < count; ++i) combo->addItem(Txt(n + 2 + i));
     combo->setCurrentIndex(count > 0 ? 0 : -1);

@@ -156,8 +156,8 @@ void FillComCombo(const core::T_ComVar& channel, QComboBox* combo) {
         const int port = core::AllgVar.ComNr[static_cast<std::size_t>(i)];
         if (port == other) continue;
         add(port);
-        // Only a listed entry is selected: the original selected the entry before the own port
-        // when the other channel had the same port, and OK then moved the channel to that port.
+        // Only a listed entry is selected: when the other channel has the same port, no entry is
+        // chosen in its place, so OK never moves the channel to a port the user did not pick.
         if (port == own) combo->setCurrentIndex(combo->count() - 1);
     }
     if (own > platform::kMaxComNumber && combo->currentIndex() == 0) {
@@ -292,8 +292,8 @@ TfmCom::TfmCom(core::T_ComVar& channel, QWidget* mainWindow) : QDialog(mainWindo
     if (bp.pgi >= 0 && bp.pgi < pgctrlCom->count()) pgctrlCom->setCurrentIndex(bp.pgi);
     ShowPortDevice();
 
-    // The proposal follows the baud rate and the frame length. (The original also re-proposed on
-    // every change of the comment text, which threw away a typed time-out.)
+    // The proposal follows the baud rate and the frame length only; editing the comment text
+    // proposes nothing, so a typed time-out is kept.
     connect(cbBaud, &QComboBox::currentIndexChanged, this, [this](int) { GetTimeOut(); });
     connect(edTeLg, &QLineEdit::textChanged, this, [this](const QString&) { GetTimeOut(); });
     connect(cbCom, &QComboBox::currentTextChanged, this, [this](const QString&) { ShowPortDevice(); });
@@ -337,8 +337,8 @@ void TfmCom::SetComFormat() {
 void TfmCom::GetTimeOut() {
     const int pos = cbBaud->currentIndex();
     std::int32_t baud = 0;
-    // A baud text that is not a positive number gives no proposal (the original failed with a
-    // conversion error); neither does a frame length outside its range.
+    // A baud text that is not a positive number gives no proposal, and no error; neither does a
+    // frame length outside its range.
     if (pos < 0 || !core::StrZuInt(core::TxtHolen(kTxtBaudItems + pos), baud) || baud <= 0) return;
     std::int32_t tlg = 0;
     if (!core::StrZuIntBer(edTeLg->text().toStdString(), 1, 261, tlg)) return;
