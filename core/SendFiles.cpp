@@ -180,7 +180,7 @@ std::string SeTeKopf2Text(const T_SeTeKopf& k) {
     return out;
 }
 
-bool SeTeKopf1Parse(std::string_view line, T_SeTeKopf& k) {
+bool SeTeKopf1Parse(std::string_view line, T_SeTeKopf& k, std::int64_t maxZeilen) {
     if (CountSeparators(line, AllgVar.tz) < kHeader1MinSeparators) return false;
     const auto f = SplitFields(line, AllgVar.tz);
     T_SeTeKopf c = k;
@@ -190,12 +190,12 @@ bool SeTeKopf1Parse(std::string_view line, T_SeTeKopf& k) {
     struct Num {
         std::int64_t lo, hi;
     };
-    static constexpr Num kNums[] = {
+    const Num kNums[] = {
         {0, 12},       // trigger
         {0, 272},      // trigger parameter
         {0, 100000},   // repeat count
         {1, 4},        // channel code
-        {0, 100000},   // next frame line / rows per cycle
+        {0, maxZeilen},  // next frame line / rows per cycle
         {0, 1000000},  // repeat interval in ms
         {0, 2},        // link-function kind
         {0, 65535},    // effective link address

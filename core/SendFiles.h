@@ -40,7 +40,9 @@ std::string SeTeKopf1Text(const T_SeTeKopf& k);
 std::string SeTeKopf2Text(const T_SeTeKopf& k);
 // Reads header line 1, all or nothing: true when every field was valid and the header has taken
 // them; false leaves the header unchanged (also for a line of fewer than 12 separators).
-bool SeTeKopf1Parse(std::string_view line, T_SeTeKopf& k);
+// maxZeilen bounds field 6 (a telegram's next frame line; a list's rows per cycle).
+inline constexpr std::int64_t kMaxNextFrameLine = 100000;
+bool SeTeKopf1Parse(std::string_view line, T_SeTeKopf& k, std::int64_t maxZeilen = kMaxNextFrameLine);
 // Reads header line 2 field by field: each valid field is stored at once, the first invalid one
 // ends the reading. A line of fewer than 5 separators changes nothing.
 void SeTeKopf2Parse(std::string_view line, T_SeTeKopf& k);

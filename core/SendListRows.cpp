@@ -26,7 +26,6 @@ constexpr int kTxtQuaPrefix = 29;   // qualifier prefixes in pairs: decimal, int
 constexpr std::size_t kQuaBits = 8;
 constexpr std::int64_t kCaMax = 65535;
 constexpr std::int64_t kMaxRowsPerCycle = 1000000;
-constexpr std::size_t kRowsPerCycleField = 5;  // 0-based field of header line 1
 
 bool SameRow(const T_SeLiEl& a, const T_SeLiEl& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -376,36 +375,9 @@ std::string SeLiDateiText(const T_SeLi& l) {
     return out;
 }
 
-std::string SeLiDateiBytes(const T_SeLi& l) {
-    const std::string text = SeLiDateiText(l);
-    std::string bytes = Utf8ToCp1252(text);
-    // The 8-bit file must read back as the same text: every character has a code there, it does
-    // not begin like a byte-order mark, and it is not also valid UTF-8 with other characters
-    // (a reader takes valid UTF-8 as such). Otherwise the file is UTF-8 with a byte-order mark.
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    const bool markLike = bytes.rfind("\xEF\xBB\xBF", 0) == 0 || bytes.rfind("\xFF\xFE", 0) == 0 || bytes.rfind("\xFE\xFF", 0) == 0;
-    if (Cp1252ToUtf8(bytes) == text && !markLike && (ascii || !IsValidUtf8(bytes))) return bytes;
-    return "\xEF\xBB\xBF" + text;
-}
+std::string SeLiDateiBytes(const T_SeLi& l) { return SendFileBytes(SeLiDateiText(l)); }
 
-bool SeLiKopf1Parse(std::string_view line, T_SeTeKopf& k) {
-    const auto f = SplitFields(line, AllgVar.tz);
-    const auto zeilen = FileFieldInRange(FieldAt(f, kRowsPerCycleField), 0, kMaxRowsPerCycle);
-    if (!zeilen) return SeTeKopf1Parse(line, k);
-    // The shared header reader takes rows per cycle in the telegram's narrower range: it reads the
-    // line with that field set to 0, and the list takes the field's own value.
-    const std::string sep = Utf8FromCode(AllgVar.tz);
-    std::string probe;
-    for (std::size_t i = 0; i < f.size(); ++i) {
-        if (i > 0) probe += sep;
-        probe += i == kRowsPerCycleField ? std::string_view("0") : f[i];
-    }
-    T_SeTeKopf c = k;
-    if (!SeTeKopf1Parse(probe, c)) return false;
-    c.zeilen = static_cast<std::int32_t>(*zeilen);
-    k = c;
-    return true;
-}
+bool SeLiKopf1Parse(std::string_view line, T_SeTeKopf& k) { return SeTeKopf1Parse(line, k, kMaxRowsPerCycle); }
 
 SeLiLoadResult SeLiLoadLines(T_SeLi& l, const std::vector<std::string>& lines, int n) {
     SeLiLoadResult res;

@@ -111,6 +111,7 @@ void EmTelStart(T_ComVar& ch, std::uint8_t c) {
     if (em.bnr > 0) EmTelFertig(ch);
     em.te.b[0] = c;
     em.bnr = 1;
+    em.tlast = em.tchunk;  // a single character is complete with this octet
     em.syn = true;
     switch (c) {
         case kSingleChar:

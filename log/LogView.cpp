@@ -178,6 +178,8 @@ void Validate() {
 // The record numbered anchor + k (k < 0: before anchor), or an invalid position when the log ends
 // first. Where numbers run on without gaps, the k-th record from the one numbered anchor.
 RecordPos ByNumber(std::int32_t anchor, std::int64_t k) {
+    // No log holds 2^31 records: a step that far leaves it (and would wrap the number below).
+    if (k >= INT32_MAX || k <= -INT32_MAX) return {};
     const auto u = [](std::int32_t a) { return static_cast<std::uint32_t>(a); };
     const auto target = static_cast<std::int32_t>(u(anchor) + static_cast<std::uint32_t>(k));
     // Numbers are compared modulo 2^32.

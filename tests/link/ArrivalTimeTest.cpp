@@ -94,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     {{"01 02 03", 100}, {"10 49 01 4A 16", 150}}},
         ArrivalCase{"CutFrameClosedByTheTimeOut", false, {{100, 110, "10 49 01"}}, true, {{"10 49 01", 100}}},
+        ArrivalCase{"SingleCharacterAfterAFrame", false, {{100, 110, "10 49 01 4A 16"}, {180, 190, "E5"}}, true,
+                    {{"10 49 01 4A 16", 100}, {"E5", 180}}},
         ArrivalCase{"FaultyLastOctet", false, {{100, 140, "10 49 01 4A 16", platform::kLineParity}}, false,
                     {{"10 49 01 4A 16 02", 100}}},
         ArrivalCase{"BreakAlone", false, {{300, 320, "", platform::kLineBreak}}, false, {{"05", 300}}},

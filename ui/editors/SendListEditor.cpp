@@ -381,7 +381,6 @@ void TfmSeLi::BuildControls() {
     for (int c = kSeLiColAkt; c < kSeLiColumns; ++c) tableWidth += kSeLiColWidth[c];
     tbObj->setGeometry(kMargin, 0, tableWidth, 200);
     designWidth_ = std::max({kMinWidth, tableWidth + 2 * kMargin, sfPti->x() + sfPti->width() + kMargin});
-    tbObj->onUserCommand = [this] { tbObjUserCommand(); };
     tbObj->onMenu = [this](QPoint p) { TableMenu(p); };
     tbObj->onCopy = [this] { tbObjClipboardCopy(); };
     tbObj->onCut = [this] { tbObjClipboardCut(); };

@@ -127,7 +127,6 @@ public:
     bool HasSelection() const;
 
     // Set by the editor window.
-    std::function<void()> onUserCommand;          // F12 in the table
     std::function<void(QPoint global)> onMenu;    // right mouse button, menu key
     std::function<void()> onCopy, onCut, onPaste; // Ctrl+C, Ctrl+X, Ctrl+V
     std::function<void()> onActiveCellChanged;    // the current cell moved
