@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/ProgStart.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "platform/qt/QtServices.h"
 #include "platform/qt/SignalCloser.h"
-#include "ui/main/Z102F.h"
+#include "ui/main/MainWindow.h"
 
 int main(int argc, char** argv) {
     // From the first moment, SIGTERM, SIGINT and SIGHUP end the program in order.

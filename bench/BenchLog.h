@@ -16,7 +16,7 @@
 
 #include "core/Channel.h"
 #include "core/Texts.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "log/LogFormat.h"
 #include "log/LogStore.h"
 #include "log/LogView.h"

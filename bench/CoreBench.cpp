@@ -4,7 +4,7 @@
 
 #include "bench/PeakMemory.h"
 #include "core/Texts.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "bench/BenchLog.h"
 #include "bench/PeakMemory.h"
 #include "core/Channel.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "link/Ft12.h"
 #include "link/Receive.h"
 #include "log/LogStore.h"

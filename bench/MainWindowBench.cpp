@@ -35,7 +35,7 @@
 #include "bench/PeakMemory.h"
 #include "core/ProgStart.h"
 #include "core/Texts.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "link/Ft12.h"
 #include "log/LogFormat.h"
 #include "log/LogStore.h"
@@ -44,7 +44,7 @@
 #include "tests/fakes/Fakes.h"
 #include "tests/link/LinkTestSupport.h"
 #include "ui/display/TelegramArea.h"
-#include "ui/main/Z102F.h"
+#include "ui/main/MainWindow.h"
 
 namespace {
 

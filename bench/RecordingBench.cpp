@@ -16,7 +16,7 @@
 
 #include "bench/BenchLog.h"
 #include "bench/PeakMemory.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "log/LogStore.h"
 #include "log/Recording.h"
 #include "log/ScrRing.h"

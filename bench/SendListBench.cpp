@@ -25,12 +25,12 @@
 #include "core/ProgStart.h"
 #include "core/SendListRows.h"
 #include "core/Texts.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "tests/fakes/FakeSerialPort.h"
 #include "tests/fakes/Fakes.h"
 #include "ui/editors/SendListEditor.h"
 #include "ui/editors/SendListModel.h"
-#include "ui/main/Z102F.h"
+#include "ui/main/MainWindow.h"
 
 namespace {
 

@@ -32,12 +32,12 @@
 #include "core/ProgStart.h"
 #include "core/SendRecords.h"
 #include "core/Texts.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "link/Ft12.h"
 #include "log/LogStore.h"
 #include "tests/fakes/FakeSerialPort.h"
 #include "tests/fakes/Fakes.h"
-#include "ui/main/Z102F.h"
+#include "ui/main/MainWindow.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 
 #include "core/Protocol.h"
 #include "core/TimeBase.h"
-#include "core/Z2Dat.h"
-#include "interpret/TeleAusgabe.h"
+#include "core/Records.h"
+#include "interpret/TelegramOutput.h"
 
 namespace z102::bench {
 

@@ -5,7 +5,7 @@
 
 #include "core/Encoding.h"
 #include "core/Texts.h"
-#include "core/Up1.h"
+#include "core/TextHelpers.h"
 
 namespace z102::core {
 

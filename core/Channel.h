@@ -1,7 +1,7 @@
 #pragma once
 // Channel record start state and derived frame positions.
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 
 namespace z102::core {
 

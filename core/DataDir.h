@@ -5,7 +5,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 
 namespace z102::core {
 

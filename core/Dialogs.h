@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "platform/Prompt.h"
 
 namespace z102::core {

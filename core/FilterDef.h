@@ -1,5 +1,5 @@
 #pragma once
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 
 namespace z102::core {
 // Rebuilds the condition rows for the current address structures and derives the summary flags.

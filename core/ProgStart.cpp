@@ -11,7 +11,7 @@
 #include "core/DataDir.h"
 #include "core/SendRecords.h"
 #include "core/Texts.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 
 namespace z102::core {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // The vocabulary of the serial link: the octets of FT1.2 frames, the bits of the control field,
 // of the variable structure qualifier and of the cause of transmission, and the result codes a
-// telegram record carries in its `stat` (record kinds: Z2Dat.h).
+// telegram record carries in its `stat` (record kinds: Records.h).
 
 #include <cstdint>
 

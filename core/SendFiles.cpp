@@ -15,7 +15,7 @@
 #include "core/Addresses.h"
 #include "core/FileMessages.h"
 #include "core/Texts.h"
-#include "core/Up1.h"
+#include "core/TextHelpers.h"
 
 namespace z102::core {
 

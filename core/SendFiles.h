@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/Encoding.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 
 namespace z102::core {
 

@@ -14,7 +14,7 @@
 #include "core/Protocol.h"
 #include "core/SendRecords.h"
 #include "core/Texts.h"
-#include "core/Up1.h"
+#include "core/TextHelpers.h"
 #include "core/Vocabulary.h"
 
 namespace z102::core {

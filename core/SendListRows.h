@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/SendFiles.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 
 namespace z102::core {
 

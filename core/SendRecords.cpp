@@ -10,7 +10,7 @@
 #include "core/Encoding.h"
 #include "core/FileMessages.h"
 #include "core/Texts.h"
-#include "core/Up1.h"
+#include "core/TextHelpers.h"
 #include "core/Vocabulary.h"
 
 namespace z102::core {

@@ -12,7 +12,7 @@
 #include "core/Encoding.h"
 #include "core/FileMessages.h"
 #include "core/Vocabulary.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "platform/Services.h"
 
 namespace z102::core {

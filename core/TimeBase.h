@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 
 namespace z102::core {
 

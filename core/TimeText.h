@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 
 namespace z102::core {
 

@@ -7,8 +7,8 @@
 #include "core/Dialogs.h"
 #include "core/Encoding.h"
 #include "core/FileMessages.h"
-#include "core/Up1.h"
-#include "core/Z2Dat.h"
+#include "core/TextHelpers.h"
+#include "core/Records.h"
 
 namespace z102::core {
 namespace {

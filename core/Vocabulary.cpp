@@ -11,7 +11,7 @@
 #include "core/Protocol.h"
 #include "core/Texts.h"
 #include "core/TimeBase.h"
-#include "core/Up1.h"
+#include "core/TextHelpers.h"
 
 namespace z102::core {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 
 namespace z102::core {
 

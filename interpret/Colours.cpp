@@ -1,8 +1,8 @@
 #include "interpret/Colours.h"
 
-#include "core/Z2Dat.h"
-#include "interpret/TeleAusgabe.h"
-#include "interpret/Z1TxtTb.h"
+#include "core/Records.h"
+#include "interpret/TelegramOutput.h"
+#include "interpret/NameTables.h"
 
 namespace z102::interpret {
 

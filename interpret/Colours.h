@@ -1,7 +1,7 @@
 #pragma once
 // Colour pair of output lines and its application to the drawing surface.
 
-#include "interpret/TeleAusgabeTypes.h"
+#include "interpret/TelegramOutputTypes.h"
 #include "platform/Canvas.h"
 
 namespace z102::interpret {

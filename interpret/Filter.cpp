@@ -5,7 +5,7 @@
 #include "core/Addresses.h"
 #include "core/Vocabulary.h"
 #include "interpret/OutputInternals.h"
-#include "interpret/TeleAusgabe.h"
+#include "interpret/TelegramOutput.h"
 
 namespace z102::interpret {
 

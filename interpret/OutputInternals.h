@@ -11,10 +11,10 @@
 #include "core/Encoding.h"
 #include "core/Protocol.h"
 #include "core/Texts.h"
-#include "core/Up1.h"
+#include "core/TextHelpers.h"
 #include "core/Vocabulary.h"
-#include "core/Z2Dat.h"
-#include "interpret/TeleAusgabe.h"
+#include "core/Records.h"
+#include "interpret/TelegramOutput.h"
 
 namespace z102::interpret {
 

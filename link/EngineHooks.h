@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 
 namespace z102::link {
 

@@ -5,7 +5,7 @@
 
 #include "core/Texts.h"
 #include "core/Vocabulary.h"
-#include "interpret/TeleAusgabe.h"
+#include "interpret/TelegramOutput.h"
 #include "link/Ft12.h"
 
 namespace z102::link {

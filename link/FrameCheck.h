@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/Protocol.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 
 namespace z102::link {
 

@@ -8,7 +8,7 @@
 #include "core/Dialogs.h"
 #include "core/TimeBase.h"
 #include "core/Vocabulary.h"
-#include "interpret/TeleAusgabe.h"
+#include "interpret/TelegramOutput.h"
 #include "link/FrameCheck.h"
 #include "link/Ft12.h"
 #include "link/Transmit.h"

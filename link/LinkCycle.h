@@ -3,7 +3,7 @@
 // sends a due item on a channel without link role and runs the link procedure of the channel's
 // role or the modem states.
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 
 namespace z102::link {
 

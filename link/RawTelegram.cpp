@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/Encoding.h"
-#include "core/Up1.h"
+#include "core/TextHelpers.h"
 #include "core/Vocabulary.h"
 #include "link/Frames.h"
 #include "link/Ft12.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 
 namespace z102::link {
 

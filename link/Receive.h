@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 
 namespace z102::link {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "link/ReceivedFrame.h"
 
 namespace z102::link {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "log/LogFormat.h"
 
 namespace z102::log {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 
 namespace z102::log {
 

@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "interpret/TeleAusgabeTypes.h"
+#include "interpret/TelegramOutputTypes.h"
 #include "log/LogReader.h"
 #include "log/LogStore.h"
 #include "platform/PageSink.h"

@@ -21,7 +21,7 @@
 
 #include <cstdint>
 
-#include "interpret/TeleAusgabeTypes.h"
+#include "interpret/TelegramOutputTypes.h"
 #include "log/LogReader.h"
 
 namespace z102::log {

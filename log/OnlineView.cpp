@@ -7,10 +7,10 @@
 
 #include "core/Texts.h"
 #include "core/TimeBase.h"
-#include "core/Up1.h"
+#include "core/TextHelpers.h"
 #include "interpret/Colours.h"
 #include "interpret/Filter.h"
-#include "interpret/TeleAusgabe.h"
+#include "interpret/TelegramOutput.h"
 #include "log/LogStore.h"
 #include "log/ScrRing.h"
 

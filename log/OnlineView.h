@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/Z2Dat.h"
-#include "interpret/TeleAusgabeTypes.h"
+#include "core/Records.h"
+#include "interpret/TelegramOutputTypes.h"
 #include "platform/Canvas.h"
 
 namespace z102::log {

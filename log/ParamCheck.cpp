@@ -5,7 +5,7 @@
 
 #include "core/Channel.h"
 #include "core/Texts.h"
-#include "core/Up1.h"
+#include "core/TextHelpers.h"
 
 namespace z102::log {
 

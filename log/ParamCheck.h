@@ -4,7 +4,7 @@
 // time and that lies outside what the program can handle is replaced by its default before use.
 // Each returns the number of values replaced.
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 
 namespace z102::log {
 

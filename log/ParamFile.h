@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "log/LogFormat.h"
 
 namespace z102::log {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "log/LogBlock.h"
 #include "log/LogReader.h"
 #include "log/LogStore.h"

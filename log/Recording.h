@@ -1,7 +1,7 @@
 #pragma once
 // Recording: every frame, modem line and channel event of the program ends in LogTelAdd.
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "log/LogStore.h"
 
 namespace z102::log {

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 
 namespace z102::log {
 

@@ -24,7 +24,7 @@
 #include "core/SendRecords.h"
 #include "core/Texts.h"
 #include "core/TypeNameFile.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/fakes/OddFiles.h"
 

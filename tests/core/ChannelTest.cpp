@@ -8,7 +8,7 @@
 
 #include "core/Channel.h"
 #include "core/Texts.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 
 namespace z102::core {
 namespace {

@@ -10,7 +10,7 @@
 #include "core/Encoding.h"
 #include "core/ProgStart.h"
 #include "core/Texts.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "tests/fakes/Fakes.h"
 
 namespace z102::core {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/SendRecords.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "tests/core/RecordImage.h"
 
 namespace z102::core {

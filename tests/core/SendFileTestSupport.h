@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "core/Texts.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 
 namespace z102::core {
 

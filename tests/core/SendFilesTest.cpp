@@ -19,7 +19,7 @@
 #include "core/Encoding.h"
 #include "core/SendFiles.h"
 #include "core/Texts.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "tests/core/RecordImage.h"
 #include "tests/core/SendFileTestSupport.h"
 

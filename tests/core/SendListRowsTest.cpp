@@ -20,8 +20,8 @@
 #include "core/SendListRows.h"
 #include "core/SendRecords.h"
 #include "core/Texts.h"
-#include "core/Up1.h"
-#include "core/Z2Dat.h"
+#include "core/TextHelpers.h"
+#include "core/Records.h"
 #include "tests/core/SendFileTestSupport.h"
 
 namespace z102::core {

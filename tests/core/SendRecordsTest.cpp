@@ -10,7 +10,7 @@
 
 #include "core/Channel.h"
 #include "core/SendRecords.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "tests/core/RecordImage.h"
 
 namespace z102::core {

@@ -14,7 +14,7 @@
 #include "core/ModemFile.h"
 #include "core/Texts.h"
 #include "core/TypeNameFile.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 
 namespace z102::core {
 namespace {

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "core/Texts.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 
 namespace z102::core {
 namespace {

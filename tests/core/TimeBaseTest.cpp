@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/TimeBase.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "tests/fakes/Fakes.h"
 
 namespace z102::core {

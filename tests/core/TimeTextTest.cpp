@@ -16,8 +16,8 @@
 
 #include "core/TimeBase.h"
 #include "core/TimeText.h"
-#include "core/Up1.h"
-#include "core/Z2Dat.h"
+#include "core/TextHelpers.h"
+#include "core/Records.h"
 
 namespace z102::core {
 namespace {

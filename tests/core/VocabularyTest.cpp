@@ -9,7 +9,7 @@
 
 #include "core/TimeBase.h"
 #include "core/Vocabulary.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 
 namespace z102::core {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "tests/e2e/E2eSupport.h"
 
 namespace {

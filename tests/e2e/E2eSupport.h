@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "core/SendRecords.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "log/ParamFile.h"
 
 namespace z102::e2e {

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "core/TimeBase.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "tests/e2e/ClipboardOwner.h"
 #include "tests/e2e/DisplaySupport.h"
 #include "tests/e2e/E2eSupport.h"

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "tests/e2e/E2eSupport.h"
 
 namespace {

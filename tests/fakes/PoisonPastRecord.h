@@ -14,7 +14,7 @@
 #define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
 #endif
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 
 namespace z102::fakes {
 

@@ -28,7 +28,7 @@
 
 #include "core/Channel.h"
 #include "core/Texts.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/fakes/PoisonPastRecord.h"
 

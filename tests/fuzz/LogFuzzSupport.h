@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "log/BlockFile.h"
 #include "log/LogStore.h"
 #include "log/Recording.h"

@@ -15,7 +15,7 @@
 
 #include "core/SendListRows.h"
 #include "core/SendRecords.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 using namespace z102;

@@ -11,7 +11,7 @@
 
 #include "core/FilterDef.h"
 #include "core/FilterFile.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "interpret/Filter.h"
 #include "tests/fuzz/FuzzSupport.h"
 

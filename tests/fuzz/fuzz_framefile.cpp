@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/SendRecords.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 using namespace z102;

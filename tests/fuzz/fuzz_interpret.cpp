@@ -12,9 +12,9 @@
 #include <cstdlib>
 
 #include "core/Channel.h"
-#include "core/Z2Dat.h"
-#include "interpret/TeleAusgabe.h"
-#include "interpret/TeleAusgabeTypes.h"
+#include "core/Records.h"
+#include "interpret/TelegramOutput.h"
+#include "interpret/TelegramOutputTypes.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 using namespace z102;

@@ -16,7 +16,7 @@
 #include "core/SendFiles.h"
 #include "core/SendListRows.h"
 #include "core/SendRecords.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 using namespace z102;

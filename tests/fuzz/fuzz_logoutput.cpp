@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "core/FilterDef.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "log/LogOutput.h"
 #include "log/LogStore.h"
 #include "log/Recording.h"

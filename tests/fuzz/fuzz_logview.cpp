@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/FilterDef.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "log/LogStore.h"
 #include "log/LogView.h"
 #include "log/OnlineView.h"

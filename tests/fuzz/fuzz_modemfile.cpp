@@ -12,7 +12,7 @@
 
 #include "core/Channel.h"
 #include "core/ModemFile.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "log/ParamCheck.h"
 #include "tests/fuzz/FuzzSupport.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "interpret/Z1TxtTb.h"
+#include "interpret/NameTables.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 using namespace z102;

@@ -15,7 +15,7 @@
 
 #include "core/Encoding.h"
 #include "core/SendRecords.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "log/ParamFile.h"
 #include "tests/fuzz/FuzzSupport.h"
 

@@ -12,7 +12,7 @@
 
 #include "core/SendRecords.h"
 #include "core/Vocabulary.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "link/RawTelegram.h"
 #include "tests/fuzz/FuzzSupport.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "core/Channel.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "link/EngineHooks.h"
 #include "link/Receive.h"
 #include "link/ReceivedFrame.h"

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "core/DataDir.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "interpret/Colours.h"
-#include "interpret/TeleAusgabe.h"
-#include "interpret/TeleAusgabeTypes.h"
+#include "interpret/TelegramOutput.h"
+#include "interpret/TelegramOutputTypes.h"
 #include "tests/fakes/FakeCanvas.h"
 #include "tests/fuzz/FuzzSupport.h"
 

@@ -14,7 +14,7 @@
 #include "core/Encoding.h"
 #include "core/SendFiles.h"
 #include "core/SendRecords.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 using namespace z102;

@@ -19,7 +19,7 @@
 #include "core/Channel.h"
 #include "core/Encoding.h"
 #include "core/Texts.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 using namespace z102;

@@ -28,13 +28,13 @@
 #include "core/DataDir.h"
 #include "core/ProgStart.h"
 #include "core/Texts.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "link/Ft12.h"
 #include "log/LogStore.h"
 #include "tests/fakes/FakeSerialPort.h"
 #include "tests/guifuzz/FuzzReport.h"
 #include "ui/display/TelegramArea.h"
-#include "ui/main/Z102F.h"
+#include "ui/main/MainWindow.h"
 
 namespace z102::guifuzz {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/Channel.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "interpret/Colours.h"
-#include "interpret/Z1TxtTb.h"
+#include "interpret/NameTables.h"
 #include "tests/fakes/FakeCanvas.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/interpret/OutputTestSupport.h"

@@ -8,7 +8,7 @@
 
 #include "core/Channel.h"
 #include "core/FilterDef.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "interpret/Filter.h"
 
 namespace z102::interpret {

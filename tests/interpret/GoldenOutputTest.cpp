@@ -11,8 +11,8 @@
 #include "core/Texts.h"
 #include "core/TimeBase.h"
 #include "core/Vocabulary.h"
-#include "core/Z2Dat.h"
-#include "interpret/TeleAusgabe.h"
+#include "core/Records.h"
+#include "interpret/TelegramOutput.h"
 #include "tests/interpret/OutputTestSupport.h"
 
 namespace z102::interpret {

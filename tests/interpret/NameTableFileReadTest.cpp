@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/Z2Dat.h"
-#include "interpret/Z1TxtTb.h"
+#include "core/Records.h"
+#include "interpret/NameTables.h"
 #include "tests/fakes/OddFiles.h"
 #include "tests/interpret/OutputTestSupport.h"
 

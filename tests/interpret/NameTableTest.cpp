@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/Channel.h"
-#include "core/Z2Dat.h"
-#include "interpret/Z1TxtTb.h"
+#include "core/Records.h"
+#include "interpret/NameTables.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/interpret/OutputTestSupport.h"
 

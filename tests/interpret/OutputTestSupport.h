@@ -22,9 +22,9 @@
 #include "core/Texts.h"
 #include "core/TimeBase.h"
 #include "core/Vocabulary.h"
-#include "core/Z2Dat.h"
-#include "interpret/TeleAusgabe.h"
-#include "interpret/Z1TxtTb.h"
+#include "core/Records.h"
+#include "interpret/TelegramOutput.h"
+#include "interpret/NameTables.h"
 #include "tests/fakes/Fakes.h"
 
 #include "tests/fakes/PoisonPastRecord.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/Vocabulary.h"
-#include "core/Z2Dat.h"
-#include "interpret/TeleAusgabe.h"
+#include "core/Records.h"
+#include "interpret/TelegramOutput.h"
 #include "link/FrameCheck.h"
 #include "link/Ft12.h"
 #include "tests/link/LinkTestSupport.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/TimeBase.h"
-#include "interpret/TeleAusgabe.h"
+#include "interpret/TelegramOutput.h"
 #include "tests/link/TxTestSupport.h"
 
 namespace z102::testing {

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "link/LinkCycle.h"
 #include "link/Receive.h"
 #include "link/ReceivedFrame.h"

@@ -19,7 +19,7 @@
 
 #include "core/Channel.h"
 #include "core/Texts.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "link/EngineHooks.h"
 #include "link/Receive.h"
 #include "link/ReceivedFrame.h"

@@ -11,7 +11,7 @@
 
 #include "core/SendListRows.h"
 #include "core/TimeBase.h"
-#include "interpret/TeleAusgabe.h"
+#include "interpret/TelegramOutput.h"
 #include "link/FrameCheck.h"
 #include "tests/link/TxTestSupport.h"
 

@@ -14,7 +14,7 @@
 #include "core/Protocol.h"
 #include "core/TimeBase.h"
 #include "core/SendRecords.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "link/Frames.h"
 #include "link/Ft12.h"
 #include "link/LinkCycle.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/Up1.h"
-#include "interpret/TeleAusgabe.h"
+#include "core/TextHelpers.h"
+#include "interpret/TelegramOutput.h"
 #include "log/LogOutput.h"
 #include "log/LogView.h"
 #include "platform/PageSink.h"

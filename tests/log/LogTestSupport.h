@@ -12,7 +12,7 @@
 
 #include "core/Channel.h"
 #include "core/TimeBase.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "log/LogStore.h"
 #include "log/Recording.h"
 #include "log/ScrRing.h"

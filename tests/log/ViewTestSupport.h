@@ -15,7 +15,7 @@
 
 #include "core/Texts.h"
 #include "interpret/Filter.h"
-#include "interpret/TeleAusgabe.h"
+#include "interpret/TelegramOutput.h"
 #include "log/LogReader.h"
 #include "log/LogView.h"
 #include "log/OnlineView.h"

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/Dialogs.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "platform/Lamp.h"
 #include "platform/qt/FormHelpers.h"
 #include "platform/qt/QtServices.h"

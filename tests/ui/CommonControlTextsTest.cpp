@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "ui/common/ControlTexts.h"
 
 namespace z102::ui {

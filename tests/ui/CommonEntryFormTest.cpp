@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "platform/qt/FormHelpers.h"
 #include "ui/common/ControlTexts.h"
 #include "ui/common/EntryForm.h"

@@ -18,7 +18,7 @@
 #include <QWindow>
 #include <filesystem>
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "ui/common/HelpWindow.h"
 
 namespace z102::ui {

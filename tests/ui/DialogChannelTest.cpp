@@ -22,14 +22,14 @@
 
 #include "core/Channel.h"
 #include "core/Texts.h"
-#include "core/Up1.h"
-#include "core/Z2Dat.h"
+#include "core/TextHelpers.h"
+#include "core/Records.h"
 #include "platform/ComPorts.h"
 #include "platform/qt/FormHelpers.h"
 #include "tests/fakes/Fakes.h"
 #include "ui/common/ControlTexts.h"
 #include "ui/common/EntryForm.h"
-#include "ui/dialogs/Z2ComF.h"
+#include "ui/dialogs/ChannelDialog.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace z102::ui {

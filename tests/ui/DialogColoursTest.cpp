@@ -24,16 +24,16 @@
 #include <string>
 
 #include "core/Texts.h"
-#include "core/Up1.h"
+#include "core/TextHelpers.h"
 #include "core/Vocabulary.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "platform/qt/FormHelpers.h"
 #include "platform/qt/QtCanvas.h"
 #include "tests/fakes/Fakes.h"
 #include "ui/common/ControlTexts.h"
 #include "ui/common/EntryForm.h"
-#include "ui/dialogs/Z1FarbF.h"
-#include "ui/dialogs/Z1FrbSel.h"
+#include "ui/dialogs/ColoursDialog.h"
+#include "ui/dialogs/TypeCauseColours.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace z102::ui {

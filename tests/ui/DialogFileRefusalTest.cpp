@@ -13,12 +13,12 @@
 #include <string>
 
 #include "core/ModemFile.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/fakes/OddFiles.h"
 #include "tests/ui/UiTestSupport.h"
-#include "ui/dialogs/Z1WahlF.h"
-#include "ui/dialogs/Z2FltF.h"
+#include "ui/dialogs/ModemWindow.h"
+#include "ui/dialogs/FilterDialog.h"
 
 namespace z102::ui {
 namespace {

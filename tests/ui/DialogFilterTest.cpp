@@ -30,11 +30,11 @@
 #include "core/Texts.h"
 #include "core/TimeBase.h"
 #include "core/Vocabulary.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "log/LogStore.h"
 #include "tests/fakes/Fakes.h"
-#include "ui/dialogs/Z101TypF.h"
-#include "ui/dialogs/Z2FltF.h"
+#include "ui/dialogs/TypePickList.h"
+#include "ui/dialogs/FilterDialog.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace z102::ui {

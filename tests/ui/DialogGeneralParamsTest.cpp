@@ -19,11 +19,11 @@
 
 #include "core/Addresses.h"
 #include "core/Texts.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "platform/qt/FormHelpers.h"
 #include "tests/fakes/Fakes.h"
 #include "ui/common/EntryForm.h"
-#include "ui/dialogs/Z2AlgF.h"
+#include "ui/dialogs/GeneralParametersDialog.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace z102::ui {

@@ -15,21 +15,21 @@
 #include <utility>
 #include <string>
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/common/HelpWindow.h"
-#include "ui/dialogs/Z101DruF.h"
-#include "ui/dialogs/Z101InfF.h"
-#include "ui/dialogs/Z101LnkF.h"
-#include "ui/dialogs/Z101OptF.h"
-#include "ui/dialogs/Z101TypF.h"
-#include "ui/dialogs/Z1FarbF.h"
-#include "ui/dialogs/Z1FrbSel.h"
-#include "ui/dialogs/Z1WahlF.h"
-#include "ui/dialogs/Z2AlgF.h"
-#include "ui/dialogs/Z2ComF.h"
-#include "ui/dialogs/Z2FltF.h"
+#include "ui/dialogs/PrintDialog.h"
+#include "ui/dialogs/AboutBox.h"
+#include "ui/dialogs/LinkTestWindow.h"
+#include "ui/dialogs/OptionsDialog.h"
+#include "ui/dialogs/TypePickList.h"
+#include "ui/dialogs/ColoursDialog.h"
+#include "ui/dialogs/TypeCauseColours.h"
+#include "ui/dialogs/ModemWindow.h"
+#include "ui/dialogs/GeneralParametersDialog.h"
+#include "ui/dialogs/ChannelDialog.h"
+#include "ui/dialogs/FilterDialog.h"
 
 namespace z102::ui {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Z2Dat.h"
-#include "ui/dialogs/Z101InfF.h"
+#include "core/Records.h"
+#include "ui/dialogs/AboutBox.h"
 
 namespace z102::ui {
 namespace {

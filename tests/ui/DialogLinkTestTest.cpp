@@ -15,11 +15,11 @@
 #include <string>
 
 #include "core/Texts.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "link/Frames.h"
 #include "link/Scheduling.h"
 #include "tests/fakes/Fakes.h"
-#include "ui/dialogs/Z101LnkF.h"
+#include "ui/dialogs/LinkTestWindow.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace z102::ui {

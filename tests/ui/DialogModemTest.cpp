@@ -23,14 +23,14 @@
 
 #include "core/Channel.h"
 #include "core/Texts.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "link/Master.h"
 #include "link/Modem.h"
 #include "log/Recording.h"
 #include "tests/fakes/FakeSerialPort.h"
 #include "tests/fakes/Fakes.h"
 #include "ui/common/EntryForm.h"
-#include "ui/dialogs/Z1WahlF.h"
+#include "ui/dialogs/ModemWindow.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace z102::ui {

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "core/Texts.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "tests/fakes/Fakes.h"
-#include "ui/dialogs/Z101OptF.h"
+#include "ui/dialogs/OptionsDialog.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace z102::ui {

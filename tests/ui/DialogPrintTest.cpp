@@ -23,14 +23,14 @@
 
 #include "core/Channel.h"
 #include "core/Texts.h"
-#include "core/Z2Dat.h"
-#include "interpret/TeleAusgabe.h"
+#include "core/Records.h"
+#include "interpret/TelegramOutput.h"
 #include "log/LogOutput.h"
 #include "log/LogStore.h"
 #include "log/Recording.h"
 #include "log/ScrRing.h"
 #include "tests/fakes/Fakes.h"
-#include "ui/dialogs/Z101DruF.h"
+#include "ui/dialogs/PrintDialog.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace z102::ui {

@@ -11,8 +11,8 @@
 
 #include "core/Texts.h"
 #include "core/Vocabulary.h"
-#include "core/Z2Dat.h"
-#include "ui/dialogs/Z101TypF.h"
+#include "core/Records.h"
+#include "ui/dialogs/TypePickList.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace z102::ui {

@@ -14,8 +14,8 @@
 #include <filesystem>
 
 #include "core/Texts.h"
-#include "core/Up1.h"
-#include "core/Z2Dat.h"
+#include "core/TextHelpers.h"
+#include "core/Records.h"
 #include "ui/display/DisplayFont.h"
 #include "ui/display/StatusBar.h"
 #include "ui/display/StatusGrid.h"

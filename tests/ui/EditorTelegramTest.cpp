@@ -23,7 +23,7 @@
 #include "core/SendFiles.h"
 #include "core/SendRecords.h"
 #include "core/TimeBase.h"
-#include "core/Up1.h"
+#include "core/TextHelpers.h"
 #include "core/Vocabulary.h"
 #include "link/Frames.h"
 #include "link/RawTelegram.h"
@@ -32,8 +32,8 @@
 #include "ui/common/ControlTexts.h"
 #include "ui/common/EntryForm.h"
 #include "ui/common/HelpWindow.h"
-#include "ui/dialogs/Z101LnkF.h"
-#include "ui/dialogs/Z101TypF.h"
+#include "ui/dialogs/LinkTestWindow.h"
+#include "ui/dialogs/TypePickList.h"
 #include "ui/editors/TelegramEditor.h"
 
 namespace z102::testing {

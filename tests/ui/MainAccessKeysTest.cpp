@@ -17,8 +17,8 @@
 #include "core/Addresses.h"
 #include "core/FilterDef.h"
 #include "tests/ui/MainWindowSupport.h"
-#include "ui/dialogs/Z101LnkF.h"
-#include "ui/dialogs/Z1WahlF.h"
+#include "ui/dialogs/LinkTestWindow.h"
+#include "ui/dialogs/ModemWindow.h"
 
 namespace z102::testing {
 namespace {

@@ -14,7 +14,7 @@
 #include "log/OnlineView.h"
 #include "tests/ui/MainWindowSupport.h"
 #include "ui/display/DisplayFont.h"
-#include "ui/dialogs/Z101LnkF.h"
+#include "ui/dialogs/LinkTestWindow.h"
 
 namespace z102::testing {
 namespace {

@@ -18,14 +18,14 @@
 #include "core/DataDir.h"
 #include "core/ProgStart.h"
 #include "core/Texts.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "log/LogStore.h"
 #include "tests/fakes/FakeSerialPort.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/link/LinkTestSupport.h"
 #include "ui/display/StatusBar.h"
 #include "ui/display/TelegramArea.h"
-#include "ui/main/Z102F.h"
+#include "ui/main/MainWindow.h"
 
 namespace z102::testing {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/Texts.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 
 namespace z102::uitest {
 

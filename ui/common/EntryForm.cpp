@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "core/Texts.h"
-#include "core/Up1.h"
+#include "core/TextHelpers.h"
 #include "platform/qt/FormHelpers.h"
 #include "ui/common/ControlTexts.h"
 

@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "ui/common/ControlTexts.h"
 
 namespace z102::ui {

@@ -7,7 +7,7 @@
 #include <array>
 
 #include "core/Texts.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "ui/display/DisplayFont.h"
 
 namespace z102::ui {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/Texts.h"
-#include "core/Up1.h"
+#include "core/TextHelpers.h"
 #include "ui/display/DisplayFont.h"
 
 namespace z102::ui {

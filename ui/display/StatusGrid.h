@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 
 namespace z102::ui {
 

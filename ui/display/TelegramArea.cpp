@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <deque>
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "log/LogView.h"
 #include "log/OnlineView.h"
 

@@ -6,7 +6,7 @@
 #include <QCloseEvent>
 
 #include "core/Dialogs.h"
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 
 namespace z102::ui {
 namespace {

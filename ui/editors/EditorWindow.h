@@ -9,7 +9,7 @@
 //   open editor (TfmMain::editor_); TfmMain::OpenEditor() gives it, nullptr when none is open.
 // - The editor is a top-level window owned by the main window (parent = main window, flag
 //   Qt::Window, Qt::WA_DeleteOnClose): non-modal, destroyed with the main window at the latest.
-// - Opening (in TfmMain, see Z102FEditors.cpp): when an editor is open, it is brought forward
+// - Opening (in TfmMain, see MainWindowEditors.cpp): when an editor is open, it is brought forward
 //   with BringToFront() and keeps its record, whatever number was asked for; otherwise the
 //   derived editor is created and handed to TfmMain::AdoptEditor, which keeps the pointer, sets
 //   onClosed, takes F12 off the display-filter action (SetShortCuts reads ParaSeTeLi), gives it

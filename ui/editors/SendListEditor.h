@@ -18,7 +18,7 @@
 #include <functional>
 #include <string>
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "ui/editors/EditorWindow.h"
 
 class QComboBox;

@@ -21,7 +21,7 @@
 #include "core/Encoding.h"
 #include "core/SendListRows.h"
 #include "core/Texts.h"
-#include "core/Up1.h"
+#include "core/TextHelpers.h"
 #include "core/Vocabulary.h"
 #include "platform/qt/FormHelpers.h"
 #include "ui/common/ControlTexts.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 
 class QLineEdit;
 

@@ -33,9 +33,9 @@
 #include "core/SendFiles.h"
 #include "core/SendRecords.h"
 #include "core/Texts.h"
-#include "core/Up1.h"
+#include "core/TextHelpers.h"
 #include "core/Vocabulary.h"
-#include "interpret/Z1TxtTb.h"
+#include "interpret/NameTables.h"
 #include "link/RawTelegram.h"
 #include "link/Scheduling.h"
 #include "platform/qt/FormHelpers.h"
@@ -43,7 +43,7 @@
 #include "ui/common/ControlTexts.h"
 #include "ui/common/EntryForm.h"
 #include "ui/common/HelpWindow.h"
-#include "ui/dialogs/Z101TypF.h"
+#include "ui/dialogs/TypePickList.h"
 
 namespace z102::ui {
 

@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/Z2Dat.h"
+#include "core/Records.h"
 #include "ui/editors/EditorWindow.h"
 
 class QComboBox;

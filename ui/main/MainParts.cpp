@@ -12,8 +12,8 @@
 
 #include "core/Encoding.h"
 #include "core/TypeNameFile.h"
-#include "core/Up1.h"
-#include "core/Z2Dat.h"
+#include "core/TextHelpers.h"
+#include "core/Records.h"
 
 namespace z102::ui {
 

@@ -1,7 +1,0 @@
-#include "interpret/TeleAusgabeTypes.h"
-
-namespace z102::interpret {
-
-T_TeleAusgabe TeleAusgabe;
-
-}  // namespace z102::interpret

@@ -1,0 +1,473 @@
+// The main window's file commands (log, parameter and name-table files, recent files), the
+// display-filter switch, the language, the dialogs it opens and the closing of the program.
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QTimer>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "core/Channel.h"
+#include "core/DataDir.h"
+#include "core/Dialogs.h"
+#include "core/Encoding.h"
+#include "core/SendRecords.h"
+#include "core/Texts.h"
+#include "interpret/NameTables.h"
+#include "log/LogStore.h"
+#include "log/LogView.h"
+#include "log/ParamFile.h"
+#include "log/ScrRing.h"
+#include "ui/common/ControlTexts.h"
+#include "ui/common/HelpWindow.h"
+#include "ui/dialogs/PrintDialog.h"
+#include "ui/dialogs/OptionsDialog.h"
+#include "ui/dialogs/ColoursDialog.h"
+#include "ui/dialogs/TypeCauseColours.h"
+#include "ui/dialogs/ModemWindow.h"
+#include "ui/dialogs/GeneralParametersDialog.h"
+#include "ui/dialogs/FilterDialog.h"
+#include "ui/dialogs/AboutBox.h"
+#include "ui/display/StatusBar.h"
+#include "ui/display/TelegramArea.h"
+#include "ui/main/MainParts.h"
+#include "ui/main/MainWindow.h"
+
+namespace z102::ui {
+
+using core::AllgVar;
+using core::Setup;
+
+namespace {
+
+constexpr int kTxtSaveLogOntoItself = 2061;  // file
+
+// The dialogs take title, extension and filter from a group of four program texts.
+QString AskFileName(QWidget* parent, int n, bool save, const std::string& current, bool mustExist) {
+    QFileDialog dlg(parent, Txt(save ? n + 1 : n), QString::fromStdString(current));
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(save || !mustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dlg.setDefaultSuffix(Txt(n + 2));
+    dlg.setNameFilter(Txt(n + 3));
+    if (!current.empty()) dlg.selectFile(QString::fromStdString(current));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+    return dlg.selectedFiles().first();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- log files
+
+void TfmMain::aLogDelClick() {
+    const std::string file = core::EscapeControls(std::filesystem::path(AllgVar.dtLog).filename().string());
+    if (core::MeldungPos(core::TxtFormat(1205, {file}), platform::DialogType::Warning, platform::Buttons::YesNo) !=
+        platform::Answer::Yes)
+        return;
+    log::LogReport(log::LogClear());
+    for (auto& c : core::TelZaehler) c[0] = c[1] = 0;
+    // The cleared counters are shown at once.
+    area_->Grid().ShowGridAll();
+}
+
+void TfmMain::ShowFileDialogOpenLog() {
+    const QString name = AskFileName(this, 1195, false, AllgVar.dtLog, false);
+    if (!name.isEmpty()) OpenLogFileByUser(name.toStdString());
+}
+
+void TfmMain::OpenLogFileByUser(const std::string& name) {
+    const std::string abs = AbsoluteName(name);
+    AddRecent(abs);
+    OpenLogFile(abs);
+    AllgVar.logopt = false;
+}
+
+void TfmMain::OpenLogFile(const std::string& name) {
+    if (core::SetupOnline() && core::FrageJaNein(1204) != platform::Answer::Yes) return;
+    SetOnlineIfChanged(false);
+    log::LogReport(log::LogCloseExit());
+    log::ScrRingClear();
+    log::LogReport(log::LogOpen(AbsoluteName(name), false));
+    ShowAllState();
+    ShowLogView();
+    core::SettingsChanged();
+}
+
+void TfmMain::ShowFileDialogSaveLog() {
+    const QString name = AskFileName(this, 1195, true, AllgVar.dtLog, false);
+    if (!name.isEmpty()) SaveLogAs(name.toStdString());
+}
+
+bool TfmMain::SaveLogAs(const std::string& name) {
+    const std::string target = AbsoluteName(name);
+    const std::string current = AllgVar.dtLog;
+    // A copy onto the log itself would destroy it: nothing is done, and the user learns why.
+    if (core::SameFile(target, current)) {
+        core::Meldung(core::TxtFormat(kTxtSaveLogOntoItself, {core::EscapeControls(target)}),
+                      platform::DialogType::Warning);
+        return false;
+    }
+    const bool viewOpen = AllgVar.LogAusg;
+    log::LogReport(log::LogCloseExit());
+    std::error_code why;
+    const bool copied = core::FileCopyReplace(current, target, &why);
+    log::LogReport(log::LogReopen(current));
+    if (viewOpen) log::LogViewOpen();
+    if (!copied) {
+        // The copy failed: the user learns which file was not written, and why.
+        core::Meldung(core::TxtHolen(1174) + core::EscapeControls(target) + ": " + why.message(),
+                      platform::DialogType::Error);
+        return false;
+    }
+    AddRecent(target);
+    return true;
+}
+
+void TfmMain::miLogDruckenClick() {
+    DrukDialog(this);
+    // The dialog keeps its choices in the settings.
+    core::SettingsChanged();
+    log::PostLogUpdate(0);
+}
+
+// ---------------------------------------------------------------- parameter files
+
+void TfmMain::ShowFileDialogLoadSe() {
+    const QString name = AskFileName(this, 1218, false, AllgVar.dtSeTeLi, true);
+    if (!name.isEmpty() && LoadSeFile(AbsoluteName(name.toStdString()))) AddRecent(AbsoluteName(name.toStdString()));
+}
+
+platform::Answer TfmMain::AskSaveSeTeLi() {
+    return core::MeldungPos(core::TxtFormat(1134, {core::EscapeControls(AllgVar.dtSeTeLi)}),
+                            platform::DialogType::Question, platform::Buttons::YesNoCancel);
+}
+
+bool TfmMain::LoadSeFile(const std::string& name) {
+    // An open editor closes first (asking about a changed working copy); No keeps everything.
+    if (!CloseEditorsFirst()) return false;
+    if (core::SetupOnline() && core::FrageJaNein(1204) != platform::Answer::Yes) return false;
+    SetOnline(false);
+    if (AllgVar.setelisav && !core::SameFile(name, AllgVar.dtSeTeLi)) {
+        const platform::Answer a = AskSaveSeTeLi();
+        if (a == platform::Answer::Cancel) return false;
+        if (a == platform::Answer::Yes && !log::ParSave(AllgVar.dtSeTeLi)) return false;
+    }
+    const std::string oldOaTxt = AllgVar.dtOaTxt;
+    const std::string oldName = AllgVar.dtSeTeLi;
+    core::TelListenFrei();
+    const bool ok = log::ParLoad(name) != 0;
+    // A file that could not be loaded does not become the current parameter file.
+    if (!ok) AllgVar.dtSeTeLi = oldName;
+    if (AllgVar.dtOaTxt != oldOaTxt) {
+        if (!interpret::TxtTbReload(AllgVar.dtOaTxt)) AllgVar.dtOaTxt.clear();
+        ShowOaTxtPanel();
+    }
+    ShowOnlGrid(Setup.startOnlineView != 0);
+    ShowAllState();
+    ShowSeTeCaptions();
+    ShowSeLiCaptions();
+    // The settings name the parameter file in use and hold its colour tables.
+    core::SettingsChanged();
+    return ok;
+}
+
+void TfmMain::ShowFileDialogSaveSe() {
+    const QString name = AskFileName(this, 1218, true, AllgVar.dtSeTeLi, false);
+    if (!name.isEmpty()) SaveSeFileAs(name.toStdString());
+}
+
+bool TfmMain::SaveSeFileAs(const std::string& name) {
+    const std::string abs = AbsoluteName(name);
+    if (!log::ParSave(abs)) return false;
+    AllgVar.dtSeTeLi = abs;
+    AddRecent(abs);
+    ShowCaption();
+    core::SettingsChanged();
+    return true;
+}
+
+// ---------------------------------------------------------------- name tables
+
+void TfmMain::ShowFileDialogLoadText() {
+    const QString name = AskFileName(this, 1365, false, AllgVar.dtOaTxt, true);
+    if (!name.isEmpty()) LoadTextFile(name.toStdString());
+}
+
+void TfmMain::LoadTextFile(const std::string& name) {
+    const std::string abs = AbsoluteName(name);
+    AddRecent(abs);
+    interpret::TxtTbReload(abs, true);
+    AllgVar.setelisav = true;
+    ShowOaTxtPanel();
+    log::PostLogUpdate(0);
+}
+
+void TfmMain::aTextClearClick() {
+    interpret::TxtTbClear();
+    AllgVar.dtOaTxt.clear();
+    AllgVar.setelisav = true;
+    ShowOaTxtPanel();
+    log::PostLogUpdate(0);
+}
+
+// ---------------------------------------------------------------- recent files
+
+void TfmMain::AddRecent(const std::string& name) {
+    mruFile_->Add(name);
+    SaveMru();
+    core::SettingsChanged();
+}
+
+void TfmMain::mruFileClick(const std::string& name) {
+    QApplication::processEvents();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(name, ec)) {
+        core::Meldung(core::TxtFormat(883, {core::EscapeControls(name)}), platform::DialogType::Warning);
+        mruFile_->Remove(name);
+        SaveMru();
+        core::SettingsChanged();
+        return;
+    }
+    if (HasExt(name, 1200)) {
+        OpenLogFile(name);
+    } else if (HasExt(name, 1223)) {
+        LoadSeFile(name);
+    } else if (HasExt(name, 1370)) {
+        interpret::TxtTbReload(name, true);
+        AllgVar.setelisav = true;
+        ShowOaTxtPanel();
+        log::PostLogUpdate(0);
+    }
+}
+
+void TfmMain::SaveMru() {
+    const auto& names = mruFile_->Names();
+    Setup.recentCount = static_cast<std::int32_t>(names.size());
+    for (std::size_t i = 0; i < 6; ++i) Setup.recent[i].set(i < names.size() ? names[i] : std::string());
+}
+
+// ---------------------------------------------------------------- filter, help, about
+
+namespace {
+
+// The filter dialog on a copy of a filter; on OK the copy is switched on when it defines anything
+// and takes effect. Delete of a listed filter acts at once, so the caller refreshes in any case.
+void EditFilter(core::T_FltDef& filter, int helpContext, QWidget* parent) {
+    core::T_FltDef copy = filter;
+    if (FltExec(copy, helpContext, parent) == 1) {
+        copy.ein = copy.aktiv != 0 ? 1 : 0;
+        filter = copy;
+    }
+    // The filters are kept in the log header: the change survives a crash of the program.
+    log::LogReport(log::LogHdrUpdate());
+}
+
+}  // namespace
+
+void TfmMain::aAFilterClick() {
+    EditFilter(core::ParAlg.fltAnz, kFltHelpDisplay, this);
+    ShowAFltPanel();
+    log::PostLogUpdate(0);
+}
+
+void TfmMain::miLFiltClick() {
+    EditFilter(core::ParAlg.fltLog, kFltHelpRecording, this);
+    ShowLFltPanel();
+    log::PostLogUpdate(0);
+}
+
+void TfmMain::AFiltAEClick() {
+    if (core::ParAlg.fltAnz.aktiv == 0) {
+        core::MeldungTxt(1215, platform::DialogType::Error);
+    } else {
+        core::ParAlg.fltAnz.ein = core::ParAlg.fltAnz.ein ? 0 : 1;
+        ShowAFltPanel();
+    }
+    log::PostLogUpdate(0);
+}
+
+void TfmMain::miInfoClick() {
+    InfoExec(this);
+    log::PostLogUpdate(0);
+}
+
+// ---------------------------------------------------------------- colours
+
+void TfmMain::miTelSizeClick() {
+    core::T_TelFarb copy = Setup.telFarb;
+    if (FarbExec(copy, this) == 1) {
+        Setup.telFarb = copy;
+        area_->SetTelegramFont(Setup.telFarb.fontSize);
+        area_->MetricsInit();
+        core::SettingsChanged();
+    }
+    log::PostLogUpdate(0);
+}
+
+void TfmMain::EditTypUrsFarben(core::T_TypUrsFarben& table, int kind) {
+    core::T_TypUrsFarben copy = table;
+    if (FrbSelExec(copy, kind, this) == 1 && std::memcmp(&copy, &table, sizeof copy) != 0) {
+        table = copy;
+        AllgVar.setelisav = true;
+        core::SettingsChanged();
+    }
+    log::PostLogUpdate(0);
+}
+
+// ---------------------------------------------------------------- general parameters, options
+
+void TfmMain::miAllgClick() {
+    core::T_ParAlg copy = core::ParAlg;
+    const std::string oldDataDir = AllgVar.DataDir;
+    if (AlgExec(copy, this) == 1) ApplyGeneralParams(copy, oldDataDir);
+    else log::PostLogUpdate(0);
+}
+
+void TfmMain::miOptClick() {
+    if (OptExec(this) == 1) {
+        SetShortCuts();
+        core::SettingsChanged();
+    }
+    log::PostLogUpdate(0);
+}
+
+void TfmMain::ApplyGeneralParams(const core::T_ParAlg& copy, const std::string& oldDataDir) {
+    core::ParAlg.ilo = copy.ilo;
+    const bool dirChanged = AllgVar.DataDir != oldDataDir;
+    if (!dirChanged && std::memcmp(&copy, &core::ParAlg, sizeof copy) == 0) {
+        log::PostLogUpdate(0);
+        return;
+    }
+    if (core::SetupOnline() && core::FrageJaNein(1204) != platform::Answer::Yes) {
+        AllgVar.DataDir = oldDataDir;
+        log::PostLogUpdate(0);
+        return;
+    }
+    // A new data folder replaces the telegrams and lists: an open editor closes first, and No to
+    // its question keeps everything as it was.
+    if (dirChanged && !CloseEditorsFirst()) {
+        AllgVar.DataDir = oldDataDir;
+        log::PostLogUpdate(0);
+        return;
+    }
+    AllgVar.parasav = true;
+    GoOfflRefresh();
+    const std::int32_t oldMax = core::ParAlg.maxlog;
+    core::ParAlg = copy;
+    if (core::ParAlg.maxlog != oldMax) {
+        if (core::FrageJaNein(1328) == platform::Answer::Yes) log::LogReport(log::LogClear());
+        else core::ParAlg.maxlog = oldMax;
+    }
+    core::ComAlleInit();
+    if (dirChanged) {
+        log::LogReport(log::LogCloseExit());
+        AllgVar.dtLog = core::DateiName(core::kTxtLogFile);
+        // Changed telegrams and lists are dropped only on a clear No: the question has no Cancel
+        // that would drop them unasked.
+        if (AllgVar.setelisav) {
+            const platform::Answer a = core::MeldungPos(core::TxtFormat(1134, {core::EscapeControls(AllgVar.dtSeTeLi)}),
+                                                        platform::DialogType::Question, platform::Buttons::YesNo);
+            if (a == platform::Answer::Yes) log::ParSave(AllgVar.dtSeTeLi);
+        }
+        AllgVar.setelisav = false;
+        AllgVar.dtSeTeLi = core::DateiName(core::kTxtParamFile);
+        core::TelListenDefault();
+        log::ParLoad(AllgVar.dtSeTeLi);
+        core::SetupSpeichern();
+        log::LogReport(log::LogOpen(AllgVar.dtLog, Setup.options[core::kOptDailyLog] != 0));
+        ShowAllState();
+        ShowLogView();
+    }
+    // The parameters in force go into the header of the log at once, so that a log left by a
+    // crash describes them; the settings name the parameter file and hold the view.
+    log::LogReport(log::LogHdrUpdate());
+    core::SettingsChanged();
+    log::PostLogUpdate(0);
+}
+
+// ---------------------------------------------------------------- language
+
+void TfmMain::miGerClick(int language) {
+    miLang_[static_cast<std::size_t>(language & 1)]->setChecked(true);
+    Setup.language = language & 1;
+    post_.Post(platform::WM_SPRACHE, 0, 0);
+}
+
+void TfmMain::WMLanguage() {
+    if (core::TxtLaden(Setup.language, true)) {
+        textLanguage_ = Setup.language;
+        SaveMru();
+        mruFile_->Clear();
+        ApplyTexts();
+        HelpLanguageChanged(this);
+        if (Setup.startOnlineView) ShowOnlView();
+        else ShowLogView();
+        core::SettingsChanged();
+        return;
+    }
+    // The texts in use stay; the setting and its check mark go back to their language.
+    Setup.language = textLanguage_;
+    miLang_[static_cast<std::size_t>(Setup.language)]->setChecked(true);
+}
+
+// ---------------------------------------------------------------- closing
+
+bool TfmMain::FormCloseQuery(bool ask) {
+    if (closed_) return true;
+    if (closing_) return false;
+    // A changed working copy of an open editor is not dropped unasked.
+    if (ask && !CloseEditorsFirst()) return false;
+    closing_ = true;
+    // An open modem window takes its fields first (it may ask to save the parameter file itself).
+    if (ask) WahlSchliessen();
+    if (Setup.options[core::kOptDailyLog] != 0 && AllgVar.parasav) AllgVar.setelisav = true;
+    if (AllgVar.setelisav) {
+        if (!ask) {
+            // A signal asks nothing: what was not confirmed is not saved.
+            AllgVar.setelisav = false;
+        } else {
+            const platform::Answer a = AskSaveSeTeLi();
+            if (a == platform::Answer::Cancel) {
+                closing_ = false;
+                return false;
+            }
+            if (a == platform::Answer::No) AllgVar.setelisav = false;
+        }
+    }
+    // A parameter file that cannot be saved keeps the window open, with the message shown by the
+    // save, before anything is closed.
+    if (AllgVar.setelisav && !log::ParSave(AllgVar.dtSeTeLi)) {
+        closing_ = false;
+        return false;
+    }
+    ClosePorts();
+    oTimer_->stop();
+    SaveMru();
+    // A failed close of the log is reported before the program ends.
+    log::LogReport(log::LogCloseExit());
+    SavePlacement();
+    closed_ = true;
+    closing_ = false;
+    return true;
+}
+
+void TfmMain::CloseQuietly() {
+    // A signal ends the program also while a dialog or a question is open: it is closed
+    // unanswered, and the close follows once its handler has returned, so nothing runs on a
+    // window that is already closed. A dialog that will not close does not hold the end up.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && quietTries_ < 50) {
+        ++quietTries_;
+        if (auto* d = qobject_cast<QDialog*>(modal)) {
+            d->done(QDialog::Rejected);
+        } else {
+            modal->close();
+        }
+        QTimer::singleShot(0, this, [this] { CloseQuietly(); });
+        return;
+    }
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    if (FormCloseQuery(false)) close();
+}
+
+}  // namespace z102::ui
