@@ -18,6 +18,8 @@
 #include "core/Records.h"
 #include "link/Ft12.h"
 #include "link/Receive.h"
+#include "link/RecordSink.h"
+#include "log/LogSink.h"
 #include "log/LogStore.h"
 #include "log/ScrRing.h"
 #include "tests/link/LinkRig.h"
@@ -49,6 +51,7 @@ void PrepareChannels(const bench::TempFolder& temp) {
     std::filesystem::remove(temp.dir / "bench.lg1", ec);
     log::LogAssign(log::LogVar, (temp.dir / "bench.lg1").string());
     log::LogCreate(log::LogVar);
+    link::SetRecordSink(&log::TheLogSink());
     for (auto* c : {&m, &s}) {
         c->bp.vwe5 = 0;
         c->bp.la.a[0] = 1;
@@ -87,6 +90,7 @@ void BM_RigClass2PollingHour(benchmark::State& state) {
         state.PauseTiming();
         rig.reset();
         log::LogAssign(log::LogVar, std::string());
+        link::SetRecordSink(nullptr);
         services.reset();
         state.ResumeTiming();
     }

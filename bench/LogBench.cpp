@@ -255,7 +255,7 @@ void BM_ExportDefaultLogToText(benchmark::State& state) {
     std::int64_t records = 0;
     for (auto _ : state) {
         auto job = log::DrukLog(out, 0);
-        log::DrukRun(*job);
+        log::LogOutputRun(*job);
         if (job->Result().failed) state.SkipWithError("the export failed");
         records = job->Result().records;
     }

@@ -98,7 +98,7 @@ void BM_OutputMixToText(benchmark::State& state) {
         std::filesystem::remove(out, ec);
         state.ResumeTiming();
         auto job = log::DrukLog(out, 0);
-        log::DrukRun(*job);
+        log::LogOutputRun(*job);
         if (job->Result().failed) state.SkipWithError("the output failed");
         frames += job->Result().records;
     }

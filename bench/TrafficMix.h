@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/IntegratedTotals.h"
 #include "core/Protocol.h"
 #include "core/TimeBase.h"
 #include "core/Records.h"
-#include "interpret/TelegramOutput.h"
 
 namespace z102::bench {
 
@@ -182,7 +182,7 @@ private:
         }
         ZeitA(o);
         Variable(kRx, rnd_.Range(0, 3) == 0 ? 0x28 : 0x08, typ, static_cast<std::uint8_t>(anz), 5, o.data(), o.size());
-        if (sig) interpret::TeleSigSet(te_);
+        if (sig) core::TeleSigSet(te_);
         Checksum();
     }
 

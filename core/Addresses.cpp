@@ -12,13 +12,13 @@ namespace z102::core {
 namespace {
 
 constexpr int kMaxParts = 5;
-constexpr int kTxtStrukturSep = 26;     // joins the widths of a structure
-constexpr int kTxtCaBereich = 836;
-constexpr int kTxtOaBereich = 839;
-constexpr int kTxtOaBereichZusatz = 1227;
+constexpr int kTxtStructureSep = 26;     // joins the widths of a structure
+constexpr int kTxtCaRange = 836;         // hint: the allowed range of a common address
+constexpr int kTxtOaRange = 839;         // hint: the allowed range of an object address
+constexpr int kTxtOaRangeSuffix = 1227;  // text appended to the object-address hint
 
 // The part count of a structure, kept inside 0..5: structures also come from files.
-int Anz(const T_AdrStruktur& s) { return std::clamp(s.anz, 0, kMaxParts); }
+int PartCount(const T_AdrStruktur& s) { return std::clamp(s.anz, 0, kMaxParts); }
 
 std::uint32_t PartMask(const T_AdrStruktur& s, int k) { return BitMaske(s.fd[k - 1]); }
 
@@ -29,17 +29,17 @@ std::uint32_t ShiftLeft(std::uint32_t v, int w) { return (w < 0 || w >= 32) ? 0 
 int DecimalDigits(std::uint32_t v) { return static_cast<int>(std::to_string(v).size()); }
 
 // Puts parts 1..anz together, most significant first.
-std::uint32_t Zusammensetzen(const T_AdrStruktur& s, const AdrTeile& parts) {
+std::uint32_t ComposeParts(const T_AdrStruktur& s, const AddressParts& parts) {
     std::uint32_t v = 0;
-    for (int k = 1; k <= Anz(s); ++k) v = ShiftLeft(v, s.fd[k - 1]) + parts[static_cast<std::size_t>(k) - 1];
+    for (int k = 1; k <= PartCount(s); ++k) v = ShiftLeft(v, s.fd[k - 1]) + parts[static_cast<std::size_t>(k) - 1];
     return v;
 }
 
 // Takes the n numbers of a list (list[0] = n <= anz) as the last n parts; the parts before them
 // are 0. False for a number below 0 or above its part's mask.
-bool TeileLesen(const T_AdrStruktur& s, const std::vector<std::int32_t>& list, AdrTeile& parts) {
+bool ReadParts(const T_AdrStruktur& s, const std::vector<std::int32_t>& list, AddressParts& parts) {
     const int n = list[0];
-    const int anz = Anz(s);
+    const int anz = PartCount(s);
     parts.fill(0);
     for (int j = 1; j <= n; ++j) {
         const int k = anz - n + j;  // the numbers given are the last n parts
@@ -60,7 +60,7 @@ std::uint32_t BitMaske(int n) {
 
 std::string AdrBereichStr(const T_AdrStruktur& s) {
     std::string r;
-    for (int k = 1; k <= Anz(s); ++k) {
+    for (int k = 1; k <= PartCount(s); ++k) {
         r += k == 1 ? " 0.." : " - 0..";
         r += std::to_string(PartMask(s, k));
     }
@@ -69,37 +69,37 @@ std::string AdrBereichStr(const T_AdrStruktur& s) {
 
 std::string AdrFormatStr(const T_AdrStruktur& s) {
     std::string r = "%*d";
-    for (int k = 2; k <= Anz(s); ++k) r += "-%*d";
+    for (int k = 2; k <= PartCount(s); ++k) r += "-%*d";
     return r;
 }
 
 void AdrBreiten(const T_AdrStruktur& s, T_AdrStruktur& widths) {
     widths.anz = s.anz;
-    for (int k = 1; k <= Anz(s); ++k) widths.fd[k - 1] = DecimalDigits(PartMask(s, k));
+    for (int k = 1; k <= PartCount(s); ++k) widths.fd[k - 1] = DecimalDigits(PartMask(s, k));
 }
 
 int AdrStrLaenge(const T_AdrStruktur& s) {
-    int n = Anz(s);
-    for (int k = 1; k <= Anz(s); ++k) n += DecimalDigits(PartMask(s, k));
+    int n = PartCount(s);
+    for (int k = 1; k <= PartCount(s); ++k) n += DecimalDigits(PartMask(s, k));
     return n;
 }
 
 std::uint32_t AdrTeil(const T_AdrStruktur& s, std::uint32_t value, int i) {
-    if (i < 1 || i > Anz(s)) return 0;
+    if (i < 1 || i > PartCount(s)) return 0;
     int shift = 0;
-    for (int k = i + 1; k <= Anz(s); ++k) shift += s.fd[k - 1];
+    for (int k = i + 1; k <= PartCount(s); ++k) shift += s.fd[k - 1];
     return ShiftRight(value, shift) & PartMask(s, i);
 }
 
-void AdrZerlegen(const T_AdrStruktur& s, AdrTeile& parts, std::uint32_t value) {
+void AdrZerlegen(const T_AdrStruktur& s, AddressParts& parts, std::uint32_t value) {
     parts.fill(0);
-    for (int k = Anz(s); k >= 1; --k) {
+    for (int k = PartCount(s); k >= 1; --k) {
         parts[static_cast<std::size_t>(k) - 1] = value & PartMask(s, k);
         value = ShiftRight(value, s.fd[k - 1]);
     }
 }
 
-std::string AdrFormatieren(const AdrTeile& parts, const T_AdrStruktur& widths, std::string_view format) {
+std::string AdrFormatieren(const AddressParts& parts, const T_AdrStruktur& widths, std::string_view format) {
     // The usual formats ("%*d" and "-%*d" per part, built by AdrFormatStr) are formatted here; any
     // other format goes through the checked formatter with the same (width, part) pairs.
     std::string out;
@@ -126,13 +126,13 @@ std::string AdrFormatieren(const AdrTeile& parts, const T_AdrStruktur& widths, s
 }
 
 std::string CaZuStr(std::uint32_t ca) {
-    AdrTeile parts{};
+    AddressParts parts{};
     AdrZerlegen(ParAlg.castr, parts, ca);
     return AdrFormatieren(parts, AllgVar.cabrt, AllgVar.cafmt);
 }
 
 std::string OaZuStr(std::uint32_t ioa) {
-    AdrTeile parts{};
+    AddressParts parts{};
     AdrZerlegen(ParAlg.oastr, parts, ioa);
     return AdrFormatieren(parts, AllgVar.oabrt, AllgVar.oafmt);
 }
@@ -143,9 +143,9 @@ std::string LinksBuendig(std::string_view s, int width) {
 }
 
 std::string AdrStrukturStr(const T_AdrStruktur& s) {
-    const std::string sep = TxtHolen(kTxtStrukturSep);
+    const std::string sep = TxtHolen(kTxtStructureSep);
     std::string r;
-    for (int k = 1; k <= Anz(s); ++k) {
+    for (int k = 1; k <= PartCount(s); ++k) {
         if (k > 1) r += sep;
         r += std::to_string(s.fd[k - 1]);
     }
@@ -153,17 +153,17 @@ std::string AdrStrukturStr(const T_AdrStruktur& s) {
 }
 
 void AdrBereichTexte() {
-    TxtSetzen(kTxtCaBereich, AdrBereichStr(ParAlg.castr));
-    TxtSetzen(kTxtOaBereich, AdrBereichStr(ParAlg.oastr) + TxtHolen(kTxtOaBereichZusatz));
+    TxtSetzen(kTxtCaRange, AdrBereichStr(ParAlg.castr));
+    TxtSetzen(kTxtOaRange, AdrBereichStr(ParAlg.oastr) + TxtHolen(kTxtOaRangeSuffix));
 }
 
 bool AdrAusStr(const T_AdrStruktur& s, std::string_view text, std::uint32_t& value) {
     std::vector<std::int32_t> list;
-    ZahlenListe(text, list, Anz(s));
+    ZahlenListe(text, list, PartCount(s));
     if (list[0] == 0) return false;
-    AdrTeile parts{};
-    if (!TeileLesen(s, list, parts)) return false;
-    value = Zusammensetzen(s, parts);
+    AddressParts parts{};
+    if (!ReadParts(s, list, parts)) return false;
+    value = ComposeParts(s, parts);
     return true;
 }
 
@@ -171,9 +171,9 @@ bool AdrAusStrVoll(const T_AdrStruktur& s, std::string_view text, std::uint32_t&
     std::vector<std::int32_t> list;
     ZahlenListe(text, list, kMaxParts);
     if (list[0] == 0 || list[0] != s.anz) return false;
-    AdrTeile parts{};
-    if (!TeileLesen(s, list, parts)) return false;
-    value = Zusammensetzen(s, parts);
+    AddressParts parts{};
+    if (!ReadParts(s, list, parts)) return false;
+    value = ComposeParts(s, parts);
     return true;
 }
 
@@ -193,7 +193,7 @@ bool CaEingabe(std::string_view text, std::uint32_t& value) {
 bool OaEingabe(std::string_view text, std::uint32_t& value) {
     // Compared as a 32-bit pattern, so a 4-octet address accepts every value instead of none.
     std::int32_t v = 0;
-    if (StrZuInt(text, v) && static_cast<std::uint32_t>(v) <= BitMaske(ParAlg.oalg * 8)) {
+    if (StrToInt(text, v) && static_cast<std::uint32_t>(v) <= BitMaske(ParAlg.oalg * 8)) {
         value = static_cast<std::uint32_t>(v);
         return true;
     }

@@ -65,9 +65,22 @@ int BaudAusIndex(int i) {
 void ComBaud(T_ComVar& ch) { ch.bp.baud = BaudAusIndex(ch.bp.BaudI); }
 
 void ComLks(T_ComVar& ch) {
-    ch.se.lks = 0;
-    if (ch.se.sim == 2) ch.se.lks = 1;
-    if (ch.wm.vorh != 0) ch.se.lks = 6;
+    Lks s = Lks::None;
+    if (ch.se.sim == 2) s = Lks::Idle;
+    if (ch.wm.vorh != 0) s = Lks::ModemWaiting;
+    SetLks(ch, s);
+}
+
+bool SetLks(T_ComVar& ch, Lks s) {
+    if (ch.se.lks == s) return false;
+    ch.se.lks = s;
+    return true;
+}
+
+bool SetSendStat(T_ComVar& ch, SendStat s) {
+    if (ch.se.Stat == s) return false;
+    ch.se.Stat = s;
+    return true;
 }
 
 void ComInit(T_ComVar& ch) {
@@ -137,15 +150,15 @@ void ComInit(T_ComVar& ch) {
     se.uslstat = 0xFFFF;
     se.usi = 0;
     se.usia = 0;
-    se.Stat = 0;
+    SetSendStat(ch, SendStat::Idle);
     for (auto& a : se.abf1) a = false;
     se.lke = 0;
     ComLks(ch);
     se.whzl = 0;
     se.u3 = 0;
-    se.sendq = 0;
+    se.sendq = Sendq::None;
     se.wquit = false;
-    se.empfq = 0xFF;
+    se.empfq = kEmpfqNone;
     // A request to send at once does not outlive the channel's initialisation, and a transmit
     // timer still running belongs to no wait of the new start.
     se.sofse = false;
@@ -167,7 +180,7 @@ bool AtZeichenErlaubt(char c) {
     return u >= 0x20 && u <= 0x7E;
 }
 
-bool AtStrGueltig(const T_AtStr& s) {
+bool AtStrValid(const T_AtStr& s) {
     if (s.len > T_AtStr::capacity) return false;
     for (std::size_t i = 0; i < s.len; ++i)
         if (!AtZeichenErlaubt(s.s[i])) return false;

@@ -24,7 +24,7 @@ bool HasExt(const std::string& name, int n) {
     return Upper(ext) == Upper(TxtHolen(n));
 }
 
-CmdLine CmdLineLesen(const std::vector<std::string>& args, const std::function<bool(const std::string&)>& fileUsable) {
+CmdLine ParseCmdLine(const std::vector<std::string>& args, const std::function<bool(const std::string&)>& fileUsable) {
     CmdLine cmd;
     const std::string offline = Upper(TxtHolen(kTxtWordOffline));
     const std::string online = Upper(TxtHolen(kTxtWordOnline));

@@ -13,7 +13,7 @@ constexpr std::string_view kValue = "DataDirectory=";
 
 }  // namespace
 
-std::string DataDirectoryAusText(std::string_view bytes) {
+std::string DataDirectoryFromText(std::string_view bytes) {
     bool inSection = false;
     for (const auto& line : DecodeTextLines(bytes)) {
         if (!line.empty() && line[0] == '[') {

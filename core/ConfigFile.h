@@ -13,6 +13,6 @@ inline constexpr std::uint64_t kConfigFileMax = 64U * 1024U;
 
 // The folder of the first "DataDirectory=" line of the section [General] (as written, up to the
 // line's end), empty when there is none.
-std::string DataDirectoryAusText(std::string_view bytes);
+std::string DataDirectoryFromText(std::string_view bytes);
 
 }  // namespace z102::core

@@ -147,7 +147,7 @@ std::string RegDatenVerzLesen() {
     static std::string reported;
     if (r.Ok() || r.refusal == ReadRefusal::Missing) {
         reported.clear();
-        return r.Ok() ? DataDirectoryAusText(r.bytes) : std::string();
+        return r.Ok() ? DataDirectoryFromText(r.bytes) : std::string();
     }
     if (const std::string message = FileNotReadMessage(file, r); message != reported) {
         reported = message;

@@ -9,17 +9,22 @@
 
 namespace z102::core {
 
-inline constexpr int kTxtSetupFile = 1131;
-inline constexpr int kTxtLogFile = 1199;
-inline constexpr int kTxtParamFile = 1222;
-inline constexpr int kTxtNameTableFile = 1371;
+// Program texts of the data file names: base name, then the extension in the text after it.
+inline constexpr int kTxtSetupFile = 1131;       // settings file
+inline constexpr int kTxtLogFile = 1199;         // log file
+inline constexpr int kTxtParamFile = 1222;       // parameter file
+inline constexpr int kTxtNameTableFile = 1371;   // the default name-table file (in the program folder)
 
 // Stand-ins for the shell's special folders.
 enum class SpecialFolder { AppData, ProgramFiles };
+// The path of a special folder (not created): the user's data folder, or the folder of installed
+// programs.
 std::string SpezOrdner(SpecialFolder f);
 
 // The remembered data folder ("DataDirectory" of the program's key in the user's config folder).
+// The remembered data folder; empty when none is remembered.
 std::string RegDatenVerzLesen();
+// Remembers the data folder (creating the file when needed); false on failure.
 bool RegDatenVerzSchreiben(const std::string& folder);
 // The file that holds the remembered data folder.
 std::string RegFile();
@@ -34,6 +39,7 @@ bool SystemIsGerman();
 void DatenVerzInit();
 // The messages of DatenVerzInit, each shown once; the list is emptied.
 void ShowDataDirReports();
+// Reads and checks a settings file into buffer: true when it is a sound settings file.
 bool SetupLaden(const std::string& name, T_Setup& buffer);
 
 // What reading a settings file found.
@@ -62,8 +68,12 @@ bool SettingsWritable();
 // a crash of the program.
 void SettingsChanged();
 
+// The instance suffix of the data file names: empty for slot 1, else the slot number.
 std::string PnrStr();
+// The full name of data file n (kTxt...File): data folder, base name, instance suffix, for the
+// log with one log file per day the day of the month, and the extension (text n + 1).
 std::string DateiName(int n);
+// The data folder followed by program text n.
 std::string DatPfad(int n);
 // Copies source to target when the source exists, the target does not exist yet and the two
 // are not the same file. False only when a copy was attempted and failed.

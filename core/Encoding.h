@@ -28,6 +28,7 @@ char32_t Utf8First(std::string_view utf8);
 std::string Utf8FromCode(char32_t c);
 // The code points of a UTF-8 string.
 std::u32string Utf8ToU32(std::string_view utf8);
+// Code points as UTF-8.
 std::string U32ToUtf8(std::u32string_view s);
 
 // Decodes a text file's bytes: UTF-8 or UTF-16 with a byte-order mark, else UTF-8 when valid,

@@ -12,7 +12,7 @@
 namespace z102::core {
 
 inline constexpr int kTxtFileNotRead = 2050;         // file, the system's reason
-inline constexpr int kTxtNotRegularFile = 2051;
+inline constexpr int kTxtNotRegularFile = 2051;      // the reason: not a regular file
 inline constexpr int kTxtFileTooLarge = 2052;        // limit in bytes
 inline constexpr int kTxtFileWrongSize = 2053;       // the size required
 inline constexpr int kTxtFileNotRegular = 2054;      // file
@@ -28,9 +28,10 @@ std::string ReadRefusalReason(const FileBytes& r);
 // shown later (after the texts of the user's language are loaded) is worded in that language: the
 // file name with its control characters escaped, and the reason or the size.
 struct FileNotReadText {
-    int text = 0;
-    std::vector<FmtArg> args;
+    int text = 0;               // the program text used as the format
+    std::vector<FmtArg> args;   // its arguments
 };
+// The message about a file not read, for a refusal r.
 FileNotReadText FileNotReadTextOf(const std::string& file, const FileBytes& r);
 // That message in the texts loaded now.
 std::string FileNotReadMessage(const std::string& file, const FileBytes& r);

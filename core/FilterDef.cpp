@@ -1,26 +1,39 @@
+// The telegram filter's condition rows: which rows a filter has, the derived flags, the values
+// each row accepts.
 #include "core/FilterDef.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/Addresses.h"
+#include "core/TextHelpers.h"
 
 namespace z102::core {
 
 namespace {
 
-// Field codes of the condition rows.
-constexpr int kFirstCode = 5;
-constexpr int kCodeLinkAdr = 8;
-constexpr int kCodeType = 9;
-constexpr int kCodeCaPart1 = 12;
-constexpr int kCodeOaPart1 = 17;
-constexpr int kLastCode = 21;
 constexpr int kAddressParts = 5;
-static_assert(kLastCode - kFirstCode + 1 == kFltRows, "one row per field code at most");
+static_assert(kFltIdLast - kFltIdTelNr + 1 == kFltRows, "one row per field code at most");
 
 constexpr std::int32_t kAllChannels = 15;
+constexpr std::uint8_t kNoListPos = 255;
+
+constexpr std::int32_t kMaxLong = 2147483647;
+constexpr std::int32_t kMaxFrameLength = 261;
+constexpr std::int32_t kMaxFunction = 15;
+constexpr std::int32_t kMaxByte = 255;
 
 bool CodeInUse(int code) {
-    if (code == kCodeLinkAdr) return ParAlg.lalg != 0;
-    if (code >= kCodeCaPart1 && code < kCodeCaPart1 + kAddressParts) return code < kCodeCaPart1 + ParAlg.castr.anz;
-    if (code >= kCodeOaPart1) return code < kCodeOaPart1 + ParAlg.oastr.anz;
+    if (code == kFltIdLinkAdr) return ParAlg.lalg != 0;
+    if (code >= kFltIdCaPart1 && code < kFltIdCaPart1 + kAddressParts) return code < kFltIdCaPart1 + ParAlg.castr.anz;
+    if (code >= kFltIdOaPart1) return code < kFltIdOaPart1 + ParAlg.oastr.anz;
     return true;
+}
+
+// The largest value of address part k (0-based) of a structure.
+std::int32_t PartMax(const T_AdrStruktur& s, int k) {
+    if (k < 0 || k >= kAddressParts) return 0;
+    return static_cast<std::int32_t>(std::min<std::uint32_t>(BitMaske(s.fd[k]), static_cast<std::uint32_t>(kMaxLong)));
 }
 
 }  // namespace
@@ -28,7 +41,7 @@ bool CodeInUse(int code) {
 void FltInit(T_FltDef& f) {
     // Rows keep their mode and values; only their field codes follow the address structures.
     int n = 0;
-    for (int code = kFirstCode; code <= kLastCode; ++code) {
+    for (int code = kFltIdTelNr; code <= kFltIdLast; ++code) {
         if (!CodeInUse(code)) continue;
         f.z[n].code = code;
         ++n;
@@ -49,12 +62,56 @@ void FltInit(T_FltDef& f) {
     f.ab9 = 0;
     for (int i = 0; i < n; ++i) {
         if (f.z[i].mode == 0) continue;
-        if (f.z[i].code >= kCodeType) f.ab9 = 1;
-        if (f.z[i].code >= kCodeOaPart1) {
+        if (f.z[i].code >= kFltIdType) f.ab9 = 1;
+        if (f.z[i].code >= kFltIdOaPart1) {
             f.oaRow = static_cast<std::uint8_t>(i + 1);
             break;
         }
     }
+}
+
+std::int32_t FltKindMax(int id) {
+    switch (id) {
+    case kFltIdTelNr: return kMaxLong;
+    case kFltIdLength: return kMaxFrameLength;
+    case kFltIdFunction: return kMaxFunction;
+    case kFltIdLinkAdr: return AllgVar.globla;
+    case kFltIdType:
+    case kFltIdCause:
+    case kFltIdRecordAdr: return kMaxByte;
+    default: break;
+    }
+    if (id >= kFltIdCaPart1 && id < kFltIdOaPart1) return PartMax(ParAlg.castr, id - kFltIdCaPart1);
+    if (id >= kFltIdOaPart1 && id <= kFltIdLast) return PartMax(ParAlg.oastr, id - kFltIdOaPart1);
+    return 0;
+}
+
+bool FltRowValue(int id, std::string_view text, std::int32_t& v) {
+    // Held to 0..max also where max is 0, which the plain range check takes as no range at all.
+    const std::int32_t max = FltKindMax(id);
+    std::int32_t n = 0;
+    if (!StrZuIntBer(text, 0, max, n) || n < 0 || n > max) return false;
+    v = n;
+    return true;
+}
+
+bool FltSameConditions(const T_FltDef& a, const T_FltDef& b) {
+    if (a.kanal != b.kanal || a.vonEin != b.vonEin || a.bisEin != b.bisEin || a.gut != b.gut || a.fehl != b.fehl) return false;
+    // The time-window edges compare as stored bytes: a NaN edge equals itself and 0 differs from -0.
+    if (std::memcmp(&a.von, &b.von, sizeof a.von) != 0 || std::memcmp(&a.bis, &b.bis, sizeof a.bis) != 0) return false;
+    for (int i = 0; i < kFltRows; ++i) {
+        const T_FltZeile& x = a.z[i];
+        const T_FltZeile& y = b.z[i];
+        if (x.mode != y.mode || x.w1 != y.w1 || x.art != y.art || x.w2 != y.w2) return false;
+    }
+    return true;
+}
+
+T_FltDef ClearedFilter() {
+    T_FltDef f{};
+    f.listPos = kNoListPos;
+    FltInit(f);
+    return f;
 }
 
 }  // namespace z102::core

@@ -7,29 +7,29 @@
 
 namespace z102::core {
 
-bool ModemSatzGueltig(const T_Modem& m) {
+bool ModemRecordValid(const T_Modem& m) {
     if (m.id != kModemId || m.vorh > 1 || m.ata > 1) return false;
     if (m.dauer < kModemDauerMin || m.dauer > kModemDauerMax || m.link < kModemLinkMin || m.link > kModemLinkMax) return false;
     for (const auto& s : m.at) {
-        if (!AtStrGueltig(s)) return false;
+        if (!AtStrValid(s)) return false;
     }
-    return AtStrGueltig(m.brk) && AtStrGueltig(m.connect);
+    return AtStrValid(m.brk) && AtStrValid(m.connect);
 }
 
-std::string ModemDateiBild(const T_Modem& m) { return std::string(reinterpret_cast<const char*>(&m), sizeof m); }
+std::string ModemFileImage(const T_Modem& m) { return std::string(reinterpret_cast<const char*>(&m), sizeof m); }
 
-bool ModemAusBild(std::string_view bytes, T_Modem& m) {
+bool ModemFromImage(std::string_view bytes, T_Modem& m) {
     if (bytes.size() != sizeof(T_Modem)) return false;
     T_Modem read;
     std::memcpy(static_cast<void*>(&read), bytes.data(), sizeof read);
-    if (!ModemSatzGueltig(read)) return false;
+    if (!ModemRecordValid(read)) return false;
     m = read;
     return true;
 }
 
-bool ModemDateiLesen(const std::string& file, T_Modem& m, FileBytes* read) {
+bool ReadModemFile(const std::string& file, T_Modem& m, FileBytes* read) {
     FileBytes r = ReadFileBounded(file, sizeof(T_Modem), true);
-    const bool ok = r.Ok() && ModemAusBild(r.bytes, m);
+    const bool ok = r.Ok() && ModemFromImage(r.bytes, m);
     if (read != nullptr) *read = std::move(r);
     return ok;
 }

@@ -5,8 +5,10 @@
 
 namespace z102::core {
 
+// Exit code of a start whose program text file is missing or wrong.
 inline constexpr int kExitTextsMissing = 99;
 
+// AllgVar.ProgDir := the program folder (with a trailing '/'); the first tick length, 60 ms.
 void ProgVerzInit(const std::string& programFolder);
 // Takes the first free of two instance slots; sets AllgVar.first and AllgVar.pnr.
 bool GetInstanceSlot();
@@ -17,6 +19,8 @@ std::string InstanceLockDir();
 
 // The start: returns 0 to go on (a window is shown when AllgVar.first), or the exit code.
 int ProgStartInit(const std::string& programFolder);
+// The end: frees the frame lists of the send telegrams and, when this instance holds a slot and
+// has its texts loaded, writes the settings file.
 void ProgStartFinal();
 
 }  // namespace z102::core

@@ -20,7 +20,7 @@ std::uint32_t TelZaehler[5][2];
 int IoRes = 0;
 T_SeTeTab SeTeTab;
 T_SeLiTab SeLiTab;
-std::array<std::vector<std::vector<std::uint8_t>>, 12> SeTeZeilen;
+std::array<std::vector<std::vector<std::uint8_t>>, 12> SeTeFrameLines;
 
 namespace {
 
@@ -161,14 +161,14 @@ void Z2DatInit() {
     IoRes = 0;
     Zero(SeTeTab);
     Zero(SeLiTab);
-    for (auto& z : SeTeZeilen) z.clear();
+    for (auto& z : SeTeFrameLines) z.clear();
 }
 
 void Z2DatFinal() {
     AllgVar.TxtList.clear();
     AllgVar.TxtList.shrink_to_fit();
     for (auto& n : NameTab) n.clear();
-    for (auto& z : SeTeZeilen) z.clear();
+    for (auto& z : SeTeFrameLines) z.clear();
 }
 
 namespace {

@@ -61,7 +61,7 @@ std::int64_t SecondsOf(TDateTime d) {
     return static_cast<std::int64_t>(s);
 }
 
-void PutZeit(std::string& out, const T_SeZeit& z, const std::string& sep) {
+void PutTimeTag(std::string& out, const T_SeZeit& z, const std::string& sep) {
     Put(out, Flag(z.iv), sep);
     Put(out, Flag(z.su), sep);
     Put(out, Flag(z.tis), sep);
@@ -73,7 +73,7 @@ void PutZeit(std::string& out, const T_SeZeit& z, const std::string& sep) {
 
 // Reads the seven time-tag fields from position i on; false at the first invalid one (the fields
 // before it are stored).
-bool ParseZeit(const std::vector<std::string_view>& f, std::size_t& i, T_SeZeit& z) {
+bool ParseTimeTag(const std::vector<std::string_view>& f, std::size_t& i, T_SeZeit& z) {
     std::uint8_t* const flags[3] = {&z.iv, &z.su, &z.tis};
     for (std::uint8_t* b : flags) {
         const auto v = FileFieldInRange(FieldAt(f, i), 0, 1);
@@ -105,7 +105,7 @@ bool ParseZeit(const std::vector<std::string_view>& f, std::size_t& i, T_SeZeit&
 
 std::optional<std::int64_t> FileFieldNumber(std::string_view field) {
     std::int32_t v = 0;
-    if (!StrZuInt(field, v)) return std::nullopt;
+    if (!StrToInt(field, v)) return std::nullopt;
     return v;
 }
 
@@ -175,12 +175,12 @@ std::string SeTeKopf2Text(const T_SeTeKopf& k) {
     std::string out;
     Put(out, k.tpn, sep);
     Put(out, static_cast<std::int32_t>(k.qwert), sep);
-    PutZeit(out, k.zeit1, sep);
-    PutZeit(out, k.zeit2, sep);
+    PutTimeTag(out, k.zeit1, sep);
+    PutTimeTag(out, k.zeit2, sep);
     return out;
 }
 
-bool SeTeKopf1Parse(std::string_view line, T_SeTeKopf& k, std::int64_t maxZeilen) {
+bool SeTeKopf1Parse(std::string_view line, T_SeTeKopf& k, std::int64_t maxRows) {
     if (CountSeparators(line, AllgVar.tz) < kHeader1MinSeparators) return false;
     const auto f = SplitFields(line, AllgVar.tz);
     T_SeTeKopf c = k;
@@ -195,7 +195,7 @@ bool SeTeKopf1Parse(std::string_view line, T_SeTeKopf& k, std::int64_t maxZeilen
         {0, 272},      // trigger parameter
         {0, 100000},   // repeat count
         {1, 4},        // channel code
-        {0, maxZeilen},  // next frame line / rows per cycle
+        {0, maxRows},  // next frame line / rows per cycle
         {0, 1000000},  // repeat interval in ms
         {0, 2},        // link-function kind
         {0, 65535},    // effective link address
@@ -248,8 +248,8 @@ void SeTeKopf2Parse(std::string_view line, T_SeTeKopf& k) {
     if (!qwert) return;
     k.qwert = static_cast<std::uint32_t>(static_cast<std::int32_t>(*qwert));
     std::size_t i = 2;
-    if (!ParseZeit(f, i, k.zeit1)) return;
-    ParseZeit(f, i, k.zeit2);
+    if (!ParseTimeTag(f, i, k.zeit1)) return;
+    ParseTimeTag(f, i, k.zeit2);
 }
 
 // ---------------------------------------------------------------- raw bytes
@@ -279,7 +279,7 @@ void RawFromText(std::string_view line, T_SeTe& t) {
 
 // ---------------------------------------------------------------- telegram file
 
-std::string SeTeDateiText(const T_SeTe& t) {
+std::string SeTeFileText(const T_SeTe& t) {
     std::string out = SeTeKopf1Text(t.k);
     out += "\r\n";
     out += SeTeKopf2Text(t.k);
@@ -301,9 +301,9 @@ std::string SendFileBytes(std::string_view text) {
     return marked;
 }
 
-std::string SeTeDateiBytes(const T_SeTe& t) { return SendFileBytes(SeTeDateiText(t)); }
+std::string SeTeFileBytes(const T_SeTe& t) { return SendFileBytes(SeTeFileText(t)); }
 
-SeTeLoad SeTeAusZeilen(const std::vector<std::string>& lines, T_SeTe& t) {
+SeTeLoad SeTeFromLines(const std::vector<std::string>& lines, T_SeTe& t) {
     if (lines.size() < 2) return SeTeLoad::TooShort;
     // Line 1 decides: a file whose first header line does not read is not applied at all.
     if (!SeTeKopf1Parse(lines[0], t.k)) return SeTeLoad::Header1Refused;
@@ -312,7 +312,7 @@ SeTeLoad SeTeAusZeilen(const std::vector<std::string>& lines, T_SeTe& t) {
     return SeTeLoad::Loaded;
 }
 
-SeTeLoad SeTeAusBytes(std::string_view bytes, T_SeTe& t) { return SeTeAusZeilen(DecodeTextLines(bytes), t); }
+SeTeLoad SeTeFromBytes(std::string_view bytes, T_SeTe& t) { return SeTeFromLines(DecodeTextLines(bytes), t); }
 
 // ---------------------------------------------------------------- file access and messages
 
@@ -353,16 +353,16 @@ std::string SeTeLoadMessage(const std::string& file, SeTeLoad result) {
     return {};
 }
 
-SendFileResult SeTeSpeichernDatei(const std::filesystem::path& file, const T_SeTe& t) {
-    const int e = WriteSendFile(file, SeTeDateiBytes(t));
+SendFileResult SeTeSaveFile(const std::filesystem::path& file, const T_SeTe& t) {
+    const int e = WriteSendFile(file, SeTeFileBytes(t));
     if (e != 0) return {false, SendFileWriteMessage(file.string(), e)};
     return {true, {}};
 }
 
-SendFileResult SeTeLadenDatei(const std::filesystem::path& file, T_SeTe& t) {
+SendFileResult SeTeLoadFile(const std::filesystem::path& file, T_SeTe& t) {
     const FileBytes r = ReadSendFile(file);
     if (!r.Ok()) return {false, SendFileReadMessage(file.string(), r)};
-    const SeTeLoad l = SeTeAusBytes(r.bytes, t);
+    const SeTeLoad l = SeTeFromBytes(r.bytes, t);
     return {l == SeTeLoad::Loaded, SeTeLoadMessage(file.string(), l)};
 }
 

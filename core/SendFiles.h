@@ -40,9 +40,9 @@ std::string SeTeKopf1Text(const T_SeTeKopf& k);
 std::string SeTeKopf2Text(const T_SeTeKopf& k);
 // Reads header line 1, all or nothing: true when every field was valid and the header has taken
 // them; false leaves the header unchanged (also for a line of fewer than 12 separators).
-// maxZeilen bounds field 6 (a telegram's next frame line; a list's rows per cycle).
+// maxRows bounds field 6 (a telegram's next frame line; a list's rows per cycle).
 inline constexpr std::int64_t kMaxNextFrameLine = 100000;
-bool SeTeKopf1Parse(std::string_view line, T_SeTeKopf& k, std::int64_t maxZeilen = kMaxNextFrameLine);
+bool SeTeKopf1Parse(std::string_view line, T_SeTeKopf& k, std::int64_t maxRows = kMaxNextFrameLine);
 // Reads header line 2 field by field: each valid field is stored at once, the first invalid one
 // ends the reading. A line of fewer than 5 separators changes nothing.
 void SeTeKopf2Parse(std::string_view line, T_SeTeKopf& k);
@@ -56,12 +56,12 @@ void RawFromText(std::string_view line, T_SeTe& t);
 // ---- the telegram file
 
 // The whole telegram file as UTF-8: the three lines, each ended by CR LF.
-std::string SeTeDateiText(const T_SeTe& t);
+std::string SeTeFileText(const T_SeTe& t);
 // The bytes of a telegram or send-list file for its text (UTF-8 lines with CR LF): Windows-1252,
 // or UTF-8 behind a byte-order mark where the 8-bit bytes would not read back as that text.
 std::string SendFileBytes(std::string_view text);
-// The bytes written to disk: SendFileBytes of SeTeDateiText.
-std::string SeTeDateiBytes(const T_SeTe& t);
+// The bytes written to disk: SendFileBytes of SeTeFileText.
+std::string SeTeFileBytes(const T_SeTe& t);
 
 // What loading a telegram file did to the working copy.
 enum class SeTeLoad : std::uint8_t {
@@ -72,9 +72,9 @@ enum class SeTeLoad : std::uint8_t {
 // Loads the lines of a telegram file into a working copy. Fields the file does not hold (the
 // minute of a timed trigger, the link-address index, the frame file name, the run-time fields and
 // a type 133 frame list) keep their values.
-SeTeLoad SeTeAusZeilen(const std::vector<std::string>& lines, T_SeTe& t);
-// SeTeAusZeilen with the file's bytes (byte-order mark, UTF-8 or Windows-1252).
-SeTeLoad SeTeAusBytes(std::string_view bytes, T_SeTe& t);
+SeTeLoad SeTeFromLines(const std::vector<std::string>& lines, T_SeTe& t);
+// SeTeFromLines with the file's bytes (byte-order mark, UTF-8 or Windows-1252).
+SeTeLoad SeTeFromBytes(std::string_view bytes, T_SeTe& t);
 
 // ---- file access for the telegram and send-list editors
 
@@ -105,10 +105,10 @@ struct SendFileResult {
     bool ok = false;
     std::string message;
 };
-// Saves a telegram to a file (the file's text as SeTeDateiBytes).
-SendFileResult SeTeSpeichernDatei(const std::filesystem::path& file, const T_SeTe& t);
+// Saves a telegram to a file (the file's text as SeTeFileBytes).
+SendFileResult SeTeSaveFile(const std::filesystem::path& file, const T_SeTe& t);
 // Reads a telegram file and loads it into the working copy; on any failure the copy is unchanged
 // and the message says why.
-SendFileResult SeTeLadenDatei(const std::filesystem::path& file, T_SeTe& t);
+SendFileResult SeTeLoadFile(const std::filesystem::path& file, T_SeTe& t);
 
 }  // namespace z102::core

@@ -141,7 +141,7 @@ std::uint32_t RangeMinutes(const ExportFields& ef, int n) {
 
 bool AddressRangeType(int t) { return (t >= 105 && t <= 119 && (t & 1) != 0) || (t >= 120 && t <= 123); }
 
-bool ExportLineParse(std::string_view line, T_SeLiEl& row, std::uint32_t& einfCa) {
+bool ExportLineParse(std::string_view line, T_SeLiEl& row, std::uint32_t& exportCa) {
     ExportFields ef{SplitFields(line, AllgVar.tz), 0};
     if (!FileFieldNumber(ef(10))) ef.shift = -1;
 
@@ -151,9 +151,9 @@ bool ExportLineParse(std::string_view line, T_SeLiEl& row, std::uint32_t& einfCa
     r.typ = static_cast<std::uint8_t>(*typ);
     const int t = r.typ;
     // Types below 71 carry the object address in field 17, the others their information from there.
-    const bool mitOa = t < kFirstTypeWithoutIoa;
-    const int info = mitOa ? 18 : 17;
-    if (mitOa || t == 71 || AddressRangeType(t)) {
+    const bool withOa = t < kFirstTypeWithoutIoa;
+    const int info = withOa ? 18 : 17;
+    if (withOa || t == 71 || AddressRangeType(t)) {
         if (!OaEingabe(ef(17), r.oa)) return false;
     }
     const auto urs = FileFieldInRange(ef(14), 0, 255);
@@ -187,7 +187,7 @@ bool ExportLineParse(std::string_view line, T_SeLiEl& row, std::uint32_t& einfCa
     r.quali = static_cast<std::uint8_t>(quali);
     r.aktiv = 1;
     row = r;
-    einfCa = static_cast<std::uint32_t>(*ca);
+    exportCa = static_cast<std::uint32_t>(*ca);
     return true;
 }
 
@@ -200,14 +200,14 @@ std::string SeLiZeileText(const T_SeLiEl& row) {
                         static_cast<std::int32_t>(row.wert), row.quali});
 }
 
-bool SeLiZeileParse(std::string_view line, T_SeLiEl& row, std::uint32_t& einfCa) {
+bool SeLiZeileParse(std::string_view line, T_SeLiEl& row, std::uint32_t& exportCa) {
     const std::size_t lf = line.find('\n');
     if (lf != std::string_view::npos) line = line.substr(0, lf);
     while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (CountSeparators(line, AllgVar.tz) < static_cast<std::size_t>(kExportMinSeparators)) {
         return RowLineParse(line, row);
     }
-    return ExportLineParse(line, row, einfCa);
+    return ExportLineParse(line, row, exportCa);
 }
 
 bool SeLiZeileParse(std::string_view line, T_SeLiEl& row) {
@@ -235,9 +235,9 @@ bool QuaAusStr(std::string_view text, std::uint8_t& octet) {
         // A decimal number behind the prefix: no hexadecimal marker.
         t.replace(0, Utf8FromCode(first).size(), " ");
         if (t.find_first_of("$X") != std::string::npos) return false;
-        if (!StrZuInt(t, v)) return false;
+        if (!StrToInt(t, v)) return false;
     } else if (p == std::u32string::npos || p < 4) {
-        if (!StrZuInt(t, v)) return false;
+        if (!StrToInt(t, v)) return false;
     } else {
         const std::u32string bitChars = Utf8ToU32(TxtHolen(kTxtBitChars));
         std::u32string bits = Utf8ToU32(t);
@@ -259,7 +259,7 @@ bool QuaAusStr(std::string_view text, std::uint8_t& octet) {
 
 // ---------------------------------------------------------------- clipboard
 
-std::vector<std::string_view> SeLiTextZeilen(std::string_view text) {
+std::vector<std::string_view> SeLiTextLines(std::string_view text) {
     std::vector<std::string_view> out;
     EachLine(text, [&](std::string_view line) {
         out.push_back(line);
@@ -301,14 +301,14 @@ void SeLiCutRows(T_SeLi& l, int first, int last) {
 int SeLiPasteText(T_SeLi& l, int start, std::string_view text) {
     if (start < 1 || start > kSeLiRows) return 0;
     const std::vector<T_SeLiEl> kept(std::begin(l.el), std::end(l.el));
-    std::uint32_t einfCa = static_cast<std::uint32_t>(l.k.ca);
+    std::uint32_t exportCa = static_cast<std::uint32_t>(l.k.ca);
     int r = start;
     EachLine(text, [&](std::string_view line) {
         T_SeLiEl row{};
         // A line that does not read is never inserted, the first one included.
-        if (!SeLiZeileParse(line, row, einfCa)) return true;
-        if (r > start && einfCa != static_cast<std::uint32_t>(l.k.ca)) return true;
-        l.k.ca = static_cast<std::int32_t>(einfCa);
+        if (!SeLiZeileParse(line, row, exportCa)) return true;
+        if (r > start && exportCa != static_cast<std::uint32_t>(l.k.ca)) return true;
+        l.k.ca = static_cast<std::int32_t>(exportCa);
         l.el[r - 1] = row;
         ++r;
         return r <= kSeLiRows;
@@ -324,7 +324,7 @@ int SeLiPasteText(T_SeLi& l, int start, std::string_view text) {
 
 // ---------------------------------------------------------------- progress
 
-bool SeLiFortschrittSchritt(T_SeLi& work, const T_SeLi& stored) {
+bool SeLiProgressStep(T_SeLi& work, const T_SeLi& stored) {
     const int letzte = std::clamp(stored.letzte, 0, kSeLiRows);
     // Rows 1..wrap are walked; with no active row stored, the walk stays at row 1.
     const int wrap = std::max(letzte, 1);
@@ -359,32 +359,32 @@ bool SeLiFortschrittSchritt(T_SeLi& work, const T_SeLi& stored) {
 
 // ---------------------------------------------------------------- the send-list file
 
-int SeLiDateiZeilen(const T_SeLi& l) {
+int SeLiFileRows(const T_SeLi& l) {
     for (int r = kSeLiRows; r > 1; --r) {
         if (!SameRow(l.el[r - 1], SeLiLeer)) return r;
     }
     return 1;
 }
 
-std::string SeLiDateiText(const T_SeLi& l) {
+std::string SeLiFileText(const T_SeLi& l) {
     std::string out = SeTeKopf1Text(l.k);
     out += "\r\n";
     out += SeTeKopf2Text(l.k);
     out += "\r\n";
-    out += SeLiCopyRows(l, 1, SeLiDateiZeilen(l));
+    out += SeLiCopyRows(l, 1, SeLiFileRows(l));
     return out;
 }
 
-std::string SeLiDateiBytes(const T_SeLi& l) { return SendFileBytes(SeLiDateiText(l)); }
+std::string SeLiFileBytes(const T_SeLi& l) { return SendFileBytes(SeLiFileText(l)); }
 
-bool SeLiKopf1Parse(std::string_view line, T_SeTeKopf& k) { return SeTeKopf1Parse(line, k, kMaxRowsPerCycle); }
+bool SeLiHeader1Parse(std::string_view line, T_SeTeKopf& k) { return SeTeKopf1Parse(line, k, kMaxRowsPerCycle); }
 
 SeLiLoadResult SeLiLoadLines(T_SeLi& l, const std::vector<std::string>& lines, int n) {
     SeLiLoadResult res;
     if (lines.empty()) return res;
     ListeDefault(l, n);
     res.loaded = true;
-    res.header1Refused = !SeLiKopf1Parse(lines[0], l.k);
+    res.header1Refused = !SeLiHeader1Parse(lines[0], l.k);
     if (lines.size() > 1) SeTeKopf2Parse(lines[1], l.k);
     // A name shorter than the default one leaves no bytes of it behind: equal lists are equal
     // byte for byte.
@@ -419,13 +419,13 @@ std::string SeLiLoadMessage(const std::string& file, const SeLiLoadResult& r) {
     return msg;
 }
 
-SendFileResult SeLiSpeichernDatei(const std::filesystem::path& file, const T_SeLi& l) {
-    const int e = WriteSendFile(file, SeLiDateiBytes(l));
+SendFileResult SeLiSaveFile(const std::filesystem::path& file, const T_SeLi& l) {
+    const int e = WriteSendFile(file, SeLiFileBytes(l));
     if (e != 0) return {false, SendFileWriteMessage(file.string(), e)};
     return {true, {}};
 }
 
-SendFileResult SeLiLadenDatei(const std::filesystem::path& file, T_SeLi& l, int n) {
+SendFileResult SeLiLoadFile(const std::filesystem::path& file, T_SeLi& l, int n) {
     const FileBytes r = ReadSendFile(file);
     if (!r.Ok()) return {false, SendFileReadMessage(file.string(), r)};
     const SeLiLoadResult res = SeLiLoadLines(l, DecodeTextLines(r.bytes), n);

@@ -30,9 +30,10 @@ inline constexpr int kExportMinSeparators = 17;
 // Reads one line into a row. The line ends at its first LF (a CR before it is dropped).
 // A line with fewer than kExportMinSeparators separators is a row line; any other line is a line
 // of the log's export format, which gives an active row and the common address it carries.
-// All or nothing: the row (and einfCa) change only when the result is true. einfCa is set by an
+// All or nothing: the row (and exportCa) change only when the result is true. exportCa is set by an
 // export line only; a row line leaves it alone.
-bool SeLiZeileParse(std::string_view line, T_SeLiEl& row, std::uint32_t& einfCa);
+bool SeLiZeileParse(std::string_view line, T_SeLiEl& row, std::uint32_t& exportCa);
+// The same without the common address.
 bool SeLiZeileParse(std::string_view line, T_SeLiEl& row);
 
 // The qualifier cell's entry: empty is 0; a leading character of program text 29 chooses decimal
@@ -46,7 +47,7 @@ bool QuaAusStr(std::string_view text, std::uint8_t& octet);
 // The lines of a clipboard text: split at LF, a CR at the end of a line dropped (so text copied
 // with LF or CR LF line ends reads the same). A last line without LF counts; nothing after the
 // final LF is a line.
-std::vector<std::string_view> SeLiTextZeilen(std::string_view text);
+std::vector<std::string_view> SeLiTextLines(std::string_view text);
 
 // The clipboard text of rows first..last (1-based, cut to 1..3000): each row line followed by CR LF.
 // Empty when first > last after cutting.
@@ -76,22 +77,22 @@ int SeLiPasteText(T_SeLi& l, int start, std::string_view text);
 // sequence number the sender steps. The step ends after at most one pass over rows
 // 1..last active row, also when the working copy has no active row there.
 // Returns true when any row was taken from the stored list (the grid must repaint).
-bool SeLiFortschrittSchritt(T_SeLi& work, const T_SeLi& stored);
+bool SeLiProgressStep(T_SeLi& work, const T_SeLi& stored);
 
 // ---- the send-list file
 
 // The rows a send-list file holds: the last row that differs from SeLiLeer in any byte, at least 1.
-int SeLiDateiZeilen(const T_SeLi& l);
-// The file as UTF-8: header lines 1 and 2, then rows 1..SeLiDateiZeilen, each line ended by CR LF.
-std::string SeLiDateiText(const T_SeLi& l);
-// The bytes written to disk: SeLiDateiText in Windows-1252, or, when those bytes would not read
+int SeLiFileRows(const T_SeLi& l);
+// The file as UTF-8: header lines 1 and 2, then rows 1..SeLiFileRows, each line ended by CR LF.
+std::string SeLiFileText(const T_SeLi& l);
+// The bytes written to disk: SeLiFileText in Windows-1252, or, when those bytes would not read
 // back as the same text (a character without a code there, such as an unusual separator, or bytes
 // that also form valid UTF-8), UTF-8 with a byte-order mark.
-std::string SeLiDateiBytes(const T_SeLi& l);
+std::string SeLiFileBytes(const T_SeLi& l);
 
 // Header line 1 of a send list: as SeTeKopf1Parse (all or nothing), with rows per cycle read in
 // 0..1000000, the range the list editor accepts.
-bool SeLiKopf1Parse(std::string_view line, T_SeTeKopf& k);
+bool SeLiHeader1Parse(std::string_view line, T_SeTeKopf& k);
 
 // What loading the lines of a send-list file did.
 struct SeLiLoadResult {
@@ -117,10 +118,10 @@ inline constexpr int kTxtSeLiRowsBeyond = 2077;      // file, count
 std::string SeLiLoadMessage(const std::string& file, const SeLiLoadResult& r);
 
 // Saves the list to a file (atomically). On failure the message names the file and the reason.
-SendFileResult SeLiSpeichernDatei(const std::filesystem::path& file, const T_SeLi& l);
+SendFileResult SeLiSaveFile(const std::filesystem::path& file, const T_SeLi& l);
 // Reads a send-list file into the working copy l of list n. ok false: nothing changed, the
 // message says why. ok true with a message: the list was loaded, the message says what of the
 // file it could not take.
-SendFileResult SeLiLadenDatei(const std::filesystem::path& file, T_SeLi& l, int n);
+SendFileResult SeLiLoadFile(const std::filesystem::path& file, T_SeLi& l, int n);
 
 }  // namespace z102::core

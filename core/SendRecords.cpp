@@ -35,7 +35,7 @@ constexpr std::int32_t kFirstTimedTrigger = 11;
 bool LaOhneWahl() { return ParAlg.lalg == 0; }
 
 // Cause of transmission of default telegram k (1..12).
-std::uint8_t DefaultUrs(int k) {
+std::uint8_t DefaultCause(int k) {
     if (k == 6) return 4;
     if (k == 7 || k == 8) return 5;
     if (k >= 9) return 6;
@@ -78,7 +78,7 @@ void TelListenDefault() {
     for (int k = 1; k <= kTelCount; ++k) {
         T_SeTe t = first;
         t.k.el.typ = SeTeDefTyp[k - 1];
-        t.k.el.urs = DefaultUrs(k);
+        t.k.el.urs = DefaultCause(k);
         t.k.name.set(TypText(t.k.el.typ, 3));
         SeTeTab.t[k - 1] = t;
         ListeDefault(SeLiTab.l[k - 1], k);
@@ -184,16 +184,16 @@ void TelDateiLaden(int k) {
             Meldung(FileNotReadMessage(file, r), platform::DialogType::Error);
         }
     }
-    TelDateiAusText(k, bytes);
+    TelFileFromText(k, bytes);
 }
 
-void TelDateiAusText(int k, std::string_view bytes) {
+void TelFileFromText(int k, std::string_view bytes) {
     if (k < 1 || k > kTelCount) return;
     T_SeTe& t = SeTeTab.t[k - 1];
-    auto& lines = SeTeZeilen[k - 1];
+    auto& lines = SeTeFrameLines[k - 1];
     t.k.zeilen = 0;
     lines.clear();
-    // The frame list lives in SeTeZeilen; the record's handle slot never carries it.
+    // The frame list lives in SeTeFrameLines; the record's handle slot never carries it.
     t.k.zeilenliste = 0;
 
     const bool frameFile = t.k.el.typ == kTypFrameFile;
@@ -225,7 +225,7 @@ void TelDateiAusText(int k, std::string_view bytes) {
 
 void TelListenFrei() {
     for (int k = 0; k < kTelCount; ++k) {
-        std::vector<std::vector<std::uint8_t>>().swap(SeTeZeilen[k]);
+        std::vector<std::vector<std::uint8_t>>().swap(SeTeFrameLines[k]);
         SeTeTab.t[k].k.zeilenliste = 0;
     }
 }

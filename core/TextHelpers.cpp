@@ -431,7 +431,7 @@ std::string OhneAnf(std::string_view s) {
     return std::string(s);
 }
 
-bool StrZuInt(std::string_view s, std::int32_t& v) {
+bool StrToInt(std::string_view s, std::int32_t& v) {
     v = 0;
     std::size_t i = 0;
     while (i < s.size() && s[i] == ' ') ++i;
@@ -475,7 +475,7 @@ bool StrZuInt(std::string_view s, std::int32_t& v) {
 }
 
 bool StrZuIntBer(std::string_view s, std::int32_t min, std::int32_t max, std::int32_t& v) {
-    if (!StrZuInt(s, v)) return false;
+    if (!StrToInt(s, v)) return false;
     return min == max || (min <= v && v <= max);
 }
 
@@ -495,7 +495,7 @@ void ZahlenListe(std::string_view text, std::vector<std::int32_t>& list, int max
         if (IstHexZeichen(s[0])) {
             while (run < s.size() && IstHexZeichen(s[run])) ++run;
             std::int32_t v = 0;
-            if (!StrZuInt(U32ToUtf8(s.substr(0, run)), v)) break;  // an invalid run ends the list
+            if (!StrToInt(U32ToUtf8(s.substr(0, run)), v)) break;  // an invalid run ends the list
             ++n;
             list[static_cast<std::size_t>(n)] = v;
         } else {

@@ -42,11 +42,14 @@ bool TxtLaden(int language, bool replaceOnSuccessOnly = false);
 // Derived tables and characters after a successful load.
 void TxtNachLaden();
 
+// Text n; empty for a number without text.
 std::string TxtHolen(int n);
 // Text n without a copy; empty for a number without text. The view stays valid until the texts
 // are loaded or set again: builders use it within one line and never keep it.
 std::string_view TxtView(int n);
+// Replaces text n (nothing for a number without text).
 void TxtSetzen(int n, std::string s);
+// Length of text n in characters; 0 for a number without text.
 int TxtLaenge(int n);
 // Text n read as comma text: items separated by commas, or by blanks outside double quotes.
 std::vector<std::string> TxtCommaList(int n);

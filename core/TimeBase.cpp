@@ -114,7 +114,7 @@ std::string ZeitMsStr(TDateTime t) {
 namespace {
 
 // The formats are literals at the call so that the compiler checks them.
-std::string StrfDatum(const std::tm& tm) {
+std::string StrfDate(const std::tm& tm) {
     char buf[128];
     // The system's short date format is wanted as it is, two-digit year included.
 #pragma GCC diagnostic push
@@ -124,7 +124,7 @@ std::string StrfDatum(const std::tm& tm) {
     return std::string(buf, n);
 }
 
-std::string StrfZeit(const std::tm& tm) {
+std::string StrfTime(const std::tm& tm) {
     char buf[128];
     const std::size_t n = std::strftime(buf, sizeof buf, "%X", &tm);
     return std::string(buf, n);
@@ -132,7 +132,7 @@ std::string StrfZeit(const std::tm& tm) {
 
 }  // namespace
 
-std::string KurzDatumStr(int year, int month, int day) {
+std::string ShortDateStr(int year, int month, int day) {
     month = std::clamp(month, 1, 12);  // a locale format may name the month
     day = std::clamp(day, 1, 31);
     year = std::clamp(year, -9999, 9999);
@@ -147,10 +147,10 @@ std::string KurzDatumStr(int year, int month, int day) {
     tm.tm_wday = static_cast<int>(dow < 0 ? dow + 7 : dow);
     tm.tm_yday = static_cast<int>(std::clamp<std::int64_t>(days - DaysFromCivil(year, 1, 1), 0, 365));
     tm.tm_isdst = -1;
-    return StrfDatum(tm);
+    return StrfDate(tm);
 }
 
-std::string ZeitStr(TDateTime t) {
+std::string TimeStr(TDateTime t) {
     const SysTime d = DecodeDateTime(t);
     std::tm tm{};
     tm.tm_year = d.year - 1900;
@@ -161,7 +161,7 @@ std::string ZeitStr(TDateTime t) {
     tm.tm_min = d.minute;
     tm.tm_sec = d.second;
     tm.tm_isdst = -1;
-    return StrfZeit(tm);
+    return StrfTime(tm);
 }
 
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int ms) {

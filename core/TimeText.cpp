@@ -83,7 +83,7 @@ const SysTime& DecodeDateTimeKept(TDateTime t) {
     return k.d;
 }
 
-void AppendZeitMs(std::string& out, TDateTime t) {
+void AppendTimeMs(std::string& out, TDateTime t) {
     // The fields of DecodeDateTime are in range (hour 0..23, ms 0..999), all zero for a time
     // that cannot be decoded.
     const SysTime& d = DecodeDateTimeKept(t);
@@ -95,10 +95,10 @@ void AppendZeitMs(std::string& out, TDateTime t) {
     out.append(buf, sizeof buf);
 }
 
-void AppendKurzDatum(std::string& out, int year, int month, int day) {
+void AppendShortDate(std::string& out, int year, int month, int day) {
     TimeLocale& c = Times();
     if (!c.hasDate || c.year != year || c.month != month || c.day != day) {
-        c.date = KurzDatumStr(year, month, day);
+        c.date = ShortDateStr(year, month, day);
         c.year = year;
         c.month = month;
         c.day = day;
@@ -107,7 +107,7 @@ void AppendKurzDatum(std::string& out, int year, int month, int day) {
     out += c.date;
 }
 
-void AppendZeit(std::string& out, TDateTime t, const SysTime& d) {
+void AppendTime(std::string& out, TDateTime t, const SysTime& d) {
     TimeLocale& c = Times();
     if (c.plainTime) {
         char buf[8];
@@ -121,7 +121,7 @@ void AppendZeit(std::string& out, TDateTime t, const SysTime& d) {
         (((((static_cast<std::int64_t>(d.year) * 13 + d.month) * 32 + d.day) * 24 + d.hour) * 60 + d.minute) * 60) +
         d.second;
     if (!c.hasTime || c.timeKey != key) {
-        c.time = ZeitStr(t);
+        c.time = TimeStr(t);
         c.timeKey = key;
         c.hasTime = true;
     }

@@ -1,6 +1,6 @@
 #pragma once
-// Times and dates appended to a text buffer, with the same text as ZeitMsStr, KurzDatumStr and
-// ZeitStr but without a formatting call per record: times are formatted from their integer fields
+// Times and dates appended to a text buffer, with the same text as ZeitMsStr, ShortDateStr and
+// TimeStr but without a formatting call per record: times are formatted from their integer fields
 // and the system's formats are asked once per locale (and per date) rather than once per record.
 // Every cache follows a change of the C locale (setlocale) at its next use.
 
@@ -15,10 +15,10 @@ namespace z102::core {
 // stays valid until the next call on the same thread.
 const SysTime& DecodeDateTimeKept(TDateTime t);
 // ZeitMsStr(t) appended: "hh:mm:ss,zzz".
-void AppendZeitMs(std::string& out, TDateTime t);
-// KurzDatumStr(year, month, day) appended.
-void AppendKurzDatum(std::string& out, int year, int month, int day);
-// ZeitStr(t) appended; d is DecodeDateTime(t), which the caller has at hand.
-void AppendZeit(std::string& out, TDateTime t, const SysTime& d);
+void AppendTimeMs(std::string& out, TDateTime t);
+// ShortDateStr(year, month, day) appended.
+void AppendShortDate(std::string& out, int year, int month, int day);
+// TimeStr(t) appended; d is DecodeDateTime(t), which the caller has at hand.
+void AppendTime(std::string& out, TDateTime t, const SysTime& d);
 
 }  // namespace z102::core

@@ -17,7 +17,7 @@ constexpr std::size_t kTypeNames = 256;
 
 }  // namespace
 
-void NameTabAusText(std::string_view bytes) {
+void TypeNamesFromText(std::string_view bytes) {
     for (auto& n : NameTab) n.clear();
     const std::vector<std::string> lines = DecodeTextLines(bytes);
     const std::string sep = Utf8FromCode(AllgVar.tz);
@@ -34,14 +34,14 @@ void NameTabAusText(std::string_view bytes) {
     }
 }
 
-void NameTabLaden(const std::string& file) {
+void LoadTypeNames(const std::string& file) {
     const FileBytes r = ReadFileBounded(file, kTypeNameFileMax);
     if (!r.Ok()) {
         for (auto& n : NameTab) n.clear();
         if (r.refusal != ReadRefusal::Missing) Meldung(FileNotReadMessage(file, r), platform::DialogType::Error);
         return;
     }
-    NameTabAusText(r.bytes);
+    TypeNamesFromText(r.bytes);
 }
 
 }  // namespace z102::core

@@ -18,16 +18,16 @@ namespace z102::core {
 namespace {
 
 // Program texts of the vocabulary.
-constexpr int kTxtTypName = 70;         // + type below 128
-constexpr int kTxtRawTypName = 198;     // every type from 128 on
-constexpr int kTxtUrsName = 200;        // + cause
-constexpr int kTxtRawPick = 1203;       // + type from 128 on
-constexpr int kTxtUrsTab = 1009;        // + type index: allowed causes
-constexpr int kTxtWertFormat = 936;     // + type index: value format
-constexpr int kTxtValuePrefix = 29;     // pairs of prefix characters of a value entry
+constexpr int kTxtTypeName = 70;         // + type below 128
+constexpr int kTxtRawTypeName = 198;     // every type from 128 on
+constexpr int kTxtCauseName = 200;       // + cause
+constexpr int kTxtRawPick = 1203;        // + type from 128 on
+constexpr int kTxtCauseTable = 1009;     // + type index: allowed causes
+constexpr int kTxtValueFormat = 936;     // + type index: value format
+constexpr int kTxtValuePrefix = 29;      // pairs of prefix characters of a value entry
 
 constexpr int kFirstRawType = 128;
-static_assert(kTxtTypName + kFirstRawType == kTxtRawTypName, "raw kinds share one name text");
+static_assert(kTxtTypeName + kFirstRawType == kTxtRawTypeName, "raw kinds share one name text");
 constexpr std::size_t kLongNameMax = 255;
 
 constexpr std::array<std::uint16_t, 132> MakeTypInfoTab() {
@@ -152,7 +152,7 @@ int TypIndex(int t) {
     return p == std::string::npos ? 0 : static_cast<int>(p) + 1;
 }
 
-std::string TypText(int t, int mode) { return TxtTeil(kTxtTypName + std::min(t, kFirstRawType), mode); }
+std::string TypText(int t, int mode) { return TxtTeil(kTxtTypeName + std::min(t, kFirstRawType), mode); }
 
 std::string TypNameIdx(int i) {
     const int t = TypAusIndex(i);
@@ -161,21 +161,21 @@ std::string TypNameIdx(int i) {
 }
 
 int TypTabWert(int i, int p) {
-    const std::u32string s = TextU32(kTxtUrsTab + i);
+    const std::u32string s = TextU32(kTxtCauseTable + i);
     if (p < 1 || static_cast<std::size_t>(p) > s.size()) return 0;
     return static_cast<int>(s[static_cast<std::size_t>(p) - 1]);
 }
 
 int TypTabPos(int i, int c) {
     if (c < 0) return 0;
-    const std::u32string s = TextU32(kTxtUrsTab + i);
+    const std::u32string s = TextU32(kTxtCauseTable + i);
     const std::size_t p = s.find(static_cast<char32_t>(c));
     return p == std::u32string::npos ? 0 : static_cast<int>(p) + 1;
 }
 
 // ---------------------------------------------------------------- causes
 
-std::string UrsText(int c, int mode) { return TxtTeil(kTxtUrsName + c, mode); }
+std::string UrsText(int c, int mode) { return TxtTeil(kTxtCauseName + c, mode); }
 
 std::string UrsName(int c) { return NrGleichText(c, UrsText(c, 3)); }
 
@@ -204,7 +204,7 @@ bool IstZahlZeichen(char32_t ch) { return (ch >= U'0' && ch <= U'9') || ch == U'
 int WertFormat(int i, std::int32_t& min, std::int32_t& max) {
     min = 0;
     max = 0;
-    const std::u32string s = TextU32(kTxtWertFormat + i);
+    const std::u32string s = TextU32(kTxtValueFormat + i);
     if (s.empty()) return 0;
     const int f = static_cast<int>(s[0]) - '0';
     if (f < 1 || f > 3 || s.size() < 3 || !IstZahlZeichen(s[2])) return f;
@@ -214,7 +214,7 @@ int WertFormat(int i, std::int32_t& min, std::int32_t& max) {
         while (p < s.size() && IstZahlZeichen(s[p])) ++p;
         std::int32_t v = 0;
         // A run that is no valid number counts as 0 (the text file gives proper ranges).
-        if (!StrZuInt(U32ToUtf8(s.substr(b, p - b)), v)) v = 0;
+        if (!StrToInt(U32ToUtf8(s.substr(b, p - b)), v)) v = 0;
         return v;
     };
     min = numberRun();
@@ -249,7 +249,7 @@ bool WertAusStr(int t, std::string_view text, std::uint32_t& value) {
         if (ok) value = FloatBits(x);
     } else if (k <= 2) {
         std::int32_t v = 0;
-        ok = StrZuInt(str, v);
+        ok = StrToInt(str, v);
         value = static_cast<std::uint32_t>(v);
     } else {
         ok = BinStrZuInt(str, value);
@@ -279,7 +279,7 @@ void WertKorr(int t, std::uint32_t& value) {
 }
 
 std::string WertZuStr(std::uint32_t value, int i) {
-    const std::string fmt = TxtHolen(kTxtWertFormat + i);
+    const std::string fmt = TxtHolen(kTxtValueFormat + i);
     if (fmt.empty()) return {};
     switch (fmt[0]) {
         case '1':

@@ -29,13 +29,13 @@ constexpr int kCodeOaPart5 = 21;
 
 constexpr int kModeOff = 0;
 constexpr int kModeExclude = 2;
-constexpr int kArtEqual = 0;
-constexpr int kArtEqualEither = 1;
+constexpr int kKindEqual = 0;
+constexpr int kKindEqualEither = 1;
 
 constexpr int kMaxTypWithObjects = 127;
 constexpr std::int32_t kAllChannels = 15;
 
-std::int32_t gErsteNr = 1;   // a new log numbers its records from 1
+std::int32_t gFirstNr = 1;   // a new log numbers its records from 1
 
 // Index i lies inside the frame: below its length lg and inside the record's byte array.
 bool InFrame(const T_Telegramm& te, int i) { return i >= 0 && i < Lg(te); }
@@ -47,14 +47,14 @@ const T_FltZeile& Row(const T_FltDef& flt, int i) { return flt.z[i - 1]; }
 
 }  // namespace
 
-void FltSetErsteNr(std::int32_t nr) { gErsteNr = nr; }
-std::int32_t FltErsteNr() { return gErsteNr; }
+void FltSetFirstNr(std::int32_t nr) { gFirstNr = nr; }
+std::int32_t FltFirstNr() { return gFirstNr; }
 
 std::uint8_t TelObjByte(int n, const T_Telegramm& te) {
     const int oaI = AllgVar.OaI;
     int i = oaI;
     if (n >= 2 && (te.struk & core::kVsqSq) == 0 && te.typ <= kMaxTypWithObjects) {
-        const int size = ObjGroesse(te.typ);
+        const int size = ObjectSize(te.typ);
         const long long idx = oaI + static_cast<long long>(n - 1) * size;
         // Bounded by the frame's length lg, not only by the array: octets past the frame are stale.
         if (idx >= 0 && idx < static_cast<long long>(sizeof te.b) && InFrame(te, static_cast<int>(idx)))
@@ -67,7 +67,7 @@ std::int32_t FltFieldValue(int code, const T_Telegramm& te) {
     switch (code) {
         case kCodeNumber:
             // Modulo 2^32: the numbers wrap with the log's 32-bit counter.
-            return static_cast<std::int32_t>(static_cast<std::uint32_t>(te.nr) - static_cast<std::uint32_t>(gErsteNr) +
+            return static_cast<std::int32_t>(static_cast<std::uint32_t>(te.nr) - static_cast<std::uint32_t>(gFirstNr) +
                                              1u);
         case kCodeLength:
             return te.lg;
@@ -96,8 +96,8 @@ std::int32_t FltFieldValue(int code, const T_Telegramm& te) {
 
 bool FltCondMatch(const T_FltZeile& row, std::int32_t v) {
     bool m = false;
-    if (row.art == kArtEqual) m = v == row.w1;
-    else if (row.art == kArtEqualEither) m = v == row.w1 || v == row.w2;
+    if (row.art == kKindEqual) m = v == row.w1;
+    else if (row.art == kKindEqualEither) m = v == row.w1 || v == row.w2;
     else if (row.w1 <= row.w2) m = row.w1 <= v && v <= row.w2;
     else m = v >= row.w1 || v <= row.w2;   // the range wraps
     return row.mode == kModeExclude ? !m : m;
@@ -123,8 +123,8 @@ bool FltMatch(const T_FltDef& flt, const T_Telegramm& te) {
     if (flt.bisEin != 0 && !(te.dt <= flt.bis)) return false;
     if (te.ta == core::kTaText) return true;
 
-    const std::int32_t kanal = flt.kanal == 0 ? kAllChannels : flt.kanal;   // 0 counts as all channels
-    if (te.ek < 1 || te.ek > 32 || ((static_cast<std::uint32_t>(kanal) >> (te.ek - 1)) & 1u) == 0) return false;
+    const std::int32_t channels = flt.kanal == 0 ? kAllChannels : flt.kanal;   // 0 counts as all channels
+    if (te.ek < 1 || te.ek > 32 || ((static_cast<std::uint32_t>(channels) >> (te.ek - 1)) & 1u) == 0) return false;
 
     if (!(flt.gut != 0 && flt.fehl != 0)) {
         if (flt.gut != 0 && !StatAb40(te.stat)) return false;
@@ -154,7 +154,7 @@ bool FltMatch(const T_FltDef& flt, const T_Telegramm& te) {
 bool FltPass(const T_FltDef& flt, const T_Telegramm& te) {
     if (te.lga == 0) return false;
     if (flt.ein != 0) return FltMatch(flt, te);
-    return !(GuterFesterRahmen(te) && !OptLink());
+    return !(GoodFixedFrame(te) && !OptLink());
 }
 
 }  // namespace z102::interpret

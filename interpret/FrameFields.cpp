@@ -56,7 +56,8 @@ constexpr std::array<int, 3> LaBreite = {0, 3, 5};
 constexpr int kTxtUrsName = 200;         // + cause
 constexpr std::size_t kLongNameMax = 255;
 
-int NamenModus() { return core::SetupDisplayFormat() == kFmtLong ? kNameLong : kNameShort; }
+// Long names of types and causes in the long format, short ones in every other.
+int NameMode() { return core::SetupDisplayFormat() == kFmtLong ? kNameLong : kNameShort; }
 int Lalg() { return std::clamp<std::int32_t>(ParAlg.lalg, 0, 2); }
 // Lengths derived from the parameters; a damaged parameter file must not steer the cursor far off.
 int Calg() { return std::clamp<std::int32_t>(ParAlg.calg, 0, static_cast<int>(sizeof(core::T_TeByte))); }
@@ -64,7 +65,7 @@ int Oalg() { return std::clamp<std::int32_t>(ParAlg.oalg, 0, 4); }
 
 // The common time tag a of integrated totals, read with the cursor kept; only when the frame
 // has room for it after the record address.
-void AppendGemeinsameZeit(T_TeleAusgabe& ta, std::string& s) {
+void AppendCommonTimeTag(T_TeleAusgabe& ta, std::string& s) {
     const int at = Lg(ta.te) - kTimeTagFromEnd;
     if (at < AllgVar.OaI) return;
     const int pb = ta.pb;
@@ -95,7 +96,7 @@ void AppendObjInfoText(T_TeleAusgabe& ta, int n, std::string& s, std::size_t par
 }
 
 // The octets left before the checksum, up to one line of them, labelled by their position.
-void AppendRestOktette(T_TeleAusgabe& ta, std::string& s) {
+void AppendRemainingOctets(T_TeleAusgabe& ta, std::string& s) {
     const int r = TeleRestLg(ta);
     if (r <= 0) return;
     const int cnt = std::min(r, kDumpPerLine);
@@ -256,7 +257,7 @@ void AppendUrsLangText(const T_TeleAusgabe& ta, std::string& s) {
     AppendTxtPaar(s, (u & core::kCauseT) != 0 ? kTxtTestBit : 0, (u & core::kCauseNeg) != 0 ? kTxtNegBit : 0);
     core::AppendInt(s, c);
     s += '=';
-    AppendUrsText(s, c, NamenModus());
+    AppendUrsText(s, c, NameMode());
 }
 
 std::string UrsLangText(const T_TeleAusgabe& ta) {
@@ -289,7 +290,7 @@ void AppendRadrText(T_TeleAusgabe& ta, std::string& s) {
         AppendTxtZahl(s, kTxtRadr, TeleNaechstesByte(ta));
         s += "  ";
     }
-    if (core::IstZaehlTyp(ta.te.typ)) AppendGemeinsameZeit(ta, s);
+    if (core::IstZaehlTyp(ta.te.typ)) AppendCommonTimeTag(ta, s);
 }
 
 std::string RadrText(T_TeleAusgabe& ta) {
@@ -315,13 +316,13 @@ bool ObjWeiter(T_TeleAusgabe& ta) {
     }
 }
 
-void ObjAdrSetzen(T_TeleAusgabe& ta) {
+void ObjAdrSet(T_TeleAusgabe& ta) {
     ta.oa = TelObjByte(ta.objnr, ta.te);
     ++ta.objzl;
     const int typ = ta.te.typ;
     // Every object takes at least one octet, so stepping through objects always moves on (a type
     // without element in a frame that is longer than it should be).
-    const std::int64_t size = core::TypBekannt(typ) ? std::max(ObjGroesse(typ), 1) : 1;
+    const std::int64_t size = core::TypBekannt(typ) ? std::max(ObjectSize(typ), 1) : 1;
     const std::int64_t pos = AllgVar.OaI + 1 + (static_cast<std::int64_t>(ta.objnr) - 1) * size;
     // Past the frame the cursor stands at its end: no object octet is read from there.
     ta.pb = static_cast<int>(std::clamp<std::int64_t>(pos, 0, Lg(ta.te)));
@@ -329,7 +330,7 @@ void ObjAdrSetzen(T_TeleAusgabe& ta) {
 }
 
 void AppendObjAdrText(T_TeleAusgabe& ta, std::string& s) {
-    ObjAdrSetzen(ta);
+    ObjAdrSet(ta);
     AppendOaMitText(static_cast<std::uint32_t>(ta.oa), ta.obji, s);
 }
 
@@ -343,11 +344,11 @@ void AppendTeleObjZeile(T_TeleAusgabe& ta, std::string& s) {
     if (!ObjWeiter(ta)) return;
     const int typ = ta.te.typ;
     // The signature octet belongs to the object: an object without it is cut short.
-    int n = ObjGroesse(typ);
+    int n = ObjectSize(typ);
     // A type without information element shows one object line; whatever follows it in the
     // frame is dumped, so the output always moves on.
     if (typ >= core::kFirstTypeWithoutIoa && n == 0 && ta.objnr > 1) {
-        AppendRestOktette(ta, s);
+        AppendRemainingOctets(ta, s);
         return;
     }
     const std::size_t line = s.size();
@@ -400,13 +401,13 @@ void AppendTeleKompaktZeile(T_TeleAusgabe& ta, std::string& s) {
     }
 
     ta.lgztlk = 0;
-    if (GuterFesterRahmen(te) && !OptLink()) return;
+    if (GoodFixedFrame(te) && !OptLink()) return;
     AppendRichtungText(ta, s);
     s += "  ";
-    if (OptZeit()) {
+    if (OptTime()) {
         core::AppendCardGrouped(s, static_cast<std::uint32_t>(te.nr), 5);
         s += "  ";
-        core::AppendZeitMs(s, te.dt);
+        core::AppendTimeMs(s, te.dt);
         s += "  ";
     }
 
@@ -465,7 +466,7 @@ void AppendTeleKompaktZeile(T_TeleAusgabe& ta, std::string& s) {
     s += "  ";
     ta.lgztlk = static_cast<int>(core::Utf8Length(std::string_view(s).substr(line))) - kObjLabelWidth;
 
-    int n = ObjGroesse(typ);
+    int n = ObjectSize(typ);
     if (typ < core::kFirstTypeWithoutIoa) {
         AppendObjAdrText(ta, s);
         --n;
@@ -474,7 +475,7 @@ void AppendTeleKompaktZeile(T_TeleAusgabe& ta, std::string& s) {
     }
     // Bounded like an object line: an element cut off by the frame end shows what is left of it.
     AppendObjInfoText(ta, n, s, s.size());
-    if (core::IstZaehlTyp(typ)) AppendGemeinsameZeit(ta, s);
+    if (core::IstZaehlTyp(typ)) AppendCommonTimeTag(ta, s);
     ta.znr = 6;
     AppendTeleStatText(ta, s);
 }

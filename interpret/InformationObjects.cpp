@@ -1,4 +1,4 @@
-// Information elements of IEC 60870-5-102 objects as text, and the signatures of integrated totals.
+// Information elements of IEC 60870-5-102 objects as text.
 //
 // Every builder reads at the cursor ta.pb and only inside the record's data: the octets before
 // the checksum and end octet of the frame (te.lg, never more than the record holds). A builder
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/IntegratedTotals.h"
 #include "core/Texts.h"
 #include "core/TimeBase.h"
 #include "core/TimeText.h"
@@ -30,9 +31,10 @@ namespace {
 constexpr std::array<std::int32_t, 5> TotalGrenze{0, 0, 9999, 999999, 99999999};
 constexpr std::array<int, 5> TotalBreite{0, 0, 12, 12, 12};
 
-// The octet at cursor + k; only called once Passt has vouched for it.
+// The octet at cursor + k; only called once Fits has vouched for it.
 std::uint8_t Octet(const T_TeleAusgabe& ta, int k) { return ta.te.b[static_cast<std::size_t>(ta.pb + k)]; }
 
+// Program text n, v in decimal and two blanks; nothing for v = 0.
 void AppendTxtNrText(std::string& s, int n, int v) {
     if (v == 0) return;
     AppendTxt(s, n);
@@ -41,38 +43,38 @@ void AppendTxtNrText(std::string& s, int n, int v) {
 }
 
 // v (0..99) in two digits; at least v's own digits for any other v.
-void AppendZwei(std::string& s, int v) {
+void AppendTwoDigits(std::string& s, int v) {
     if (v >= 0 && v < 10) s += '0';
     core::AppendInt(s, v);
 }
 
 // v in at least three digits, leading zeros before them.
-void AppendDrei(std::string& s, int v) {
+void AppendThreeDigits(std::string& s, int v) {
     if (v >= 0 && v < 100) s += v < 10 ? "00" : "0";
     core::AppendInt(s, v);
 }
 
 // "hh:mm" with the IV and SU marks before and RES1 after.
-void AppendUhrText(const T_ZeitA& z, std::string& s) {
+void AppendClockText(const TimeTagAFields& z, std::string& s) {
     AppendTxtPaar(s, z.iv ? 271 : 0, z.su ? 269 : 0);
-    AppendZwei(s, z.hour);
+    AppendTwoDigits(s, z.hour);
     s += ':';
-    AppendZwei(s, z.minute);
+    AppendTwoDigits(s, z.minute);
     if (z.res1 != 0) AppendTxt(s, 272 + z.res1);
 }
 
 // Day of week and the date; day 0 counts as the first, a month outside 1..12 as January. A day
 // beyond its month's end is shown as it stands.
-void AppendDatumText(const T_ZeitA& z, std::string& s) {
+void AppendDateText(const TimeTagAFields& z, std::string& s) {
     const int day = z.day == 0 ? 1 : z.day;
     const int month = z.month == 0 || z.month > 12 ? 1 : z.month;
     AppendTxtNrText(s, 282, z.dow);
-    core::AppendKurzDatum(s, z.year, month, day);
+    core::AppendShortDate(s, z.year, month, day);
     s += "  ";
 }
 
 // Tariff information, only when TIS is set.
-void AppendTarifText(const T_ZeitA& z, std::string& s) {
+void AppendTariffText(const TimeTagAFields& z, std::string& s) {
     if (z.tis) s += core::TxtFormat(290, {z.eti, z.pti});
 }
 
@@ -80,18 +82,14 @@ void AppendTarifText(const T_ZeitA& z, std::string& s) {
 
 // ---------------------------------------------------------------- element lengths
 
-int TeleDatenEnde(const T_Telegramm& te) { return Lg(te) - 2; }
+int TeleDataEnd(const T_Telegramm& te) { return Lg(te) - 2; }
 
 int TeleElementLg(int typ) {
     const int low = TypLow(typ);
     if (low == 0) return 0;
     // Below 71 the table's length includes the one-octet object address.
-    return low - (typ < core::kFirstTypeWithoutIoa ? 1 : 0) + (TeleMitSig(typ) ? 1 : 0);
+    return low - (typ < core::kFirstTypeWithoutIoa ? 1 : 0) + (core::TeleMitSig(typ) ? 1 : 0);
 }
-
-bool TeleMitSig(int typ) { return typ >= 2 && typ <= 7 && ParAlg.sign > 0; }
-
-int TeleTypWertLg(int typ) { return TypLow(typ) - 2; }
 
 std::int64_t TeleWertLesen(T_TeleAusgabe& ta, int n) {
     std::uint64_t v = 0;
@@ -108,8 +106,8 @@ void AppendQualText(std::uint8_t q, std::string& s) {
     const bool iv = (q & core::kSeqIv) != 0;
     const bool ca = (q & core::kSeqCa) != 0;
     const bool cy = (q & core::kSeqCy) != 0;
-    const int gesetzt = (iv ? 1 : 0) + (ca ? 1 : 0) + (cy ? 1 : 0);
-    const int base = core::SetupDisplayFormat() == kFmtLong && gesetzt <= 1 ? 343 : 354;
+    const int setCount = (iv ? 1 : 0) + (ca ? 1 : 0) + (cy ? 1 : 0);
+    const int base = core::SetupDisplayFormat() == kFmtLong && setCount <= 1 ? 343 : 354;
     AppendTxtZahl(s, base + 3, q & core::kSeqNumberMask);
     s += "  ";
     const std::size_t flags = s.size();
@@ -144,11 +142,11 @@ std::string CoiText(std::uint8_t q) {
 }
 
 void AppendZeitAText(T_TeleAusgabe& ta, std::string& s) {
-    if (!Passt(ta, core::kTimeTagALg)) return;
-    const T_ZeitA z = ZeitALesen(ta);
-    AppendDatumText(z, s);
-    AppendUhrText(z, s);
-    AppendTarifText(z, s);
+    if (!Fits(ta, core::kTimeTagALg)) return;
+    const TimeTagAFields z = ReadTimeTagA(ta);
+    AppendDateText(z, s);
+    AppendClockText(z, s);
+    AppendTariffText(z, s);
 }
 
 std::string ZeitAText(T_TeleAusgabe& ta) {
@@ -158,17 +156,17 @@ std::string ZeitAText(T_TeleAusgabe& ta) {
 }
 
 void AppendZeitBText(T_TeleAusgabe& ta, std::string& s) {
-    if (!Passt(ta, core::kTimeTagBLg)) return;
-    const T_ZeitBMs f = ZeitBMsLesen(ta);
-    const T_ZeitA z = ZeitALesen(ta);
-    AppendDatumText(z, s);
-    AppendUhrText(z, s);
+    if (!Fits(ta, core::kTimeTagBLg)) return;
+    const TimeTagBMs f = ReadTimeTagBMs(ta);
+    const TimeTagAFields z = ReadTimeTagA(ta);
+    AppendDateText(z, s);
+    AppendClockText(z, s);
     // Seconds in at least two digits, milliseconds in at least three.
     s += ':';
-    AppendZwei(s, f.sekunden);
+    AppendTwoDigits(s, f.seconds);
     s += ',';
-    AppendDrei(s, f.ms);
-    AppendTarifText(z, s);
+    AppendThreeDigits(s, f.ms);
+    AppendTariffText(z, s);
 }
 
 std::string ZeitBText(T_TeleAusgabe& ta) {
@@ -178,7 +176,7 @@ std::string ZeitBText(T_TeleAusgabe& ta) {
 }
 
 void AppendObjBereichText(T_TeleAusgabe& ta, std::string& s) {
-    if (!Passt(ta, 2)) return;
+    if (!Fits(ta, 2)) return;
     const int first = TeleNaechstesByte(ta);
     const int last = TeleNaechstesByte(ta);
     AppendTxtZahl(s, 298, first);
@@ -193,7 +191,7 @@ std::string ObjBereichText(T_TeleAusgabe& ta) {
 }
 
 void AppendZeitPunktText(T_TeleAusgabe& ta, std::string& s) {
-    if (!Passt(ta, core::kTimeTagALg)) return;
+    if (!Fits(ta, core::kTimeTagALg)) return;
     AppendTxt(s, 296);
     AppendZeitAText(ta, s);
 }
@@ -205,7 +203,7 @@ std::string ZeitPunktText(T_TeleAusgabe& ta) {
 }
 
 void AppendZeitBereichText(T_TeleAusgabe& ta, std::string& s) {
-    if (!Passt(ta, 2 * core::kTimeTagALg)) return;
+    if (!Fits(ta, 2 * core::kTimeTagALg)) return;
     AppendZeitPunktText(ta, s);
     AppendTxt(s, 297);
     AppendZeitAText(ta, s);
@@ -219,24 +217,24 @@ std::string ZeitBereichText(T_TeleAusgabe& ta) {
 
 void AppendZaehlwertText(T_TeleAusgabe& ta, std::string& s) {
     const int typ = ta.te.typ;
-    const int w = TeleTypWertLg(typ);
-    if (w < 2 || w > 4 || !Passt(ta, TeleElementLg(typ))) return;
-    // The element lies in the record's data (Passt): its octets are read where they stand.
-    std::int64_t roh = 0;
-    for (int i = 0; i < w; ++i) roh |= std::int64_t{Octet(ta, i)} << (8 * i);
+    const int w = core::TeleTypWertLg(typ);
+    if (w < 2 || w > 4 || !Fits(ta, TeleElementLg(typ))) return;
+    // The element lies in the record's data (Fits): its octets are read where they stand.
+    std::int64_t raw = 0;
+    for (int i = 0; i < w; ++i) raw |= std::int64_t{Octet(ta, i)} << (8 * i);
     const std::uint8_t q = Octet(ta, w);
     ta.pb += w + 1;
-    const auto v = static_cast<std::int32_t>(VorzeichenErw(roh, w));
+    const auto v = static_cast<std::int32_t>(SignExtend(raw, w));
     core::AppendIntGrouped(s, v, TotalBreite[static_cast<std::size_t>(w)]);
     s += "  ";
     AppendQualText(q, s);
-    const bool sig = TeleMitSig(typ);
+    const bool sig = core::TeleMitSig(typ);
     if (sig) {
         AppendTxtZahl(s, 369, Octet(ta, 0));
         s += "  ";
     }
     // Only a type that carries signatures has one at the cursor to compare.
-    if (ta.te.stat == core::kStatSignatureWrong && sig && TeleSigCalc(ta.te, ta.objnr) != Octet(ta, 0)) {
+    if (ta.te.stat == core::kStatSignatureWrong && sig && core::TeleSigCalc(ta.te, ta.objnr) != Octet(ta, 0)) {
         AppendTxt(s, 368);
     }
     if (v > TotalGrenze[static_cast<std::size_t>(w)] || v < -TotalGrenze[static_cast<std::size_t>(w)]) {
@@ -254,9 +252,9 @@ std::string ZaehlwertText(T_TeleAusgabe& ta) {
 void AppendInfoObjText(T_TeleAusgabe& ta, std::string& s) {
     const int typ = ta.te.typ;
     const int n = TeleElementLg(typ);
-    if (n > 0 && !Passt(ta, n)) {
+    if (n > 0 && !Fits(ta, n)) {
         // An element cut short by the frame end: what is left of it in hex, and no more reading.
-        const int r = TeleDatenEnde(ta.te) - ta.pb;
+        const int r = TeleDataEnd(ta.te) - ta.pb;
         if (ta.pb < 0 || r <= 0) return;
         const int start = ta.pb;
         AppendHexAsciiText(ta, r, s);
@@ -323,62 +321,6 @@ std::string InfoObjText(T_TeleAusgabe& ta) {
     std::string s;
     AppendInfoObjText(ta, s);
     return s;
-}
-
-// ---------------------------------------------------------------- signatures
-
-namespace {
-
-// Octets of one object in a frame with signatures.
-int SigObjLg(const T_Telegramm& te) { return TeleTypWertLg(te.typ) + 3; }
-
-// Index of the signature octet of object n, or -1 when the object does not lie wholly in front
-// of the common time tag (a count beyond the objects the frame holds).
-int SigIndex(const T_Telegramm& te, int n) {
-    const int size = SigObjLg(te);
-    if (n < 1 || size < 1 || n > static_cast<int>(sizeof te.b)) return -1;
-    const int idx = n * size + AllgVar.OaI - 1;
-    const int lg = Lg(te);
-    return idx >= 0 && idx < lg - core::kTimeTagALg - 2 ? idx : -1;
-}
-
-}  // namespace
-
-// Octets the sum names that lie outside the frame (a frame shorter than its objects and time
-// tag) are left out: the sum never reads outside b[0 .. lg-1].
-std::uint8_t TeleSigCalc(const T_Telegramm& te, int n) {
-    const int lg = Lg(te);
-    const auto at = [&](int i) -> unsigned { return i >= 0 && i < lg ? te.b[static_cast<std::size_t>(i)] : 0u; };
-    unsigned sum = at(AllgVar.TypI) + at(AllgVar.TypI + 3);
-    if (ParAlg.calg > 1) sum += at(AllgVar.TypI + 4);
-    sum += at(AllgVar.OaI - 1);
-    const int size = SigObjLg(te);
-    if (n >= 1 && n <= static_cast<int>(sizeof te.b) && size >= 1) {
-        const int start = AllgVar.OaI + (n - 1) * size;
-        for (int k = 0; k < size - 1; ++k) sum += at(start + k);
-    }
-    for (int i = lg - 7; i <= lg - 3; ++i) sum += at(i);
-    return static_cast<std::uint8_t>(sum & 0xFFu);
-}
-
-// An object that the frame does not hold in full counts as not matching.
-bool TeleSigCheck(const T_Telegramm& te) {
-    bool ok = true;
-    const int anz = te.struk & core::kVsqCount;
-    for (int n = 1; n <= anz; ++n) {
-        const int idx = SigIndex(te, n);
-        if (idx < 0 || te.b[static_cast<std::size_t>(idx)] != TeleSigCalc(te, n)) ok = false;
-    }
-    return ok;
-}
-
-// Objects that the frame does not hold in full are left as they are.
-void TeleSigSet(T_Telegramm& te) {
-    const int anz = te.struk & core::kVsqCount;
-    for (int n = 1; n <= anz; ++n) {
-        const int idx = SigIndex(te, n);
-        if (idx >= 0) te.b[static_cast<std::size_t>(idx)] = TeleSigCalc(te, n);
-    }
 }
 
 }  // namespace z102::interpret

@@ -51,6 +51,7 @@ struct WaitCursor {
 
 bool InRange(const T_TxtVar& tab, int i) { return i >= 0 && i < tab.anz && i < static_cast<int>(tab.a.size()); }
 
+// The name of entry i of a table; empty outside the entries in use.
 std::string TxtTbText(const T_TxtVar& tab, int i) {
     return InRange(tab, i) ? tab.a[static_cast<std::size_t>(i)].s0 : std::string{};
 }
@@ -304,22 +305,22 @@ namespace {
 // An address by its structure, part widths and format, appended: the usual formats ("%*d" and
 // "-%*d" per part, as core::AdrFormatStr builds them) directly, any other through
 // core::AdrFormatieren.
-void AppendAdresse(std::string& s, const core::T_AdrStruktur& struktur, const core::T_AdrStruktur& breiten,
+void AppendAddress(std::string& s, const core::T_AdrStruktur& structure, const core::T_AdrStruktur& widths,
                    std::string_view format, std::uint32_t value) {
-    core::AdrTeile parts{};
-    core::AdrZerlegen(struktur, parts, value);
+    core::AddressParts parts{};
+    core::AdrZerlegen(structure, parts, value);
     const std::size_t from = s.size();
     std::size_t pair = 0;
     for (std::size_t i = 0; i < format.size(); ++i) {
         if (format[i] != '%') {
             s += format[i];
         } else if (format.substr(i, 3) == "%*d") {
-            if (pair < parts.size()) core::AppendIntRight(s, parts[pair], breiten.fd[pair]);
+            if (pair < parts.size()) core::AppendIntRight(s, parts[pair], widths.fd[pair]);
             ++pair;
             i += 2;
         } else {
             s.resize(from);
-            s += core::AdrFormatieren(parts, breiten, format);
+            s += core::AdrFormatieren(parts, widths, format);
             return;
         }
     }
@@ -333,11 +334,11 @@ std::string_view TxtTbView(const T_TxtVar& tab, int i) {
 }  // namespace
 
 void AppendCaZuStr(std::uint32_t ca, std::string& s) {
-    AppendAdresse(s, core::ParAlg.castr, AllgVar.cabrt, AllgVar.cafmt, ca);
+    AppendAddress(s, core::ParAlg.castr, AllgVar.cabrt, AllgVar.cafmt, ca);
 }
 
 void AppendOaZuStr(std::uint32_t ioa, std::string& s) {
-    AppendAdresse(s, core::ParAlg.oastr, AllgVar.oabrt, AllgVar.oafmt, ioa);
+    AppendAddress(s, core::ParAlg.oastr, AllgVar.oabrt, AllgVar.oafmt, ioa);
 }
 
 void AppendOaMitText(std::uint32_t ioa, int i, std::string& s) {

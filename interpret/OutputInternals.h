@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Encoding.h"
+#include "core/IntegratedTotals.h"
 #include "core/Protocol.h"
 #include "core/Texts.h"
 #include "core/TextHelpers.h"
@@ -39,11 +40,13 @@ inline constexpr int kDumpPerLine = 16;
 // The record's length as every reader sees it: never beyond the octets of te.b.
 inline int Lg(const T_Telegramm& te) { return std::clamp<int>(te.lg, 0, static_cast<int>(sizeof te.b)); }
 
-inline bool OptZeit() { return core::Setup.showTime != 0; }
+// The time-column option (headers, numbers and times of good records are shown) and the
+// link-layer option (good fixed frames and the control-field line are shown).
+inline bool OptTime() { return core::Setup.showTime != 0; }
 inline bool OptLink() { return core::Setup.showLinkLayer != 0; }
 
 // A good fixed frame (or single character).
-inline bool GuterFesterRahmen(const T_Telegramm& te) { return te.ta == core::kTaFixed && te.stat >= core::kStatGood; }
+inline bool GoodFixedFrame(const T_Telegramm& te) { return te.ta == core::kTaFixed && te.stat >= core::kStatGood; }
 
 // Length octet of the type's table entry: its element, with the one-octet object address below
 // core::kFirstTypeWithoutIoa; 0 for a type outside the table.
@@ -53,13 +56,13 @@ inline int TypLow(int typ) {
 }
 
 // Length of one object of the type in a frame: TypLow and the signature octet while signatures are on.
-inline int ObjGroesse(int typ) { return TypLow(typ) + (TeleMitSig(typ) ? 1 : 0); }
+inline int ObjectSize(int typ) { return TypLow(typ) + (core::TeleMitSig(typ) ? 1 : 0); }
 
 // The element of `n` octets at the cursor lies wholly inside the record's data.
-inline bool Passt(const T_TeleAusgabe& ta, int n) { return ta.pb >= 0 && n >= 0 && ta.pb + n <= TeleDatenEnde(ta.te); }
+inline bool Fits(const T_TeleAusgabe& ta, int n) { return ta.pb >= 0 && n >= 0 && ta.pb + n <= TeleDataEnd(ta.te); }
 
 // v as a two's-complement number of `octets` octets (1..7; other widths leave v as it is).
-inline std::int64_t VorzeichenErw(std::int64_t v, int octets) {
+inline std::int64_t SignExtend(std::int64_t v, int octets) {
     if (octets < 1 || octets >= 8) return v;
     const std::int64_t sign = std::int64_t{1} << (8 * octets - 1);
     const std::int64_t mask = (std::int64_t{1} << (8 * octets)) - 1;
@@ -68,25 +71,25 @@ inline std::int64_t VorzeichenErw(std::int64_t v, int octets) {
 }
 
 // The fields of time tag a (minute, hour, day, month and year octets) as they stand.
-struct T_ZeitA {
-    int minute = 0;
-    int hour = 0;
-    int day = 0;
+struct TimeTagAFields {
+    int minute = 0;   // 0..63 as the minute octet's 6 bits give it
+    int hour = 0;     // 0..31 as the hour octet's 5 bits give it
+    int day = 0;      // day of month, 0..31 (0 and days beyond the month stand as they are)
     int dow = 0;      // day of week, 0 none
-    int month = 0;
+    int month = 0;    // 0..15 as the month octet's 4 bits give it
     int year = 0;     // 2000 + the year octet's 7 bits
-    int res1 = 0;
-    int eti = 0;
-    int pti = 0;
-    bool iv = false;
-    bool su = false;
-    bool tis = false;
+    int res1 = 0;     // the two reserved bits of the hour octet
+    int eti = 0;      // energy tariff information, 0..3
+    int pti = 0;      // power tariff information, 0..3
+    bool iv = false;  // the time is invalid
+    bool su = false;  // summer time
+    bool tis = false; // tariff information switch: eti and pti are shown
 };
 
-// Time tag a at the cursor, which moves past it; only called once Passt has vouched for it.
-inline T_ZeitA ZeitALesen(T_TeleAusgabe& ta) {
+// Time tag a at the cursor, which moves past it; only called once Fits has vouched for it.
+inline TimeTagAFields ReadTimeTagA(T_TeleAusgabe& ta) {
     const std::uint8_t* o = ta.te.b + ta.pb;
-    T_ZeitA z;
+    TimeTagAFields z;
     z.minute = o[0] & 0x3F;
     z.tis = (o[0] & 0x40) != 0;
     z.iv = (o[0] & 0x80) != 0;
@@ -104,16 +107,16 @@ inline T_ZeitA ZeitALesen(T_TeleAusgabe& ta) {
 }
 
 // The milliseconds field in front of time tag a in time tag b: seconds x 1024 + milliseconds.
-struct T_ZeitBMs {
-    int sekunden = 0;
-    int ms = 0;
+struct TimeTagBMs {
+    int seconds = 0;  // 0..63 (field shr 10)
+    int ms = 0;       // 0..1023 (field and $3FF)
 };
 
-// The milliseconds field at the cursor, which moves past it; only called once Passt has vouched for it.
-inline T_ZeitBMs ZeitBMsLesen(T_TeleAusgabe& ta) {
+// The milliseconds field at the cursor, which moves past it; only called once Fits has vouched for it.
+inline TimeTagBMs ReadTimeTagBMs(T_TeleAusgabe& ta) {
     const unsigned f = ta.te.b[ta.pb] | (ta.te.b[ta.pb + 1] << 8);
     ta.pb += core::kTimeTagBLg - core::kTimeTagALg;
-    return T_ZeitBMs{static_cast<int>(f >> 10), static_cast<int>(f & 0x3FF)};
+    return TimeTagBMs{static_cast<int>(f >> 10), static_cast<int>(f & 0x3FF)};
 }
 
 // s without the control characters and blanks at either end.
@@ -205,7 +208,7 @@ void AppendUrsKurzText(const T_TeleAusgabe& ta, std::string& s);
 void AppendRadrText(T_TeleAusgabe& ta, std::string& s);
 // What ObjAdrText does besides its text: the object's address octet, count and cursor, and the
 // colour when the object changed.
-void ObjAdrSetzen(T_TeleAusgabe& ta);
+void ObjAdrSet(T_TeleAusgabe& ta);
 void AppendObjAdrText(T_TeleAusgabe& ta, std::string& s);
 
 // Export format.

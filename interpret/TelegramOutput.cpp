@@ -56,7 +56,7 @@ constexpr int kLabelWidth = 9;
 constexpr int kNumberWidth = 12;
 constexpr int kHexLineWidth = 70;
 constexpr int kHexAsciiColumn = 53;      // 1-based column of the first character
-constexpr int kDezPerLineShort = 6;
+constexpr int kDecimalPerLineShort = 6;
 constexpr int kCompactHexMax = 40;
 constexpr int kBitsPerOctet = 8;
 constexpr int kMaxTotalsType = 13;       // types 1..13 count their objects by the VSQ
@@ -66,7 +66,8 @@ constexpr double kSecondsPerDay = 86400.0;
 // of the milliseconds as a double, so its three decimals are exactly those of the milliseconds.
 constexpr double kExactMs = 1e15;
 
-int Fkt(const T_TeleAusgabe& ta) { return ta.pcv ? ta.pcv->bp.fkt : 0; }
+// The function of the record's channel (0 without a channel record).
+int ChannelFunction(const T_TeleAusgabe& ta) { return ta.pcv ? ta.pcv->bp.fkt : 0; }
 
 // Program text base + offset, where the offset comes from a record: any value is safe.
 std::string TxtOffset(int base, std::int64_t offset) {
@@ -151,7 +152,7 @@ void TeleAusgabeZeile(T_TeleAusgabe& ta, std::string& s) {
     const T_Telegramm& te = ta.te;
     const std::uint8_t stat = te.stat;
     const std::uint8_t kind = te.ta;
-    const int fkt = Fkt(ta);
+    const int fkt = ChannelFunction(ta);
     if (fmt == kFmtCompact && stat >= core::kStatFirstDecoded) {
         if (fkt < kFktMonitor) AppendTeleKompaktZeile(ta, s);
         else AppendTeleKompaktHex(ta, s);
@@ -164,7 +165,7 @@ void TeleAusgabeZeile(T_TeleAusgabe& ta, std::string& s) {
             AusgabeFarbe(ta);
         }
         if (kind == core::kTaText || stat < core::kStatGood ||
-            (OptZeit() && (OptLink() || kind == core::kTaVariable || kind == core::kTaNoFrame))) {
+            (OptTime() && (OptLink() || kind == core::kTaVariable || kind == core::kTaNoFrame))) {
             AppendTeleKopfZeile(ta, s);
             return;
         }
@@ -258,7 +259,7 @@ void AppendTeleKopfZeile(T_TeleAusgabe& ta, std::string& s) {
     core::PadTail(s, from, kNumberWidth, true);
     AppendRichtungText(ta, s);
     AppendTxt(s, kTxtHeadSep);
-    core::AppendZeitMs(s, te.dt);
+    core::AppendTimeMs(s, te.dt);
     s += "  ";
     // Always computed: it also moves the reference time of every stream on.
     const std::size_t diff = s.size();
@@ -456,7 +457,7 @@ std::string TeleHexZeile(T_TeleAusgabe& ta, int k) {
 
 void AppendTeleDezZeile(T_TeleAusgabe& ta, int k, std::string& s) {
     if (k < 0) return;
-    const int per = core::SetupDisplayFormat() == kFmtShort ? kDezPerLineShort : kDumpPerLine;
+    const int per = core::SetupDisplayFormat() == kFmtShort ? kDecimalPerLineShort : kDumpPerLine;
     const std::int64_t first = static_cast<std::int64_t>(k) * per;
     const std::int64_t last = std::min<std::int64_t>(first + per - 1, Lg(ta.te) - 1);
     if (last < first) return;
@@ -506,11 +507,11 @@ std::string HexAsciiText(T_TeleAusgabe& ta, int n) {
 }
 
 void AppendDezBitText(T_TeleAusgabe& ta, int n, std::string& s) {
-    const bool dezimal = core::SetupDisplayFormat() == kFmtLong;
+    const bool decimal = core::SetupDisplayFormat() == kFmtLong;
     const int count = std::min(n, std::max(Lg(ta.te) - ta.pb, 0));
     for (int i = 0; i < count; ++i) {
         const std::uint8_t b = TeleNaechstesByte(ta);
-        if (dezimal) {
+        if (decimal) {
             // Groups of four: the first octet of each group gets the extra column.
             core::AppendIntRight(s, b, i % 4 == 0 ? 5 : 4);
         } else {
@@ -544,19 +545,19 @@ std::string ByteBereichText(int first, int last) {
 void AppendTeleKompaktHex(T_TeleAusgabe& ta, std::string& s) {
     if (ta.znr != 1) return;
     const T_Telegramm& te = ta.te;
-    if (GuterFesterRahmen(te) && !OptLink()) return;
+    if (GoodFixedFrame(te) && !OptLink()) return;
     AppendRichtungText(ta, s);
     s += "  ";
-    if (OptZeit()) {
+    if (OptTime()) {
         core::AppendCardGrouped(s, static_cast<std::uint32_t>(te.nr), 2);
         s += "  ";
-        core::AppendZeitMs(s, te.dt);
+        core::AppendTimeMs(s, te.dt);
         s += "  ";
     }
     const int lg = Lg(te);
     int from = 0;
     int count = lg;
-    if (Fkt(ta) != kFktTextLines && lg != 1) {
+    if (ChannelFunction(ta) != kFktTextLines && lg != 1) {
         if (te.ta == core::kTaFixed) {
             from = 1;
             count = lg - 3;

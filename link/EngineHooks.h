@@ -15,8 +15,10 @@ struct EngineHooks {
     // main window reports it and shows the channel closed.
     std::function<void(core::T_ComVar&)> portFailed;
 };
+// The hooks the main window installed.
 EngineHooks& Hooks();
 
+// Shows the channel's link state in the status grid, through the installed hook.
 void ShowLinkState(core::T_ComVar& ch);
 
 }  // namespace z102::link

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "core/IntegratedTotals.h"
 #include "core/Texts.h"
 #include "core/Vocabulary.h"
-#include "interpret/TelegramOutput.h"
 #include "link/Ft12.h"
 
 namespace z102::link {
@@ -180,13 +180,13 @@ bool IstGlobLa(const T_ComVar& ch) { return ch.em.te.la == AllgVar.globla; }
 
 void StationSuchen(T_ComVar& ch) {
     auto& se = ch.se;
-    const int anz = std::clamp<std::int32_t>(ch.bp.la.anz, 0, 15);
-    se.usin = anz;
+    const int count = std::clamp<std::int32_t>(ch.bp.la.anz, 0, 15);
+    se.usin = count;
     if (LinkAdrOctets() == 0 || IstGlobLa(ch)) {
         se.usin = 0;
         return;
     }
-    for (int i = 0; i < anz; ++i) {
+    for (int i = 0; i < count; ++i) {
         if (ch.bp.la.a[i] == ch.em.te.la) {
             se.usin = i;
             return;
@@ -280,7 +280,7 @@ bool AsduPruefen(T_Telegramm& te) {
             (n >= 2 && (info & core::kTypSeveralObjects) == 0)) {
             return kStatVsq;
         }
-        const int perObject = objectLength + (interpret::TeleMitSig(te.typ) ? 1 : 0);
+        const int perObject = objectLength + (core::TeleMitSig(te.typ) ? 1 : 0);
         // Integrated totals carry a common time tag a behind their objects.
         const int expected = AllgVar.OaI + n * perObject + (core::IstZaehlTyp(te.typ) ? core::kTimeTagALg : 0);
         if (expected != lg - 2) return kStatAsduLength;
@@ -361,7 +361,7 @@ void EmTelPruefen(T_ComVar& ch) {
     }
     if (r == kStatGood) {
         if (!AsduPruefen(te)) return;
-        if (te.ta == core::kTaVariable && interpret::TeleMitSig(te.typ) && !interpret::TeleSigCheck(te)) {
+        if (te.ta == core::kTaVariable && core::TeleMitSig(te.typ) && !core::TeleSigCheck(te)) {
             r = kStatSignatureWrong;
         }
     }

@@ -3,7 +3,6 @@
 // IEC 60870-5-102, and the table of result codes (T_Telegramm.stat). The check never fails: every
 // fault becomes a result code in the record.
 
-#include <array>
 #include <cstdint>
 
 #include "core/Protocol.h"
@@ -47,12 +46,6 @@ inline constexpr std::uint8_t kStatWrongStation = 29;
 inline constexpr std::uint8_t kStatTypeUnsupported = 42;
 inline constexpr std::uint8_t kStatCauseOwnColours = 47;
 
-// The station masks 1 shl i.
-inline constexpr std::array<std::uint16_t, 16> BitMaskTab = {
-    0x0001, 0x0002, 0x0004, 0x0008, 0x0010, 0x0020, 0x0040, 0x0080,
-    0x0100, 0x0200, 0x0400, 0x0800, 0x1000, 0x2000, 0x4000, 0x8000,
-};
-
 // Checks em.te of a completed unit (its first lg octets, em.syn as the framing left it) and sets
 // em.te.stat and the decoded header fields. Only for units without a line error.
 void EmTelPruefen(core::T_ComVar& ch);
@@ -60,6 +53,7 @@ void EmTelPruefen(core::T_ComVar& ch);
 // Decodes control field, link address, TI, VSQ, COT and CA from the octets of te. Reads only
 // inside te.lg: a field the record does not hold stays 0.
 void TelKopfLesen(core::T_Telegramm& te);
+// Clears the decoded header fields: control field, link address, TI, VSQ, COT and CA.
 void TelKopfLoeschen(core::T_Telegramm& te);
 
 // Control-field check of a frame whose format is good: sets code only when it finds a fault, and
@@ -69,6 +63,7 @@ void SteuerPruefen(core::T_ComVar& ch, std::uint8_t& code);
 // se.usin := the position of em.te.la among the channel's link addresses (bp.la.anz when absent);
 // 0 without link-address octets or for the broadcast address.
 void StationSuchen(core::T_ComVar& ch);
+// The received frame carries the broadcast link address.
 bool IstGlobLa(const core::T_ComVar& ch);
 
 // ASDU check of a variable frame: sets te.stat to the finding and returns te.stat == 40. A record

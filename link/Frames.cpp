@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/Dialogs.h"
+#include "core/IntegratedTotals.h"
 #include "core/TimeBase.h"
 #include "core/Vocabulary.h"
-#include "interpret/TelegramOutput.h"
 #include "link/FrameCheck.h"
 #include "link/Ft12.h"
 #include "link/Transmit.h"
@@ -33,7 +33,6 @@ constexpr std::uint8_t kRawFrame2 = 132;
 constexpr std::uint8_t kRawAsdu = 128;
 constexpr std::uint8_t kFrameList = 133;
 constexpr std::uint8_t kEmptyAsdu = 0x20;
-constexpr std::uint16_t kBitMaskTab[16] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768};
 
 int Station(const T_ComVar& ch) { return ch.se.usi >= 0 && ch.se.usi < 16 ? ch.se.usi : 0; }
 
@@ -47,67 +46,67 @@ void PutLe(T_Telegramm& te, std::uint32_t v, int octets) {
 }
 
 // A variable frame whose user data end at `lg` still fits (with checksum and end: L <= 255).
-bool PasstVariabel(int lg) { return lg + 2 - kVariableOverhead <= kMaxL && lg + 2 <= kCapacity; }
+bool FitsVariableFrame(int lg) { return lg + 2 - kVariableOverhead <= kMaxL && lg + 2 <= kCapacity; }
 
-int ObjektLaenge(int typ) {
+int ObjectLength(int typ) {
     if (typ < 0 || typ >= static_cast<int>(core::TypInfoTab.size())) return 0;
     return core::TypInfoTab[static_cast<std::size_t>(typ)] & 0xFF;
 }
-bool MehrereObjekte(int typ) {
+bool AllowsSeveralObjects(int typ) {
     if (typ < 0 || typ >= static_cast<int>(core::TypInfoTab.size())) return false;
     return (core::TypInfoTab[static_cast<std::size_t>(typ)] & core::kTypSeveralObjects) != 0;
 }
-bool MitSig(int typ) { return interpret::TeleMitSig(typ); }
-bool ZeitBereichTyp(int typ) { return typ == 102 || (typ >= 120 && typ <= 123); }
-bool ZeitBTyp(int typ) { return typ == 1 || typ == 72; }
-bool BereichObjekt(int typ) { return (typ >= 105 && typ <= 119 && (typ & 1) != 0) || (typ >= 120 && typ <= 123); }
+bool HasSignature(int typ) { return core::TeleMitSig(typ); }
+bool IsTimeRangeType(int typ) { return typ == 102 || (typ >= 120 && typ <= 123); }
+bool HasTimeTagB(int typ) { return typ == 1 || typ == 72; }
+bool IsRangeObject(int typ) { return (typ >= 105 && typ <= 119 && (typ & 1) != 0) || (typ >= 120 && typ <= 123); }
 
 // Octets TelObjekt appends for type typ (without time tags).
-int ObjektOktette(int typ) {
+int ObjectOctets(int typ) {
     if (typ == 1) return 2;
-    if (typ >= 2 && typ <= 13) return 1 + std::max(ObjektLaenge(typ) - 2, 0) + 1 + (MitSig(typ) ? 1 : 0);
+    if (typ >= 2 && typ <= 13) return 1 + std::max(ObjectLength(typ) - 2, 0) + 1 + (HasSignature(typ) ? 1 : 0);
     if (typ == 70) return 2;
     if (typ == 71) return 6;
-    if (BereichObjekt(typ)) return 2;
+    if (IsRangeObject(typ)) return 2;
     return 0;
 }
-int ZeitOktette(int typ) {
+int TimeTagOctets(int typ) {
     if (!core::TypMitZeit(typ)) return 0;
-    return (ZeitBTyp(typ) ? core::kTimeTagBLg : core::kTimeTagALg) + (ZeitBereichTyp(typ) ? core::kTimeTagALg : 0);
+    return (HasTimeTagB(typ) ? core::kTimeTagBLg : core::kTimeTagALg) + (IsTimeRangeType(typ) ? core::kTimeTagALg : 0);
 }
 
 // Checksum of a variable frame again after octets changed (signatures, a corrected control field).
-void SummeNeu(T_Telegramm& te) {
+void RecomputeChecksum(T_Telegramm& te) {
     if (te.lg < kVariableOverhead || te.lg > kCapacity) return;
     std::uint8_t cs = 0;
     for (int i = kVariableHeader; i < te.lg - 2; ++i) cs = static_cast<std::uint8_t>(cs + te.b[i]);
     te.b[te.lg - 2] = cs;
 }
 
-void SignaturenSetzen(T_Telegramm& te, int typ) {
-    if (!MitSig(typ)) return;
+void SetSignatures(T_Telegramm& te, int typ) {
+    if (!HasSignature(typ)) return;
     TelKopfLesen(te);
-    interpret::TeleSigSet(te);
-    SummeNeu(te);
+    core::TeleSigSet(te);
+    RecomputeChecksum(te);
 }
 
-const std::vector<std::vector<std::uint8_t>>* ZeilenVon(const T_SeTe& t) {
+const std::vector<std::vector<std::uint8_t>>* FrameLinesOf(const T_SeTe& t) {
     const T_SeTe* first = &core::SeTeTab.t[0];
     const std::ptrdiff_t i = &t - first;
     if (i < 0 || i >= 12) return nullptr;
-    return &core::SeTeZeilen[static_cast<std::size_t>(i)];
+    return &core::SeTeFrameLines[static_cast<std::size_t>(i)];
 }
 
-void DateiZeileAus(const std::vector<std::vector<std::uint8_t>>* zeilen, T_SeTe& t, T_Telegramm& te) {
+void FrameLineFrom(const std::vector<std::vector<std::uint8_t>>* lines, T_SeTe& t, T_Telegramm& te) {
     const int typI = AllgVar.TypI;
     te.lg = static_cast<std::int16_t>(typI);
-    if (zeilen == nullptr || zeilen->empty()) {
+    if (lines == nullptr || lines->empty()) {
         Put(te, kEmptyAsdu);
         t.k.anzahl = 1;
         return;
     }
-    if (t.k.zeilen < 0 || t.k.zeilen >= static_cast<std::int32_t>(zeilen->size())) t.k.zeilen = 0;
-    const auto& line = (*zeilen)[static_cast<std::size_t>(t.k.zeilen)];
+    if (t.k.zeilen < 0 || t.k.zeilen >= static_cast<std::int32_t>(lines->size())) t.k.zeilen = 0;
+    const auto& line = (*lines)[static_cast<std::size_t>(t.k.zeilen)];
     // At most 255 octets, and no more than a frame of L <= 255 can carry.
     const int room = kMaxL + kVariableOverhead - 2 - typI;
     const int n = std::min({static_cast<int>(line.size()), kMaxL, room});
@@ -115,69 +114,69 @@ void DateiZeileAus(const std::vector<std::vector<std::uint8_t>>* zeilen, T_SeTe&
     ++t.k.zeilen;
 }
 
-bool TelBildenAus(T_ComVar& ch, T_SeTe& t, T_Telegramm& ziel, const std::vector<std::vector<std::uint8_t>>* zeilen) {
+bool BuildTelegram(T_ComVar& ch, T_SeTe& t, T_Telegramm& dest, const std::vector<std::vector<std::uint8_t>>* lines) {
     auto& k = t.k;
     const int typ = k.el.typ;
-    const int roh = std::clamp(t.rohanz, 0, static_cast<int>(sizeof t.roh));
-    const auto fehlt = [&ziel] {
-        ziel.lg = 0;
+    const int rawCount = std::clamp(t.rohanz, 0, static_cast<int>(sizeof t.roh));
+    const auto refuse = [&dest] {
+        dest.lg = 0;
         return false;
     };
-    TelKopf(k, ziel);
+    TelKopf(k, dest);
     switch (typ) {
     case kRawFrame1:
     case kRawFrame2:
-        std::memcpy(ziel.b, t.roh, static_cast<std::size_t>(roh));
-        ziel.lg = static_cast<std::int16_t>(roh);
-        ziel.stat = ch.bp.fkt == kFktTextLines ? core::kStatGood : core::kStatRaw;
+        std::memcpy(dest.b, t.roh, static_cast<std::size_t>(rawCount));
+        dest.lg = static_cast<std::int16_t>(rawCount);
+        dest.stat = ch.bp.fkt == kFktTextLines ? core::kStatGood : core::kStatRaw;
         return true;
     case kRawFixed: {
-        ziel.lg = 0;
-        Put(ziel, kStartFixed);
-        for (int i = 0; i < roh; ++i) Put(ziel, t.roh[i]);
+        dest.lg = 0;
+        Put(dest, kStartFixed);
+        for (int i = 0; i < rawCount; ++i) Put(dest, t.roh[i]);
         ch.se.fktorg = 0;
         std::uint8_t cs = 0;
-        for (int i = 1; i < ziel.lg; ++i) cs = static_cast<std::uint8_t>(cs + ziel.b[i]);
-        Put(ziel, cs);
-        Put(ziel, kEndChar);
+        for (int i = 1; i < dest.lg; ++i) cs = static_cast<std::uint8_t>(cs + dest.b[i]);
+        Put(dest, cs);
+        Put(dest, kEndChar);
         return true;
     }
     case kRawAfterHeader:
-        if (!PasstVariabel(kVariableHeader + roh)) return fehlt();
-        ziel.lg = kVariableHeader;
-        for (int i = 0; i < roh; ++i) Put(ziel, t.roh[i]);
+        if (!FitsVariableFrame(kVariableHeader + rawCount)) return refuse();
+        dest.lg = kVariableHeader;
+        for (int i = 0; i < rawCount; ++i) Put(dest, t.roh[i]);
         ch.se.fktorg = 0;
-        TelAbschluss(ziel);
+        TelAbschluss(dest);
         break;
     case kRawAsdu:
-        if (!PasstVariabel(AllgVar.TypI + roh)) return fehlt();
-        ziel.lg = static_cast<std::int16_t>(AllgVar.TypI);
-        for (int i = 0; i < roh; ++i) Put(ziel, t.roh[i]);
-        TelSchluss(ch, k, ziel);
+        if (!FitsVariableFrame(AllgVar.TypI + rawCount)) return refuse();
+        dest.lg = static_cast<std::int16_t>(AllgVar.TypI);
+        for (int i = 0; i < rawCount; ++i) Put(dest, t.roh[i]);
+        TelSchluss(ch, k, dest);
         break;
     case kFrameList: {
-        DateiZeileAus(zeilen, t, ziel);
-        const int lineTyp = ziel.lg > AllgVar.TypI ? ziel.b[AllgVar.TypI] : 0;
-        const int tagLg = ZeitBTyp(lineTyp) ? core::kTimeTagBLg : core::kTimeTagALg;
-        if (core::TypMitZeit(lineTyp) && ziel.lg - AllgVar.TypI >= tagLg) {
-            std::uint8_t* tag = ziel.b + ziel.lg - tagLg;
+        FrameLineFrom(lines, t, dest);
+        const int lineTyp = dest.lg > AllgVar.TypI ? dest.b[AllgVar.TypI] : 0;
+        const int tagLg = HasTimeTagB(lineTyp) ? core::kTimeTagBLg : core::kTimeTagALg;
+        if (core::TypMitZeit(lineTyp) && dest.lg - AllgVar.TypI >= tagLg) {
+            std::uint8_t* tag = dest.b + dest.lg - tagLg;
             if (tag[0] == 0 && tag[1] == 0 && tag[2] == 0 && tag[3] == 0) ZeitKod(core::T_SeZeit{}, tag, lineTyp);
         }
-        if (!PasstVariabel(ziel.lg)) return fehlt();
-        TelSchluss(ch, k, ziel);
+        if (!FitsVariableFrame(dest.lg)) return refuse();
+        TelSchluss(ch, k, dest);
         break;
     }
     default:
-        if (!TelObjekt(k, ziel, true)) return fehlt();
-        TelSchluss(ch, k, ziel);
-        SignaturenSetzen(ziel, typ);
+        if (!TelObjekt(k, dest, true)) return refuse();
+        TelSchluss(ch, k, dest);
+        SetSignatures(dest, typ);
         break;
     }
     if ((typ == kRawAsdu || typ == kRawAfterHeader || typ == kFrameList) && ch.bp.fkt >= kFktNone &&
         ch.bp.fkt <= kFktSecondary) {
-        ziel.ta = core::kTaVariable;
-        TelKopfLesen(ziel);
-        AsduPruefen(ziel);
+        dest.ta = core::kTaVariable;
+        TelKopfLesen(dest);
+        AsduPruefen(dest);
     }
     return true;
 }
@@ -186,21 +185,21 @@ bool TelBildenAus(T_ComVar& ch, T_SeTe& t, T_Telegramm& ziel, const std::vector<
 
 // ---------------------------------------------------------------- control field
 
-std::uint8_t SteuerBilden(T_ComVar& ch, std::uint8_t c, bool variabel) {
+std::uint8_t SteuerBilden(T_ComVar& ch, std::uint8_t c, bool variableFrame) {
     auto& se = ch.se;
     const Role role = RoleOf(ch);
     if (role == Role::Secondary) {
-        if (variabel) c = core::SteuerTab[2];
+        if (variableFrame) c = core::SteuerTab[2];
     } else {
         if (c == core::SteuerTab[2] && role != Role::None) c = core::SteuerTab[0];
         if ((c & (kBitPrm | kBitFcv)) == (kBitPrm | kBitFcv)) {
             bool fcb = false;
             if (role == Role::PollingMaster) {
-                const std::uint16_t bit = kBitMaskTab[Station(ch)];
-                if (!se.lt[4]) se.usfcb = static_cast<std::uint16_t>(se.usfcb ^ bit);
+                const std::uint16_t bit = BitMaskTab[static_cast<std::size_t>(Station(ch))];
+                if (!se.lt[kLtKeepFcb]) se.usfcb = static_cast<std::uint16_t>(se.usfcb ^ bit);
                 fcb = (se.usfcb & bit) != 0;
             } else {
-                if (!se.lt[4]) se.fcb = static_cast<std::uint8_t>(se.fcb ^ kBitFcb);
+                if (!se.lt[kLtKeepFcb]) se.fcb = static_cast<std::uint8_t>(se.fcb ^ kBitFcb);
                 fcb = (se.fcb & kBitFcb) != 0;
             }
             c = static_cast<std::uint8_t>(fcb ? (c | kBitFcb) : (c & ~kBitFcb));
@@ -214,12 +213,12 @@ std::uint8_t SteuerLt(T_ComVar& ch, std::uint8_t c) {
     se.fktorg = c;
     if (c == kSingleChar) return c;
     const std::uint8_t orig = c;
-    if (se.lt[2]) c ^= core::kBitDir;
-    if (se.lt[3]) c ^= kBitPrm;
+    if (se.lt[kLtInvertDir]) c ^= core::kBitDir;
+    if (se.lt[kLtInvertPrm]) c ^= kBitPrm;
     if ((orig & kBitPrm) == 0) {
-        if (se.lt[6] || se.class1) c |= kBitAcd;
-        if (se.lt[7]) c |= kBitDfc;
-    } else if (se.lt[5]) {
+        if (se.lt[kLtSetAcd] || se.class1) c |= kBitAcd;
+        if (se.lt[kLtSetDfc]) c |= kBitDfc;
+    } else if (se.lt[kLtInvertFcv]) {
         c ^= kBitFcv;
     }
     return c;
@@ -231,34 +230,37 @@ std::uint16_t LinkAdrAkt(const T_ComVar& ch) {
     return ch.bp.la.a[0];
 }
 
-void KurzTelSetzen(T_ComVar& ch, int k) {
+void SetFixedFrame(T_ComVar& ch, int k) {
     auto& se = ch.se;
-    std::uint8_t c = 0x00;
+    std::uint8_t c = kCtrlAck;
     bool e5 = false;
-    const bool e5Ack = (ch.bp.vwe5 == 1 || ch.bp.vwe5 == 3) && !se.class1 && !se.lt[6] && !se.lt[7];
+    const bool e5Ack = (ch.bp.vwe5 == 1 || ch.bp.vwe5 == 3) && !se.class1 && !se.lt[kLtSetAcd] && !se.lt[kLtSetDfc];
     switch (k) {
-    case kKurzQuittung:
-        if (se.lt[0]) c = 0x01;
+    case kFixedConfirm:
+        if (se.lt[kLtNack]) c = kCtrlNack;
         else e5 = e5Ack;
         break;
-    case kKurzNack: c = 0x01; break;
-    case kKurzStatus: c = se.lt[0] ? 0x01 : 0x0B; break;
-    case kKurzNichtImpl: c = 0x0F; break;
-    case kKurzReset:
-        c = 0x40;
+    case kFixedNack: c = kCtrlNack; break;
+    case kFixedLinkStatus: c = se.lt[kLtNack] ? kCtrlNack : kCtrlLinkStatus; break;
+    case kFixedNotImplemented: c = kCtrlLinkNotImplemented; break;
+    case kFixedResetRemoteLink:
+        c = kCtrlResetRemoteLink;
         se.fcb = 0;
         break;
-    case kKurzTest: c = 0x52; break;
-    case kKurzStatusAnf: c = 0x49; break;
-    case kKurzKlasseAnf: c = se.abf1[Station(ch) < 15 ? Station(ch) : 0] ? 0x5A : 0x5B; break;
-    case kKurzKeineDaten:
-        if (se.lt[0]) c = 0x01;
+    case kFixedTestLink: c = kCtrlTestLink; break;
+    case kFixedRequestLinkStatus: c = kCtrlRequestLinkStatus; break;
+    case kFixedRequestClassData:
+        c = se.abf1[Station(ch) < kMaxStations ? Station(ch) : 0] ? kCtrlRequestClass1 : kCtrlRequestClass2;
+        break;
+    case kFixedNoData:
+        if (se.lt[kLtNack]) c = kCtrlNack;
         else {
-            c = 0x09;
-            e5 = ch.bp.vwe5 == 3 && !se.class1 && !se.lt[2] && !se.lt[3] && !se.lt[6] && !se.lt[7];
+            c = kCtrlNoData;
+            e5 = ch.bp.vwe5 == 3 && !se.class1 && !se.lt[kLtInvertDir] && !se.lt[kLtInvertPrm] && !se.lt[kLtSetAcd] &&
+                 !se.lt[kLtSetDfc];
         }
         break;
-    default: c = 0x00; break;
+    default: c = kCtrlAck; break;
     }
     auto& te = se.te;
     te.lg = 0;
@@ -278,8 +280,8 @@ void KurzTelSetzen(T_ComVar& ch, int k) {
 }
 
 void KurzTelBilden(T_ComVar& ch, int k) {
-    KurzTelSetzen(ch, k);
-    SendeSchritt(ch);
+    SetFixedFrame(ch, k);
+    SendStep(ch);
 }
 
 // ---------------------------------------------------------------- variable frames
@@ -301,10 +303,10 @@ void TelKopf(const T_SeTeKopf& k, T_Telegramm& te) {
     Put(te, k.radr);
 }
 
-bool TelObjekt(T_SeTeKopf& k, T_Telegramm& te, bool mitZeit) {
+bool TelObjekt(T_SeTeKopf& k, T_Telegramm& te, bool withTime) {
     const int typ = k.el.typ;
-    const int zeit = mitZeit ? ZeitOktette(typ) : 0;
-    if (!PasstVariabel(te.lg + ObjektOktette(typ) + zeit)) return false;
+    const int timeOctets = withTime ? TimeTagOctets(typ) : 0;
+    if (!FitsVariableFrame(te.lg + ObjectOctets(typ) + timeOctets)) return false;
     auto& el = k.el;
     if (typ == 1) {
         Put(te, static_cast<std::uint8_t>(el.oa));
@@ -315,9 +317,9 @@ bool TelObjekt(T_SeTeKopf& k, T_Telegramm& te, bool mitZeit) {
             k.qwert = (k.qwert + 1) & core::kSeqNumberMask;
         }
         Put(te, static_cast<std::uint8_t>(el.oa));
-        PutLe(te, el.wert, std::max(ObjektLaenge(typ) - 2, 0));
+        PutLe(te, el.wert, std::max(ObjectLength(typ) - 2, 0));
         Put(te, static_cast<std::uint8_t>((el.quali & core::kSeqFlags) | (k.qwert & core::kSeqNumberMask)));
-        if (MitSig(typ)) Put(te, 0);
+        if (HasSignature(typ)) Put(te, 0);
     } else if (typ == 70) {
         Put(te, static_cast<std::uint8_t>(el.oa));
         Put(te, static_cast<std::uint8_t>(el.wert));
@@ -325,15 +327,15 @@ bool TelObjekt(T_SeTeKopf& k, T_Telegramm& te, bool mitZeit) {
         Put(te, static_cast<std::uint8_t>(el.oa));
         Put(te, static_cast<std::uint8_t>(el.wert));
         PutLe(te, k.qwert, 4);
-    } else if (BereichObjekt(typ)) {
+    } else if (IsRangeObject(typ)) {
         Put(te, static_cast<std::uint8_t>(el.oa));
         Put(te, static_cast<std::uint8_t>(el.wert));
     }
-    if (zeit > 0) {
+    if (timeOctets > 0) {
         std::uint8_t buf[core::kTimeTagBLg];
         const int n = ZeitKod(k.zeit1, buf, typ);
         for (int i = 0; i < n; ++i) Put(te, buf[i]);
-        if (ZeitBereichTyp(typ)) {
+        if (IsTimeRangeType(typ)) {
             const int n2 = ZeitKod(k.zeit2, buf, 0);
             for (int i = 0; i < n2; ++i) Put(te, buf[i]);
         }
@@ -341,7 +343,7 @@ bool TelObjekt(T_SeTeKopf& k, T_Telegramm& te, bool mitZeit) {
     return true;
 }
 
-int ZeitKod(const core::T_SeZeit& z, std::uint8_t* ziel, int typ) {
+int ZeitKod(const core::T_SeZeit& z, std::uint8_t* dest, int typ) {
     core::TDateTime t;
     if (z.datum == 0 && z.zeit == 0) {
         t = core::NowDateTime();
@@ -364,11 +366,11 @@ int ZeitKod(const core::T_SeZeit& z, std::uint8_t* ziel, int typ) {
     const int dow = static_cast<int>(((day + 5) % 7 + 7) % 7) + 1;
     b[4] = static_cast<std::uint8_t>(b[4] | (dow << 5));
     b[5] = static_cast<std::uint8_t>(b[5] | ((z.pti & 3) << 6) | ((z.eti & 3) << 4));
-    if (ZeitBTyp(typ)) {
-        std::memcpy(ziel, b, core::kTimeTagBLg);
+    if (HasTimeTagB(typ)) {
+        std::memcpy(dest, b, core::kTimeTagBLg);
         return core::kTimeTagBLg;
     }
-    std::memcpy(ziel, b + 2, core::kTimeTagALg);
+    std::memcpy(dest, b + 2, core::kTimeTagALg);
     return core::kTimeTagALg;
 }
 
@@ -389,9 +391,9 @@ void TelSchluss(T_ComVar& ch, const T_SeTeKopf& k, T_Telegramm& te) {
     TelAbschluss(te);
 }
 
-void DateiZeile(T_SeTe& t, T_Telegramm& te) { DateiZeileAus(ZeilenVon(t), t, te); }
+void DateiZeile(T_SeTe& t, T_Telegramm& te) { FrameLineFrom(FrameLinesOf(t), t, te); }
 
-bool TelBilden(T_ComVar& ch, T_SeTe& t, T_Telegramm& ziel) { return TelBildenAus(ch, t, ziel, ZeilenVon(t)); }
+bool TelBilden(T_ComVar& ch, T_SeTe& t, T_Telegramm& dest) { return BuildTelegram(ch, t, dest, FrameLinesOf(t)); }
 
 bool TelBildenSe(T_ComVar& ch, T_SeTe& t) {
     T_Telegramm te{};
@@ -400,34 +402,34 @@ bool TelBildenSe(T_ComVar& ch, T_SeTe& t) {
     return ok;
 }
 
-T_Telegramm TelVorschau(const T_ComVar& ch, const T_SeTe& t) {
+T_Telegramm TelegramPreview(const T_ComVar& ch, const T_SeTe& t) {
     // A copy that reaches no port and no timer, so building for display changes nothing live.
-    T_ComVar kopie = ch;
-    kopie.pCp = nullptr;
-    kopie.pTimer = nullptr;
-    kopie.se.open = false;
-    T_SeTe tKopie = t;
+    T_ComVar copy = ch;
+    copy.pCp = nullptr;
+    copy.pTimer = nullptr;
+    copy.se.open = false;
+    T_SeTe telegramCopy = t;
     T_Telegramm te{};
-    TelBildenAus(kopie, tKopie, te, ZeilenVon(t));
+    BuildTelegram(copy, telegramCopy, te, FrameLinesOf(t));
     return te;
 }
 
 // ---------------------------------------------------------------- send lists
 
 namespace {
-int Letzte(const T_SeLi& l) { return std::clamp(l.letzte, 0, core::kSeLiRows); }
+int LastRow(const T_SeLi& l) { return std::clamp(l.letzte, 0, core::kSeLiRows); }
 }  // namespace
 
 void ZeileWeiter(T_SeLi& l) {
     ++l.sendidx;
-    if (l.sendidx > Letzte(l) || l.sendidx < 1) l.sendidx = 1;
+    if (l.sendidx > LastRow(l) || l.sendidx < 1) l.sendidx = 1;
 }
 
 bool ZeileHolen(T_SeLi& l) {
-    const int letzte = Letzte(l);
-    if (letzte == 0) return false;
-    if (l.sendidx < 1 || l.sendidx > letzte) l.sendidx = 1;
-    for (int i = 0; i < letzte; ++i) {
+    const int last = LastRow(l);
+    if (last == 0) return false;
+    if (l.sendidx < 1 || l.sendidx > last) l.sendidx = 1;
+    for (int i = 0; i < last; ++i) {
         const auto& row = l.el[l.sendidx - 1];
         if (row.aktiv != 0) {
             l.k.el = row;
@@ -440,25 +442,25 @@ bool ZeileHolen(T_SeLi& l) {
 
 int ObjAnzahl(const T_ComVar& ch, const T_SeLi& l) {
     const int typ = l.k.el.typ;
-    if (!MehrereObjekte(typ)) return 1;
-    const int letzte = Letzte(l);
-    const int zeilen = l.k.zeilen > 0 ? l.k.zeilen : l.aktanz;
-    const int rest = std::clamp(zeilen - l.zyklanz, 1, 127);
-    const int objLg = ObjektLaenge(typ) + (MitSig(typ) ? 1 : 0);
-    const int zeit = ZeitOktette(typ);
+    if (!AllowsSeveralObjects(typ)) return 1;
+    const int last = LastRow(l);
+    const int rows = l.k.zeilen > 0 ? l.k.zeilen : l.aktanz;
+    const int rest = std::clamp(rows - l.zyklanz, 1, 127);
+    const int objLg = ObjectLength(typ) + (HasSignature(typ) ? 1 : 0);
+    const int timeOctets = TimeTagOctets(typ);
     int n = 0;
-    int idx = l.sendidx >= 1 && l.sendidx <= letzte ? l.sendidx : 1;
-    for (int seen = 0; seen < letzte && n < rest; ++seen) {
+    int idx = l.sendidx >= 1 && l.sendidx <= last ? l.sendidx : 1;
+    for (int seen = 0; seen < last && n < rest; ++seen) {
         const auto& row = l.el[idx - 1];
         if (row.aktiv != 0) {
             if (row.typ != typ || row.urs != l.k.el.urs) break;
-            const int lgNeu = AllgVar.OaI + 2 + (n + 1) * objLg;
-            if (lgNeu > ch.bp.tlg) break;
+            const int newLength = AllgVar.OaI + 2 + (n + 1) * objLg;
+            if (newLength > ch.bp.tlg) break;
             // The frame itself never passes L = 255 (objects, time tags, checksum and end).
-            if (!PasstVariabel(AllgVar.OaI + (n + 1) * objLg + zeit)) break;
+            if (!FitsVariableFrame(AllgVar.OaI + (n + 1) * objLg + timeOctets)) break;
             ++n;
         }
-        idx = idx >= letzte ? 1 : idx + 1;
+        idx = idx >= last ? 1 : idx + 1;
     }
     return std::max(n, 1);
 }
@@ -470,55 +472,55 @@ void LiTelBilden(T_ComVar& ch, T_SeLi& l) {
     const int vsqPos = AllgVar.TypI + 1;
     te.b[vsqPos] = 0;
     const int n = ObjAnzahl(ch, l);
-    int gesendet = 0;
+    int sent = 0;
     for (int i = 1; i <= n; ++i) {
         if (!ZeileHolen(l)) break;
         auto& row = l.el[l.sendidx - 1];
         const int typ = k.el.typ;
         k.qwert = row.quali;
         if (typ == 1) k.el.quali = static_cast<std::uint8_t>(row.quali << 1);
-        if (ZeitBereichTyp(typ)) {
-            const std::uint32_t minuten = k.el.wert;
+        if (IsTimeRangeType(typ)) {
+            const std::uint32_t minutes = k.el.wert;
             k.el.wert = row.quali;
-            if (minuten > 0) {
+            if (minutes > 0) {
                 k.zeit2 = k.zeit1;
                 const core::TDateTime now = core::NowDateTime();
                 if (k.zeit2.datum == 0) k.zeit2.datum = std::floor(now);
                 if (k.zeit2.zeit == 0) k.zeit2.zeit = now - std::floor(now);
-                k.zeit2.zeit += static_cast<double>(minuten) / 1440.0;
+                k.zeit2.zeit += static_cast<double>(minutes) / 1440.0;
                 if (k.zeit2.zeit > 1.0) {
                     k.zeit2.datum += 1;
                     k.zeit2.zeit -= 1;
                 }
             }
         }
-        const bool mitZeit = typ == 1 || i == n;
-        if (!TelObjekt(k, te, mitZeit)) break;
+        const bool withTime = typ == 1 || i == n;
+        if (!TelObjekt(k, te, withTime)) break;
         if (core::ZwtOptTyp(typ)) {
             row.wert = k.el.wert;
             row.quali = static_cast<std::uint8_t>((row.quali & ~core::kSeqNumberMask) | (k.qwert & core::kSeqNumberMask));
         }
         ZeileWeiter(l);
         ++l.zyklanz;
-        ++gesendet;
+        ++sent;
     }
-    te.b[vsqPos] = static_cast<std::uint8_t>(gesendet);
+    te.b[vsqPos] = static_cast<std::uint8_t>(sent);
     TelSchluss(ch, k, te);
-    SignaturenSetzen(te, k.el.typ);
+    SetSignatures(te, k.el.typ);
     ch.se.te = te;
 }
 
-void ListeIndexePruefen(T_SeLi& l) {
-    std::int32_t letzte = 0;
-    std::int32_t anz = 0;
+void CorrectListIndexes(T_SeLi& l) {
+    std::int32_t last = 0;
+    std::int32_t active = 0;
     for (int i = 0; i < core::kSeLiRows; ++i) {
         if (l.el[i].aktiv == 0) continue;
-        letzte = i + 1;
-        ++anz;
+        last = i + 1;
+        ++active;
     }
-    l.letzte = letzte;
-    l.aktanz = anz;
-    if (l.sendidx < 1 || l.sendidx > std::max(letzte, 1)) l.sendidx = 1;
+    l.letzte = last;
+    l.aktanz = active;
+    if (l.sendidx < 1 || l.sendidx > std::max(last, 1)) l.sendidx = 1;
     if (l.zyklanz < 0) l.zyklanz = 0;
 }
 

@@ -16,30 +16,30 @@ namespace z102::link {
 // The longest variable frame: L = 255 plus 68 L L 68 and CS 16.
 inline constexpr int kMaxVariableFrame = 255 + 6;
 
-// Kinds of KurzTelBilden.
+// Kinds of KurzTelBilden: the fixed frames (and E5h) of the link procedures.
 enum : int {
-    kKurzAck = 0,
-    kKurzQuittung = 1,       // acknowledgement: ACK, NACK with lt[0], or E5h by bp.vwe5
-    kKurzNack = 2,
-    kKurzStatus = 3,         // status of link
-    kKurzNichtImpl = 4,      // link service not implemented
-    kKurzReset = 5,          // reset of remote link
-    kKurzTest = 6,           // test function for link
-    kKurzStatusAnf = 7,      // request status of link
-    kKurzKlasseAnf = 8,      // request class 2 data (class 1 after ACD of the station)
-    kKurzKeineDaten = 10,    // no data (09h, or E5h by bp.vwe5)
+    kFixedAck = 0,                 // ACK; also any kind not listed here
+    kFixedConfirm = 1,             // acknowledgement: ACK, NACK with kLtNack, or E5h by bp.vwe5
+    kFixedNack = 2,                // NACK
+    kFixedLinkStatus = 3,          // status of link
+    kFixedNotImplemented = 4,      // link service not implemented
+    kFixedResetRemoteLink = 5,     // reset of remote link
+    kFixedTestLink = 6,            // test function for link
+    kFixedRequestLinkStatus = 7,   // request status of link
+    kFixedRequestClassData = 8,    // request class 2 data (class 1 after ACD of the station)
+    kFixedNoData = 10,             // no data (09h, or E5h by bp.vwe5)
 };
 
 // Control field of a frame: chooses the function by role, keeps the FCB per link or per station
-// (toggled on every call with PRM and FCV set, unless lt[4]), then SteuerLt. Changes the channel
-// record it is given; to show a frame, call it on a copy (TelVorschau).
-std::uint8_t SteuerBilden(core::T_ComVar& ch, std::uint8_t c, bool variabel);
+// (toggled on every call with PRM and FCV set, unless kLtKeepFcb), then SteuerLt. Changes the channel
+// record it is given; to show a frame, call it on a copy (TelegramPreview).
+std::uint8_t SteuerBilden(core::T_ComVar& ch, std::uint8_t c, bool variableFrame);
 // Applies the link-test flags; stores se.fktorg := c (E5h is returned unchanged).
 std::uint8_t SteuerLt(core::T_ComVar& ch, std::uint8_t c);
 // Builds the fixed frame or E5h of kind k into se.te (stat 40) and runs the transmit step.
 void KurzTelBilden(core::T_ComVar& ch, int k);
-// The fixed frame of kind k into se.te without sending (KurzTelBilden is this plus SendeSchritt).
-void KurzTelSetzen(core::T_ComVar& ch, int k);
+// The fixed frame of kind k into se.te without sending (KurzTelBilden is this plus SendStep).
+void SetFixedFrame(core::T_ComVar& ch, int k);
 // bp.la.a[se.usi] for a master or secondary station, else bp.la.a[0].
 std::uint16_t LinkAdrAkt(const core::T_ComVar& ch);
 
@@ -48,10 +48,10 @@ std::uint16_t LinkAdrAkt(const core::T_ComVar& ch);
 void TelKopf(const core::T_SeTeKopf& k, core::T_Telegramm& te);
 // Appends the object of the data row k.el and, when asked and the type has them, its time tags.
 // False (nothing appended) when the octets would not fit into a frame of L <= 255.
-bool TelObjekt(core::T_SeTeKopf& k, core::T_Telegramm& te, bool mitZeit);
+bool TelObjekt(core::T_SeTeKopf& k, core::T_Telegramm& te, bool withTime);
 // Encodes a time tag (a zero date is today, a zero time now); 7 octets for TI 1 and 72, else 5.
 // Returns the number of octets written.
-int ZeitKod(const core::T_SeZeit& z, std::uint8_t* ziel, int typ);
+int ZeitKod(const core::T_SeZeit& z, std::uint8_t* dest, int typ);
 // Checksum from octet 4 and 16h appended; L and L' set.
 void TelAbschluss(core::T_Telegramm& te);
 // Final control field by SteuerBilden (variable-frame flag), then TelAbschluss.
@@ -59,13 +59,13 @@ void TelSchluss(core::T_ComVar& ch, const core::T_SeTeKopf& k, core::T_Telegramm
 // The next line of a frame-list telegram (pseudo type 133) at TypI; advances k.zeilen.
 void DateiZeile(core::T_SeTe& t, core::T_Telegramm& te);
 
-// The frame of send telegram t into ziel. False when the frame would not fit (ziel.lg = 0).
-bool TelBilden(core::T_ComVar& ch, core::T_SeTe& t, core::T_Telegramm& ziel);
+// The frame of send telegram t into dest. False when the frame would not fit (dest.lg = 0).
+bool TelBilden(core::T_ComVar& ch, core::T_SeTe& t, core::T_Telegramm& dest);
 // TelBilden into se.te.
 bool TelBildenSe(core::T_ComVar& ch, core::T_SeTe& t);
 // A frame of send telegram t for display: built on a copy of the channel record and of the
 // telegram, so the live FCB, se.fktorg and the item's counters stay as they are.
-core::T_Telegramm TelVorschau(const core::T_ComVar& ch, const core::T_SeTe& t);
+core::T_Telegramm TelegramPreview(const core::T_ComVar& ch, const core::T_SeTe& t);
 
 // ---- send lists (rows 1-based; sendidx is the row to send next)
 // sendidx + 1, past letzte back to 1.
@@ -80,6 +80,6 @@ void LiTelBilden(core::T_ComVar& ch, core::T_SeLi& l);
 
 // Corrects letzte, aktanz and sendidx of a list loaded from a file (letzte within 0..3000 and at
 // least the last active row, aktanz the number of active rows, sendidx within 1..letzte).
-void ListeIndexePruefen(core::T_SeLi& l);
+void CorrectListIndexes(core::T_SeLi& l);
 
 }  // namespace z102::link

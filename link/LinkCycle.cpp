@@ -9,20 +9,20 @@ namespace z102::link {
 void LinkZyklus(core::T_ComVar& ch) {
     auto& se = ch.se;
     if (!se.open) return;
-    if (se.akt != 0 && core::AllgVar.Tick < se.u1) return;
+    if (se.akt != 0 && !DeadlinePassed(se.u1)) return;
     se.akt = 1;
-    if (SeStat(ch) != SendStat::Idle) {
-        SendeSchritt(ch);
-        if (SeStat(ch) != SendStat::Idle || !se.open) {
+    if (se.Stat != SendStat::Idle) {
+        SendStep(ch);
+        if (se.Stat != SendStat::Idle || !se.open) {
             se.akt = 0;
             return;
         }
     }
     if (ch.wm.vorh != 0) ModemZeiten(ch);
-    if (RoleOf(ch) == Role::None && NaechstesBilden(ch)) SendeSchritt(ch);
+    if (RoleOf(ch) == Role::None && NaechstesBilden(ch)) SendStep(ch);
     // The role step runs only with the sequencer idle and the port still open.
-    if (se.open && SeStat(ch) == SendStat::Idle) {
-        if (se.lks < kLksFirstModemState) {
+    if (se.open && se.Stat == SendStat::Idle) {
+        if (!IsModemState(se.lks)) {
             if (RoleOf(ch) == Role::PollingMaster) MehrpunktAblauf(ch);
             else if (RoleOf(ch) == Role::Secondary) SekAblauf(ch);
         } else {

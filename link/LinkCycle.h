@@ -15,7 +15,7 @@ void LinkZyklus(core::T_ComVar& ch);
 
 // The role procedures the cycle runs, each only with the transmit sequencer idle. They build a
 // frame into se.te (KurzTelBilden, SeBilden/NaechstesBilden, TelWiederholen) and start it with the
-// transmit step (SendeSchritt); they never wait.
+// transmit step (SendStep); they never wait.
 // Polling master (se.sim 2, se.lks < 6): link/Master.cpp.
 void MehrpunktAblauf(core::T_ComVar& ch);
 // Secondary station (se.sim 3, se.lks < 6): link/Secondary.cpp.

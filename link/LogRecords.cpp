@@ -4,7 +4,7 @@
 
 #include "core/Texts.h"
 #include "link/FrameCheck.h"
-#include "log/Recording.h"
+#include "link/RecordSink.h"
 
 namespace z102::link {
 
@@ -25,7 +25,7 @@ void LogTextTel(std::string_view text, std::uint8_t code, std::uint8_t channelCo
     te.ek = channelCode;
     te.s0.set(text);
     te.lg = static_cast<std::int16_t>(te.s0.size() + 1);
-    log::LogTelAdd(te);
+    RecordTelegram(te);
 }
 
 void LogMeldung(int n, std::uint8_t channelCode) { LogTextTel(core::TxtHolen(n), kStatText, channelCode); }
@@ -36,7 +36,7 @@ void LogEreignis(core::T_ComVar& ch, int code, std::uint16_t value) {
     te.ta = code == kEventModemLines || code == kEventRts ? core::kTaFixed : core::kTaText;
     te.ek = code == kEventModemLines || code == kEventRemoteReset ? ch.em.enr : ch.se.snr;
     te.la = value;
-    log::LogTelAdd(te);
+    RecordTelegram(te);
 }
 
 }  // namespace z102::link

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Channel.h"
 #include "core/TimeBase.h"
 #include "link/EngineHooks.h"
 #include "link/FrameCheck.h"
@@ -20,18 +21,7 @@ namespace {
 using core::AllgVar;
 using core::T_ComVar;
 
-constexpr std::uint8_t kEmpfqNone = 0xFF;
-constexpr int kFcNack = 1;
-constexpr int kFcLinkStatus = 11;
-constexpr int kFcAck = 0;
-constexpr std::uint8_t kUsteleClassPoll = 8;
 constexpr std::uint32_t kFallbackMsPerTick = 60;
-constexpr std::int32_t kMaxStations = 15;
-
-// A deadline in ticks has passed (unsigned comparison, as the tick counter runs).
-bool Passed(std::uint32_t deadline) { return AllgVar.Tick >= deadline; }
-
-int StationCount(const T_ComVar& ch) { return std::clamp<std::int32_t>(ch.bp.la.anz, 1, kMaxStations); }
 
 // The current station index, kept inside the channel's stations.
 int CurrentStation(T_ComVar& ch) {
@@ -45,9 +35,9 @@ std::uint16_t StationMask(T_ComVar& ch) { return BitMaskTab[static_cast<std::siz
 // transmit side arms se.wquit with, not by octet 4 of whatever was built. So a raw frame or a
 // send/no-reply item never starts a time-out that would repeat an older frame or report a false
 // link failure.
-void SendeGebautes(T_ComVar& ch, Lks ohneAntwort) {
-    SetLks(ch, AntwortErwartet(ch) ? Lks::AwaitReply : ohneAntwort);
-    SendeSchritt(ch);
+void SendBuilt(T_ComVar& ch, Lks withoutReply) {
+    SetLinkState(ch, ReplyExpected(ch) ? Lks::AwaitReply : withoutReply);
+    SendStep(ch);
 }
 
 void Pause(T_ComVar& ch) {
@@ -84,13 +74,13 @@ void AwaitReplyStep(T_ComVar& ch) {
         se.abf1[static_cast<std::size_t>(CurrentStation(ch))] = (r & kBitAcd) != 0;
         if ((r & kFunctionMask) == kFcNack || (r & kBitDfc) != 0) {
             Pause(ch);
-            SetLks(ch, Lks::Pause);
+            SetLinkState(ch, Lks::Pause);
             return;
         }
         NaechsteStation(ch);
         se.la = ch.bp.la.a[static_cast<std::size_t>(CurrentStation(ch))];
         StationRuhe(ch);
-    } else if (Passed(se.u2)) {
+    } else if (DeadlinePassed(se.u2)) {
         ReplyTimeOut(ch);
     }
 }
@@ -102,10 +92,10 @@ void StatusRequestedStep(T_ComVar& ch) {
         se.whzl = 0;
         if ((r & kFunctionMask) == kFcLinkStatus) {
             se.abf1[static_cast<std::size_t>(CurrentStation(ch))] = (r & kBitAcd) != 0;
-            SetLks(ch, Lks::ResetSent);
-            KurzTelBilden(ch, kKurzReset);
+            SetLinkState(ch, Lks::ResetSent);
+            KurzTelBilden(ch, kFixedResetRemoteLink);
         }
-    } else if (Passed(se.u2)) {
+    } else if (DeadlinePassed(se.u2)) {
         ReplyTimeOut(ch);
     }
 }
@@ -120,48 +110,41 @@ void ResetSentStep(T_ComVar& ch) {
             se.usfcb = static_cast<std::uint16_t>(se.usfcb & ~StationMask(ch));
             se.whzl = 0;
         }
-        SetLks(ch, Lks::Idle);
-    } else if (Passed(se.u2)) {
+        SetLinkState(ch, Lks::Idle);
+    } else if (DeadlinePassed(se.u2)) {
         // The link stays not established: the next idle step asks for its status again.
         se.wquit = false;
-        SetLks(ch, Lks::Idle);
+        SetLinkState(ch, Lks::Idle);
     }
 }
 
 void PauseStep(T_ComVar& ch) {
     auto& se = ch.se;
-    if (se.lt[8] && NaechstesBilden(ch)) {
+    if (se.lt[kLtSendInPause] && NaechstesBilden(ch)) {
         Pause(ch);
-        SendeGebautes(ch, Lks::Pause);
-    } else if (Passed(se.u3)) {
+        SendBuilt(ch, Lks::Pause);
+    } else if (DeadlinePassed(se.u3)) {
         se.ustele = 0;
-        SetLks(ch, Lks::AwaitReply);
-        KurzTelBilden(ch, kKurzStatusAnf);
+        SetLinkState(ch, Lks::AwaitReply);
+        KurzTelBilden(ch, kFixedRequestLinkStatus);
     }
 }
 
 }  // namespace
 
-Lks LksOf(const T_ComVar& ch) {
-    return ch.se.lks <= static_cast<std::uint8_t>(Lks::ModemDtrToggled) ? static_cast<Lks>(ch.se.lks) : Lks::ModemWaiting;
-}
-
-void SetLks(T_ComVar& ch, Lks s) {
-    const auto v = static_cast<std::uint8_t>(s);
-    if (ch.se.lks == v) return;
-    ch.se.lks = v;
-    ShowLinkState(ch);
+void SetLinkState(T_ComVar& ch, Lks s) {
+    if (core::SetLks(ch, s)) ShowLinkState(ch);
 }
 
 void MehrpunktAblauf(T_ComVar& ch) {
     auto& se = ch.se;
     se.la = ch.bp.la.a[static_cast<std::size_t>(CurrentStation(ch))];
-    const Lks s = LksOf(ch);
-    // The operator's "send at once" waits while a reply is awaited or not yet taken in (the
-    // original sent it in the middle of an exchange, and the reply then met the wrong request).
-    if (SofortSenden(ch) && (s == Lks::Idle || s == Lks::Pause) && NaechstesBilden(ch)) {
+    const Lks s = se.lks;
+    // The operator's "send at once" waits while a reply is awaited or not yet taken in: sent in the
+    // middle of an exchange, the reply would meet the wrong request.
+    if (CanSendAtOnce(ch) && (s == Lks::Idle || s == Lks::Pause) && NaechstesBilden(ch)) {
         se.sofse = false;
-        SendeGebautes(ch, s);
+        SendBuilt(ch, s);
         return;
     }
     switch (s) {
@@ -182,7 +165,7 @@ void MehrpunktAblauf(T_ComVar& ch) {
             break;
         case Lks::None:
             // A master is never in state 0 after ComLks; take up the stations.
-            SetLks(ch, Lks::Idle);
+            SetLinkState(ch, Lks::Idle);
             break;
         case Lks::ModemWaiting:
         case Lks::ModemConnected:
@@ -197,27 +180,27 @@ void StationRuhe(T_ComVar& ch) {
     se.ustele = 0;
     if ((se.uslstat & StationMask(ch)) != 0) {
         se.whzl = ch.bp.wh;  // a status request is not repeated
-        SetLks(ch, Lks::StatusRequested);
-        KurzTelBilden(ch, kKurzStatusAnf);
+        SetLinkState(ch, Lks::StatusRequested);
+        KurzTelBilden(ch, kFixedRequestLinkStatus);
         return;
     }
     if (NaechstesBilden(ch)) {
-        SendeGebautes(ch, Lks::Idle);
+        SendBuilt(ch, Lks::Idle);
         return;
     }
-    if (Passed(se.polltick)) {
+    if (DeadlinePassed(se.polltick)) {
         const std::uint32_t ms = AllgVar.msjetick != 0 ? AllgVar.msjetick : kFallbackMsPerTick;
         se.polltick = AllgVar.Tick + static_cast<std::uint32_t>(std::nearbyint(static_cast<double>(ch.bp.zztpoll) / ms));
         // Marked a class poll before it goes out, so that its reply is judged as one.
         se.ustele = kUsteleClassPoll;
-        SetLks(ch, Lks::AwaitReply);
-        KurzTelBilden(ch, kKurzKlasseAnf);
+        SetLinkState(ch, Lks::AwaitReply);
+        KurzTelBilden(ch, kFixedRequestClassData);
     }
 }
 
 void NaechsteStation(T_ComVar& ch) {
     auto& se = ch.se;
-    SetLks(ch, Lks::Idle);
+    SetLinkState(ch, Lks::Idle);
     se.whzl = 0;
     if (LinkAdrOctets() != 0) {
         se.usi = CurrentStation(ch) + 1;
@@ -228,7 +211,7 @@ void NaechsteStation(T_ComVar& ch) {
 void TelWiederholen(T_ComVar& ch) {
     ch.se.te = ch.se.tew;
     ch.se.te.stat = kStatFcbNotToggled;
-    SendeSchritt(ch);
+    SendStep(ch);
 }
 
 void LinkStatusMeld(T_ComVar& ch, int code, std::uint16_t la) {

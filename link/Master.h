@@ -12,26 +12,11 @@
 
 namespace z102::link {
 
-// Link states (se.lks): 0 the secondary station or a channel without link role, 1..5 the polling
-// master, 6..9 the modem states above the link procedure.
-enum class Lks : std::uint8_t {
-    None = 0,
-    Idle = 1,             // master at the current station
-    AwaitReply = 2,       // a request (user data, class poll, status after a pause) awaits its reply
-    StatusRequested = 3,  // request status of link to a station whose link is not established
-    ResetSent = 4,        // reset of remote link sent
-    Pause = 5,            // pause after NACK or DFC
-    ModemWaiting = 6,     // waiting for a connection
-    ModemConnected = 7,   // connect string received; the link procedure starts 1 s later
-    ModemHangUp = 8,      // hanging up
-    ModemDtrToggled = 9,  // DTR toggled by the dial window
-};
-// se.lks as a state; a value above 9 reads as ModemWaiting (a modem state: the receiver takes text).
-Lks LksOf(const core::T_ComVar& ch);
-// The one place the link engine changes se.lks; a change is shown in the status grid.
-void SetLks(core::T_ComVar& ch, Lks s);
+// The link engine's way to change se.lks: through core::SetLks, and a change is shown in the
+// status grid.
+void SetLinkState(core::T_ComVar& ch, core::Lks s);
 
-// One step of the master; from LinkZyklus.
+// One step of the polling master; from LinkZyklus.
 void MehrpunktAblauf(core::T_ComVar& ch);
 // State 1 at the current station se.usi: status request, due item, or class poll.
 void StationRuhe(core::T_ComVar& ch);

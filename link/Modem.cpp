@@ -15,8 +15,8 @@
 #include "link/LogRecords.h"
 #include "link/Master.h"
 #include "link/Receive.h"
+#include "link/RecordSink.h"
 #include "link/Transmit.h"
-#include "log/Recording.h"
 #include "platform/SerialPort.h"
 
 namespace z102::link {
@@ -37,8 +37,8 @@ std::string Upper(std::string s) {
 }
 
 // Searches are case-sensitive on the search string and case-blind on the line: the line is
-// upper-cased, so only an upper-case search string can match. An empty one never matches (the
-// original found it in any text and took every line for a connection).
+// upper-cased, so only an upper-case search string can match. An empty one never matches: it
+// would be found in any text, and every line would count as a connection.
 bool Contains(const std::string& upperText, const std::string& what) {
     return !what.empty() && upperText.find(what) != std::string::npos;
 }
@@ -47,14 +47,14 @@ bool Contains(const std::string& upperText, const std::string& what) {
 Lks LinkProcedureState(const T_ComVar& ch) { return RoleOf(ch) == Role::PollingMaster ? Lks::Idle : Lks::None; }
 
 void StartHangUp(T_ComVar& ch, int text) {
-    SetLks(ch, Lks::ModemHangUp);
+    SetLinkState(ch, Lks::ModemHangUp);
     ch.se.ubreak = 0;
     LogMeldung(text, kChannelNone);
 }
 
 // Back to the state ComLks gives (waiting for a connection with a modem), shown when it changed.
 void BackToStart(T_ComVar& ch) {
-    const std::uint8_t before = ch.se.lks;
+    const Lks before = ch.se.lks;
     core::ComLks(ch);
     if (ch.se.lks != before) ShowLinkState(ch);
 }
@@ -73,7 +73,7 @@ void ModemText(T_ComVar& ch) {
     }
     // A text line has no frame header; the fields of the frame before it must not show.
     TelKopfLoeschen(te);
-    log::LogTelAdd(te, core::DateTimeAtMs(em.tlast));
+    RecordTelegram(te, core::DateTimeAtMs(em.tlast));
 
     // em.toc is still the deadline set after the previous chunk: the collected text is kept only
     // when that chunk ended between half the character time-out and the whole time-out ago.
@@ -88,7 +88,7 @@ void ModemText(T_ComVar& ch) {
     const std::string upper = Upper(s);
     const std::string connect = ch.wm.connect.bytes();
     if (Contains(upper, connect)) {
-        SetLks(ch, Lks::ModemConnected);
+        SetLinkState(ch, Lks::ModemConnected);
         s.clear();
         ch.se.u3 = AllgVar.Tick + core::SekTicks(1);
     } else if (Contains(upper, core::Utf8ToCp1252(core::TxtHolen(kTxtModemRing)))) {
@@ -109,17 +109,17 @@ void ModemText(T_ComVar& ch) {
 
 void ModemAblauf(T_ComVar& ch) {
     auto& se = ch.se;
-    switch (LksOf(ch)) {
+    switch (se.lks) {
         case Lks::ModemWaiting:
-            if (AllgVar.Tick >= se.u3) {
+            if (DeadlinePassed(se.u3)) {
                 LogMeldung(kTxtModemWaiting, kChannelNone);
                 se.u3 = AllgVar.Tick + core::SekTicks(60);
             }
             break;
         case Lks::ModemConnected:
-            if (AllgVar.Tick >= se.u3) {
+            if (DeadlinePassed(se.u3)) {
                 LogMeldung(kTxtModemReady, kChannelNone);
-                SetLks(ch, LinkProcedureState(ch));
+                SetLinkState(ch, LinkProcedureState(ch));
                 se.udauer = core::SekTicks(static_cast<float>(ch.wm.dauer));
                 se.ulink = core::SekTicks(static_cast<float>(ch.wm.link));
                 ch.modemTick = AllgVar.Tick;
@@ -183,9 +183,9 @@ void ModemBefehl(T_ComVar& ch, std::string_view text) {
     te.ta = core::kTaModem;
     te.stat = kStatRaw;
     te.ek = ch.se.snr;
-    if (!PortSchreiben(ch, std::span<const std::uint8_t>(te.b, n + 2))) return;
+    if (!PortWrite(ch, std::span<const std::uint8_t>(te.b, n + 2))) return;
     core::LedEin(ch.LedT);
-    log::LogTelAdd(te);
+    RecordTelegram(te);
 }
 
 }  // namespace z102::link

@@ -16,14 +16,14 @@
 namespace z102::link {
 
 // Type identifications of the raw kinds and of the text line.
-inline constexpr int kRohAsdu = 128;      // the ASDU, from the type identification on
-inline constexpr int kRohFest = 129;      // a fixed frame: control field, link address ...
-inline constexpr int kRohVariabel = 130;  // a variable frame from the control field on
-inline constexpr int kRohRahmen = 131;    // the whole frame, start and end characters included
-inline constexpr int kRohText = 132;      // a text line: the memo's characters as they are
+inline constexpr int kRawKindAsdu = 128;      // the ASDU, from the type identification on
+inline constexpr int kRawKindFixed = 129;      // a fixed frame: control field, link address ...
+inline constexpr int kRawKindVariable = 130;  // a variable frame from the control field on
+inline constexpr int kRawKindFrame = 131;    // the whole frame, start and end characters included
+inline constexpr int kRawKindText = 132;      // a text line: the memo's characters as they are
 
 // Bytes per memo line.
-inline constexpr int kRohProZeile = 10;
+inline constexpr int kRawBytesPerLine = 10;
 
 // Converts the structured telegram t into raw kind k (128..131): its raw bytes and count become
 // those of the frame that the link engine would send for t now on the channel of its channel code
@@ -31,11 +31,11 @@ inline constexpr int kRohProZeile = 10;
 // the frame is built on copies of the channel record and of t, so the channel's FCB memory, its
 // se.fktorg and t's own counters and sequence numbers stay as they are. A channel code without a
 // channel leaves the raw bytes empty.
-void RohKonvertieren(core::T_SeTe& t, int k);
+void ConvertToRaw(core::T_SeTe& t, int k);
 
 // The raw bytes as memo lines: each byte two upper-case hexadecimal digits and a blank, ten bytes
 // a line; no line for no bytes.
-std::vector<std::string> RohZeilen(const core::T_SeTe& t);
+std::vector<std::string> RawLines(const core::T_SeTe& t);
 
 // The memo of type position pos (0-based in the editor's type list) for the telegram t: when the
 // editor switches from another position shownPos and t is still structured (type below 128), t

@@ -88,7 +88,7 @@ bool TextLineByte(T_ComVar& ch, std::uint8_t c) {
 
 }  // namespace
 
-bool EmModemModus(const T_ComVar& ch) { return ch.se.lks >= kLksFirstModemState; }
+bool EmModemModus(const T_ComVar& ch) { return IsModemState(ch.se.lks); }
 
 bool EmZeileEnde(const T_ComVar& ch) {
     const auto& em = ch.em;
@@ -130,22 +130,22 @@ void EmTelStart(T_ComVar& ch, std::uint8_t c) {
     }
 }
 
-bool EmZeitAbgelaufen(const T_ComVar& ch) { return ch.em.bnr > 0 && core::MsTick() > ch.em.toc; }
+bool UnitTimedOut(const T_ComVar& ch) { return ch.em.bnr > 0 && core::MsTick() > ch.em.toc; }
 
 void EmBytes(T_ComVar& ch, const std::uint8_t* buffer) {
     auto& em = ch.em;
     // The port ends a chunk at its faulty byte, so the line error belongs to the unit that holds
     // the chunk's last byte; the units completed before it are clean.
-    const std::uint16_t fehl = em.fehl;
+    const std::uint16_t lineError = em.fehl;
     em.fehl = 0;
     // On a text-line channel the gap before this chunk may already have closed the open line.
-    if (ch.bp.fkt == kFktTextLines && EmZeitAbgelaufen(ch)) EmTelFertig(ch);
+    if (ch.bp.fkt == kFktTextLines && UnitTimedOut(ch)) EmTelFertig(ch);
 
     const std::uint8_t* p = buffer;
     while (em.anz > 0) {
         const std::uint8_t c = *p++;
         --em.anz;
-        if (em.anz == 0 && fehl != 0) {
+        if (em.anz == 0 && lineError != 0) {
             // A faulty byte starts nothing and ends nothing: it is content of the open unit.
             if (!Append(ch, c)) {
                 EmTelFertig(ch);
@@ -169,8 +169,8 @@ void EmBytes(T_ComVar& ch, const std::uint8_t* buffer) {
     }
     // A line error closes the open unit at the end of its chunk; with nothing open (a break) the
     // unit is the error octet alone. Either way it came with the chunk's end.
-    if (fehl != 0) {
-        em.fehl = fehl;
+    if (lineError != 0) {
+        em.fehl = lineError;
         em.tlast = em.tchunk;
         EmTelFertig(ch);
     }

@@ -44,7 +44,7 @@ bool EmZeileEnde(const core::T_ComVar& ch);
 bool EmModemModus(const core::T_ComVar& ch);
 
 // The open unit has outlived the character time-out (64-bit monotonic milliseconds).
-bool EmZeitAbgelaufen(const core::T_ComVar& ch);
+bool UnitTimedOut(const core::T_ComVar& ch);
 
 // Clears the receive state: no open unit, no start seen, no line error, no chunk pending, the
 // length limit of the channel's mode. The main window calls it whenever it opens the port (after

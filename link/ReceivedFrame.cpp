@@ -13,7 +13,8 @@
 #include "link/LogRecords.h"
 #include "link/Modem.h"
 #include "link/Receive.h"
-#include "log/Recording.h"
+#include "link/Secondary.h"
+#include "link/RecordSink.h"
 #include "platform/MainWindowPost.h"
 #include "platform/Services.h"
 
@@ -49,20 +50,14 @@ constexpr int kAntypBase = 128;
 constexpr std::uint8_t kCauseActivation = 6;
 constexpr std::uint8_t kCauseDeactivation = 8;
 
-// The answers a secondary station owes (se.sendq).
-constexpr std::uint8_t kSendqAck = 1;
-constexpr std::uint8_t kSendqLinkStatus = 3;
-constexpr std::uint8_t kSendqNotImplemented = 4;
-constexpr std::uint8_t kSendqAccessDemand = 9;
-constexpr std::uint8_t kSendqRepeat = 11;
-constexpr std::uint8_t kSendqClass1 = 12;
-constexpr std::uint8_t kSendqClass2 = 13;
+// The secondary station owes answer q (se.sendq).
+void Owe(core::T_SendVar& se, Sendq q) { se.sendq = q; }
 
-// E5h as the master's reply: 0 acknowledgement, 9 no data (se.empfq); 3 = E5h also as no data (bp.vwe5).
-constexpr std::uint8_t kEmpfqAck = 0;
-constexpr std::uint8_t kEmpfqNoData = 9;
+// E5h as the master's reply is taken in as an ACK, or after a class poll as no data (se.empfq).
+constexpr std::uint8_t kEmpfqAck = kCtrlAck;
+constexpr std::uint8_t kEmpfqNoData = kCtrlNoData;
+// bp.vwe5: E5h also answers a class poll as no data.
 constexpr std::int32_t kVwe5AlsoNoData = 3;
-constexpr std::uint8_t kUsteleClassPoll = 8;
 
 // Short bad units: result code below this and fewer octets than kSpikeLength.
 constexpr std::uint8_t kSpikeStat = 11;
@@ -132,7 +127,7 @@ void SecondaryRequest(T_ComVar& ch, std::uint8_t s) {
         if (s == kStatGood) te.stat = kStatUnexpected;
         return;
     }
-    if (se.sendq != 0) {
+    if (se.sendq != Sendq::None) {
         te.stat = kStatBusy;
         return;
     }
@@ -140,12 +135,12 @@ void SecondaryRequest(T_ComVar& ch, std::uint8_t s) {
     if (fc == kFcResetRemoteLink) {
         se.uslstat = static_cast<std::uint16_t>(se.uslstat & ~m);
         se.usfcb = static_cast<std::uint16_t>(se.usfcb & ~m);
-        se.sendq = kSendqAck;
+        Owe(se, Sendq::Ack);
         se.mlke = true;
         return;
     }
     if (fc == kFcRequestLinkStatus) {
-        se.sendq = kSendqLinkStatus;
+        Owe(se, Sendq::LinkStatus);
         return;
     }
     if (!LinkEstablishedFor(ch)) return;  // no answer
@@ -154,43 +149,43 @@ void SecondaryRequest(T_ComVar& ch, std::uint8_t s) {
         case kFcRequestClass2:
             se.la = te.la;
             if (s == kStatFcbNotToggled && se.usi == se.usia) {
-                se.sendq = kSendqRepeat;  // the same station repeats its request
+                Owe(se, Sendq::Repeat);  // the same station repeats its request
             } else {
-                se.sendq = fc == kFcRequestClass1 ? kSendqClass1 : kSendqClass2;
+                Owe(se, fc == kFcRequestClass1 ? Sendq::Class1 : Sendq::Class2);
             }
             break;
         case kFcUserDataConfirmed:
         case kFcUserDataNoReply:
             if (s == kStatFcbNotToggled) {
-                se.sendq = kSendqAck;
+                Owe(se, Sendq::Ack);
                 break;
             }
             if (s == kStatGood) BefehlAuswerten(ch);
             // Acknowledged also when the ASDU was faulty.
-            if (fc == kFcUserDataConfirmed) se.sendq = kSendqAck;
+            if (fc == kFcUserDataConfirmed) Owe(se, Sendq::Ack);
             break;
         case kFcRequestAccessDemand:
             if (s == kStatGood) {
-                se.sendq = kSendqAccessDemand;
+                Owe(se, Sendq::AccessDemand);
                 se.la = te.la;
             }
             break;
         default:
-            se.sendq = kSendqNotImplemented;
+            Owe(se, Sendq::NotImplemented);
             break;
     }
 }
 
 }  // namespace
 
-T_Antwort AntwortHolen(const T_ComVar& ch, int i) {
+T_Antwort GetStoredReply(const T_ComVar& ch, int i) {
     T_Antwort a{};
     if (i < 0 || i >= static_cast<int>(ch.se.c.size())) return a;
     std::memcpy(&a, ch.se.c[static_cast<std::size_t>(i)].data(), sizeof a);
     return a;
 }
 
-void AntwortSetzen(T_ComVar& ch, int i, const T_Antwort& a) {
+void SetStoredReply(T_ComVar& ch, int i, const T_Antwort& a) {
     if (i < 0 || i >= static_cast<int>(ch.se.c.size())) return;
     std::memcpy(ch.se.c[static_cast<std::size_t>(i)].data(), &a, sizeof a);
 }
@@ -274,19 +269,19 @@ void AntwortSpeichern(T_ComVar& ch, int station) {
     const auto& te = ch.em.te;
     T_Antwort a{};
     a.stat = te.stat;
-    const int lg = std::clamp<int>(te.lg, 0, kAntwortMax);
+    const int lg = std::clamp<int>(te.lg, 0, kStoredReplyMax);
     a.lg = static_cast<std::uint16_t>(lg);
     std::memcpy(a.b, te.b, static_cast<std::size_t>(lg));
-    if (te.lg > kAntwortMax && a.b[0] == kStartVariable) {
+    if (te.lg > kStoredReplyMax && a.b[0] == kStartVariable) {
         // A command cut to the room of a reply is kept as a whole frame: L, L', checksum and end
         // character describe what is stored, so the reply sent from it is a valid frame.
-        const auto l = static_cast<std::uint8_t>(kAntwortMax - kVariableOverhead);
+        const auto l = static_cast<std::uint8_t>(kStoredReplyMax - kVariableOverhead);
         a.b[1] = l;
         a.b[2] = l;
-        a.b[kAntwortMax - 2] = core::Ft12Summe(a.b, kAntwortMax);
-        a.b[kAntwortMax - 1] = kEndChar;
+        a.b[kStoredReplyMax - 2] = core::Ft12Summe(a.b, kStoredReplyMax);
+        a.b[kStoredReplyMax - 1] = kEndChar;
     }
-    AntwortSetzen(ch, station, a);
+    SetStoredReply(ch, station, a);
 }
 
 void BefehlAuswerten(T_ComVar& ch) {
@@ -304,7 +299,7 @@ void BefehlAuswerten(T_ComVar& ch) {
 void AntwortAuswerten(T_ComVar& ch) {
     auto& te = ch.em.te;
     const std::uint8_t s = te.stat;
-    if (ch.se.Stat == kSendStatSendDelay || ch.se.Stat == kSendStatRtsLead) {
+    if (ch.se.Stat == SendStat::SendDelay || ch.se.Stat == SendStat::RtsLead) {
         te.stat = kStatBusy;
         return;
     }
@@ -369,7 +364,7 @@ void EmTelFertig(T_ComVar& ch) {
     em.fehl = 0;
     em.syn = false;
     // Stamped with the time its last octet was read, not with the time it is taken in here.
-    if (!SpikeFilter(ch)) log::LogTelAdd(te, core::DateTimeAtMs(em.tlast));
+    if (!SpikeFilter(ch)) RecordTelegram(te, core::DateTimeAtMs(em.tlast));
     if (se.mlke) {
         LogEreignis(ch, kEventRemoteReset, te.la);
         AuslEreignis(ch, kTrigRemoteReset);
@@ -383,7 +378,7 @@ void EmTelFertig(T_ComVar& ch) {
 void PortTick(T_ComVar& ch) {
     core::LedTakt(ch.LedR);
     core::LedSeTakt(ch);
-    if (EmZeitAbgelaufen(ch)) EmTelFertig(ch);
+    if (UnitTimedOut(ch)) EmTelFertig(ch);
     LinkZyklus(ch);
 }
 

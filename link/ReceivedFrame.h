@@ -24,11 +24,12 @@ struct T_Antwort {
 };
 #pragma pack(pop)
 static_assert(sizeof(T_Antwort) == 36);
-inline constexpr int kAntwortMax = 32;
+inline constexpr int kStoredReplyMax = 32;
 
 // Stored reply i (0..14) of the channel; out-of-range i gives an empty reply.
-T_Antwort AntwortHolen(const core::T_ComVar& ch, int i);
-void AntwortSetzen(core::T_ComVar& ch, int i, const T_Antwort& a);
+T_Antwort GetStoredReply(const core::T_ComVar& ch, int i);
+// Stores reply i (0..14) of the channel; out-of-range i stores nothing.
+void SetStoredReply(core::T_ComVar& ch, int i, const T_Antwort& a);
 
 // Finishes the unit in the first em.bnr octets of em.te (see the header comment). Called by the
 // framing and by PortTick's character time-out; leaves the receiver idle.
@@ -44,21 +45,27 @@ bool SpikeFilter(core::T_ComVar& ch);
 
 // Answer triggers: idle items whose trigger 1..8 fits the received request become due (class 1).
 void AntwortZuordnen(core::T_ComVar& ch);
+// The answer trigger of one item: due (class 1) when its trigger fits the received request.
 void AuslPruefen(core::T_ComVar& ch, core::T_SeTeKopf& k);
 // Trigger 8 with parameter 256 (any variable frame) or 257 + function code, for every unit.
 void AuslJedesTel(core::T_ComVar& ch);
+// Trigger 8 of one item for the unit just received.
 void AuslTelPruefen(core::T_ComVar& ch, core::T_SeTeKopf& k);
 // Event triggers: 9 link established (from the polling master, with em.te.la the station's
 // address), 10 remote link reset received.
 inline constexpr int kTrigLinkUp = 9;
 inline constexpr int kTrigRemoteReset = 10;
+// Makes the items of the channel whose trigger is the event code due.
 void AuslEreignis(core::T_ComVar& ch, int code);
+// The event trigger of one item.
 void AuslEreignisTel(core::T_ComVar& ch, core::T_SeTeKopf& k, int code);
 
 // A received command (user data with a request TI, cause 6 or 8, bp.bcon = 1) is kept as the
 // reply of the station it addressed, or of every station for the broadcast address.
 void BefehlAuswerten(core::T_ComVar& ch);
+// The received frame is a command to keep: bp.bcon = 1, a TI with a parameter block, cause 6 or 8.
 bool IstBefehl(const core::T_ComVar& ch);
+// Keeps the received frame (at most 32 octets) as the stored reply of the station.
 void AntwortSpeichern(core::T_ComVar& ch, int station);
 
 // Per timer tick, channel 1 then channel 2: lamps, the character time-out, the link cycle.

@@ -18,17 +18,16 @@ using core::T_SeTeKopf;
 
 namespace {
 
-constexpr int kTelegramme = 12;
-constexpr int kErsteListe = 13;
-constexpr int kLetzteListe = 24;
+constexpr int kTelegrams = 12;
+constexpr int kFirstList = 13;
+constexpr int kLastList = 24;
 constexpr std::uint8_t kRawFrame1 = 131;
-constexpr std::uint8_t kKlasse1Ab = 129;
-constexpr std::int32_t kAuslMinute = 11;
-constexpr std::int32_t kAuslAlleNMinuten = 12;
+constexpr std::uint8_t kFirstClass1Antyp = 129;
+constexpr std::int32_t kTrigAtMinute = 11;
+constexpr std::int32_t kTrigEveryNMinutes = 12;
 
-bool Faellig(T_ComVar& ch, T_SeTeKopf& k, bool raw131) { return SeFaellig(ch, k, raw131); }
-
-void ZustandSetzen(T_SeTeKopf& k, std::int32_t z) { k.zustand = z; }
+// Sets an item's trigger state (zustand).
+void SetItemState(T_SeTeKopf& k, std::int32_t z) { k.zustand = z; }
 
 }  // namespace
 
@@ -46,17 +45,17 @@ bool SeFaellig(T_ComVar& ch, T_SeTeKopf& k, bool rawKind131) {
     if (k.zustand == core::kZustIntervalStart) {
         if (k.intervall != 0) {
             k.faellig = AllgVar.Tick + core::SekTicks(static_cast<float>(k.intervall) * 0.001F);
-            ZustandSetzen(k, core::kZustIntervalRunning);
+            SetItemState(k, core::kZustIntervalRunning);
             return false;
         }
-        ZustandSetzen(k, core::kZustDue);
+        SetItemState(k, core::kZustDue);
     }
     if (k.zustand == core::kZustIntervalRunning) {
         if (AllgVar.Tick < k.faellig) return false;
-        ZustandSetzen(k, core::kZustDue);
+        SetItemState(k, core::kZustDue);
     }
     if (se.lt[kLtNoUserData]) {
-        ZustandSetzen(k, core::kZustIdle);
+        SetItemState(k, core::kZustIdle);
         return false;
     }
     return true;
@@ -68,7 +67,7 @@ bool SeMerken(T_ComVar& ch, int n, std::uint8_t antyp) {
         se.nrcl1 = n;
         return true;
     }
-    if (antyp >= kKlasse1Ab) {
+    if (antyp >= kFirstClass1Antyp) {
         if (se.nrcl1 < 1) se.nrcl1 = n;
         se.class1 = true;
     } else if (se.nrcl2 < 1) {
@@ -82,14 +81,14 @@ void NaechstesTel(T_ComVar& ch) {
     se.nrcl1 = -1;
     se.nrcl2 = -1;
     if (se.lt[kLtNoUserData]) return;
-    for (int n = 1; n <= kTelegramme; ++n) {
+    for (int n = 1; n <= kTelegrams; ++n) {
         auto& t = core::SeTeTab.t[n - 1];
-        if (Faellig(ch, t.k, t.k.el.typ == kRawFrame1) && SeMerken(ch, n, t.k.antyp)) return;
+        if (SeFaellig(ch, t.k, t.k.el.typ == kRawFrame1) && SeMerken(ch, n, t.k.antyp)) return;
     }
-    for (int n = kErsteListe; n <= kLetzteListe; ++n) {
-        auto& l = core::SeLiTab.l[n - kErsteListe];
+    for (int n = kFirstList; n <= kLastList; ++n) {
+        auto& l = core::SeLiTab.l[n - kFirstList];
         if (l.aktanz <= 0) continue;
-        if (Faellig(ch, l.k, false) && SeMerken(ch, n, l.k.antyp)) return;
+        if (SeFaellig(ch, l.k, false) && SeMerken(ch, n, l.k.antyp)) return;
     }
 }
 
@@ -100,8 +99,8 @@ bool NaechstesBilden(T_ComVar& ch) {
 }
 
 bool SeBilden(T_ComVar& ch, int n) {
-    if (n >= kErsteListe && n <= kLetzteListe) return SeLiSenden(ch, core::SeLiTab.l[n - kErsteListe]);
-    if (n >= 1 && n <= kTelegramme) return SeTeSenden(ch, core::SeTeTab.t[n - 1]);
+    if (n >= kFirstList && n <= kLastList) return SeLiSenden(ch, core::SeLiTab.l[n - kFirstList]);
+    if (n >= 1 && n <= kTelegrams) return SeTeSenden(ch, core::SeTeTab.t[n - 1]);
     return false;
 }
 
@@ -109,14 +108,14 @@ bool SeTeSenden(T_ComVar& ch, T_SeTe& t) {
     auto& k = t.k;
     if (!TelBildenSe(ch, t)) {
         // A telegram whose frame would not fit is refused: it stops instead of staying due.
-        ZustandSetzen(k, core::kZustIdle);
+        SetItemState(k, core::kZustIdle);
         k.gesendet = 0;
         return false;
     }
-    ZustandSetzen(k, core::kZustIntervalStart);
+    SetItemState(k, core::kZustIntervalStart);
     ++k.gesendet;
     if (k.anzahl > 0 && k.gesendet >= k.anzahl) {
-        ZustandSetzen(k, core::kZustIdle);
+        SetItemState(k, core::kZustIdle);
         k.gesendet = 0;
     }
     return true;
@@ -125,25 +124,25 @@ bool SeTeSenden(T_ComVar& ch, T_SeTe& t) {
 bool SeLiSenden(T_ComVar& ch, T_SeLi& l) {
     auto& k = l.k;
     // Counts from a file or an editor are checked at the start of every cycle.
-    if (l.zyklanz == 0) ListeIndexePruefen(l);
+    if (l.zyklanz == 0) CorrectListIndexes(l);
     if (!ZeileHolen(l)) {
         // No active row up to letzte: nothing to send, the list stops.
-        ZustandSetzen(k, core::kZustIdle);
+        SetItemState(k, core::kZustIdle);
         k.gesendet = 0;
         l.zyklanz = 0;
         return false;
     }
     LiTelBilden(ch, l);
-    const bool ende = k.zeilen > 0 ? l.zyklanz >= k.zeilen : l.zyklanz >= l.aktanz;
-    if (ende) {
-        ZustandSetzen(k, core::kZustIntervalStart);
+    const bool cycleDone = k.zeilen > 0 ? l.zyklanz >= k.zeilen : l.zyklanz >= l.aktanz;
+    if (cycleDone) {
+        SetItemState(k, core::kZustIntervalStart);
         l.zyklanz = 0;
         ++k.gesendet;
         if (k.zeilen <= 0) l.sendidx = 1;
         SeLiSchrittMeld(l);
     }
     if (k.anzahl > 0 && k.gesendet >= k.anzahl) {
-        ZustandSetzen(k, core::kZustIdle);
+        SetItemState(k, core::kZustIdle);
         k.gesendet = 0;
     }
     return true;
@@ -154,11 +153,11 @@ void SeLiSchrittMeld(T_SeLi& l) {
     if (!platform::Get().post->Post(platform::WM_SELISCHRITT, 0, 0)) l.k.hwnd = 0;
 }
 
-bool SofortSenden(const T_ComVar& ch) { return ch.se.sofse && !ch.se.wquit && ch.se.sendq == 0; }
+bool CanSendAtOnce(const T_ComVar& ch) { return ch.se.sofse && !ch.se.wquit && ch.se.sendq == Sendq::None; }
 
 // ---------------------------------------------------------------- the operator's request
 
-int SeRequestPruefen(const T_SeTeKopf& k) {
+int SeRequestCheck(const T_SeTeKopf& k) {
     const core::T_PComVar ch = core::EmSeTab(k.kanal);
     if (ch == nullptr) return kSeReqNoPort;
     int r = kSeReqOk;
@@ -166,7 +165,7 @@ int SeRequestPruefen(const T_SeTeKopf& k) {
     if (role == Role::PollingMaster || role == Role::Secondary) {
         int i = k.laidx;
         if (i < 0 || i >= ch->bp.la.anz || i >= 16) i = 0;
-        if ((ch->se.uslstat & (1U << i)) != 0) r = kSeReqLinkDown;
+        if ((ch->se.uslstat & BitMaskTab[static_cast<std::size_t>(i)]) != 0) r = kSeReqLinkDown;
     }
     // The link test's refusal wins over the link question: a Yes there would send the item,
     // which the link test does not let through.
@@ -176,7 +175,7 @@ int SeRequestPruefen(const T_SeTeKopf& k) {
     return r;
 }
 
-void SeRequestAusfuehren(T_SeTeKopf& k, int result) {
+void SeRequestApply(T_SeTeKopf& k, int result) {
     const core::T_PComVar ch = core::EmSeTab(k.kanal);
     if (ch == nullptr) return;
     if (result == kSeReqOk) {
@@ -187,18 +186,18 @@ void SeRequestAusfuehren(T_SeTeKopf& k, int result) {
     } else {
         return;
     }
-    ZustandSetzen(k, core::kZustDue);
+    SetItemState(k, core::kZustDue);
     k.antyp = 0;
 }
 
 void SeRequest(T_SeTeKopf& k) {
-    const int r = SeRequestPruefen(k);
+    const int r = SeRequestCheck(k);
     if (r == kSeReqOk) {
-        SeRequestAusfuehren(k, r);
+        SeRequestApply(k, r);
     } else if (r == kSeReqLinkDown) {
         if (core::MeldungPos(core::TxtHolen(r), platform::DialogType::Warning, platform::Buttons::YesNo) ==
             platform::Answer::Yes)
-            SeRequestAusfuehren(k, r);
+            SeRequestApply(k, r);
     } else {
         core::MeldungTxt(r, platform::DialogType::Error);
     }
@@ -217,14 +216,14 @@ void SeLiRequest(int n) {
 // ---------------------------------------------------------------- minute triggers
 
 void CheckZyklTel(T_SeTeKopf& k) {
-    if (k.ausl != kAuslMinute && k.ausl != kAuslAlleNMinuten) return;
+    if (k.ausl != kTrigAtMinute && k.ausl != kTrigEveryNMinutes) return;
     AllgVar.anstzeit = true;
     const T_ComVar& ch = k.kanal == 4 ? *core::pComVar2 : *core::pComVar1;
     if (ch.bp.fkt == kFktNone) return;
     const int n = k.auslmin;
-    const bool faellig = k.ausl == kAuslMinute ? n == AllgVar.min : n > 0 && AllgVar.min % n == 0;
-    if (!faellig) return;
-    ZustandSetzen(k, core::kZustDue);
+    const bool due = k.ausl == kTrigAtMinute ? n == AllgVar.min : n > 0 && AllgVar.min % n == 0;
+    if (!due) return;
+    SetItemState(k, core::kZustDue);
     k.antyp = 0;
 }
 

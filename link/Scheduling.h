@@ -20,13 +20,16 @@ bool NaechstesBilden(core::T_ComVar& ch);
 bool SeBilden(core::T_ComVar& ch, int n);
 // Examines one item for the search (advances its interval states as a side effect).
 bool SeFaellig(core::T_ComVar& ch, core::T_SeTeKopf& k, bool rawKind131);
+// An item with link address la may go to the current station (always without link role).
 bool SeLaPasst(const core::T_ComVar& ch, std::int32_t la);
 // Notes a due item; true: stop the search.
 bool SeMerken(core::T_ComVar& ch, int n, std::uint8_t antyp);
+// Builds telegram t into se.te and counts the send; false when its frame does not fit.
 bool SeTeSenden(core::T_ComVar& ch, core::T_SeTe& t);
+// Builds the next frame of list t into se.te and counts rows and cycles; false without active rows.
 bool SeLiSenden(core::T_ComVar& ch, core::T_SeLi& l);
 // se.sofse may be honoured now: it is set, no reply is awaited and no answer is owed.
-bool SofortSenden(const core::T_ComVar& ch);
+bool CanSendAtOnce(const core::T_ComVar& ch);
 // WM_SELISCHRITT to the list's editor after a whole cycle; a failed post forgets the editor.
 void SeLiSchrittMeld(core::T_SeLi& l);
 
@@ -39,9 +42,9 @@ inline constexpr int kSeReqNoPort = 1137;
 inline constexpr int kSeReqOffline = 870;
 // The operator asks to send item header k (telegram or list): the result code, last applicable
 // test wins. Shows no message and changes nothing.
-int SeRequestPruefen(const core::T_SeTeKopf& k);
-// Makes the item due as the operator's request (after SeRequestPruefen gave 0, or 871 confirmed).
-void SeRequestAusfuehren(core::T_SeTeKopf& k, int result);
+int SeRequestCheck(const core::T_SeTeKopf& k);
+// Makes the item due as the operator's request (after SeRequestCheck gave 0, or 871 confirmed).
+void SeRequestApply(core::T_SeTeKopf& k, int result);
 // Both of the above with the messages of the main window (MeldungTxt / MeldungPos).
 void SeRequest(core::T_SeTeKopf& k);
 // List n (1..12): error 874 without active rows, else SeRequest.
@@ -50,6 +53,7 @@ void SeLiRequest(int n);
 // Minute triggers (11 at minute N, 12 every N minutes) of all 24 items; from the tick when the
 // minute changed (AllgVar.min holds the new minute).
 void CheckZyklAll();
+// The minute trigger of one item.
 void CheckZyklTel(core::T_SeTeKopf& k);
 
 }  // namespace z102::link

@@ -18,11 +18,7 @@ namespace {
 using core::AllgVar;
 using core::T_ComVar;
 
-constexpr std::int32_t kMaxStations = 15;
 constexpr int kItems = 12;
-constexpr std::uint8_t kFcRespond = 0x08;  // user data response, before SteuerBilden
-
-int StationCount(const T_ComVar& ch) { return std::clamp<std::int32_t>(ch.bp.la.anz, 1, kMaxStations); }
 
 // The header of send item n (1..12 telegrams, 13..24 lists); nullptr outside.
 const core::T_SeTeKopf* ItemHeader(int n) {
@@ -32,9 +28,9 @@ const core::T_SeTeKopf* ItemHeader(int n) {
 }
 
 // Builds item n and sends it; false when nothing could be built.
-bool ItemSenden(T_ComVar& ch, int n) {
+bool SendItem(T_ComVar& ch, int n) {
     if (n < 1 || !SeBilden(ch, n)) return false;
-    SendeSchritt(ch);
+    SendStep(ch);
     return true;
 }
 
@@ -44,7 +40,7 @@ void AccessDemand(T_ComVar& ch) {
     auto& se = ch.se;
     if (GespStation(ch)) {
         se.class1 = true;
-        KurzTelBilden(ch, kKurzStatus);
+        KurzTelBilden(ch, kFixedLinkStatus);
         return;
     }
     if (!se.class1) return;
@@ -53,7 +49,7 @@ void AccessDemand(T_ComVar& ch) {
     for (int i = 0; i < StationCount(ch); ++i) {
         if (ch.bp.la.a[static_cast<std::size_t>(i)] == k->la) {
             se.usi = i;
-            KurzTelBilden(ch, kKurzStatus);
+            KurzTelBilden(ch, kFixedLinkStatus);
             return;
         }
     }
@@ -61,19 +57,19 @@ void AccessDemand(T_ComVar& ch) {
 
 void Class1(T_ComVar& ch) {
     auto& se = ch.se;
-    const T_Antwort r = AntwortHolen(ch, se.usi);
+    const T_Antwort r = GetStoredReply(ch, se.usi);
     if (r.lg != 0 && GespAntwort(ch, r)) {
-        SendeSchritt(ch);
+        SendStep(ch);
         return;
     }
-    if (!se.class1 || !ItemSenden(ch, se.nrcl1)) KurzTelBilden(ch, kKurzKeineDaten);
+    if (!se.class1 || !SendItem(ch, se.nrcl1)) KurzTelBilden(ch, kFixedNoData);
 }
 
 }  // namespace
 
 bool GespStation(T_ComVar& ch) {
     for (int i = 0; i < StationCount(ch); ++i) {
-        if (AntwortHolen(ch, i).lg != 0) {
+        if (GetStoredReply(ch, i).lg != 0) {
             ch.se.usi = i;
             return true;
         }
@@ -82,25 +78,25 @@ bool GespStation(T_ComVar& ch) {
 }
 
 void Klasse1Pruefen(T_ComVar& ch) {
-    ch.se.class1 = AntwortHolen(ch, ch.se.usi).lg != 0;
+    ch.se.class1 = GetStoredReply(ch, ch.se.usi).lg != 0;
     NaechstesTel(ch);
 }
 
 bool GespAntwort(T_ComVar& ch, T_Antwort r) {
     auto& se = ch.se;
-    const int lg = std::min<int>(r.lg, kAntwortMax);
+    const int lg = std::min<int>(r.lg, kStoredReplyMax);
     const int cause = AllgVar.TypI + 2;
     // Used up whether or not it can be sent, so that a damaged one does not announce class 1 data
     // for ever.
     T_Antwort used = r;
     used.lg = 0;
-    AntwortSetzen(ch, se.usi, used);
+    SetStoredReply(ch, se.usi, used);
     // A stored reply is a whole variable frame (kept so even when it was cut): control field at
     // octet 4, the cause inside, checksum and end character last.
     if (lg < cause + 3 || r.b[0] != kStartVariable) return false;
 
     std::uint8_t* b = r.b;
-    b[kVariableHeader] = SteuerBilden(ch, kFcRespond, true);
+    b[kVariableHeader] = SteuerBilden(ch, kCtrlRespondUserData, true);
     const std::uint16_t la = ch.bp.la.a[static_cast<std::size_t>(std::clamp<std::int32_t>(se.usi, 0, kMaxStations - 1))];
     const int laOctets = LinkAdrOctets();
     for (int i = 0; i < laOctets; ++i) b[kVariableHeader + 1 + i] = static_cast<std::uint8_t>(la >> (8 * i));
@@ -118,16 +114,16 @@ bool GespAntwort(T_ComVar& ch, T_Antwort r) {
 void SekAblauf(T_ComVar& ch) {
     auto& se = ch.se;
     // An item the operator wants at once waits while an answer is owed.
-    if (SofortSenden(ch)) {
+    if (CanSendAtOnce(ch)) {
         se.sofse = false;
         NaechstesTel(ch);
-        ItemSenden(ch, se.nrcl1 >= 1 ? se.nrcl1 : se.nrcl2);
+        SendItem(ch, se.nrcl1 >= 1 ? se.nrcl1 : se.nrcl2);
         return;
     }
-    const auto q = static_cast<Sendq>(se.sendq);
+    const Sendq q = se.sendq;
     if (q == Sendq::None) return;
-    se.sendq = 0;
-    if (se.lt[1]) return;  // link test: the station answers nothing
+    se.sendq = Sendq::None;
+    if (se.lt[kLtNoAnswer]) return;
     if (q == Sendq::Repeat) {
         TelWiederholen(ch);
         return;
@@ -135,7 +131,7 @@ void SekAblauf(T_ComVar& ch) {
     Klasse1Pruefen(ch);
     switch (q) {
         case Sendq::Class2:
-            if (!ItemSenden(ch, se.nrcl2)) KurzTelBilden(ch, kKurzKeineDaten);
+            if (!SendItem(ch, se.nrcl2)) KurzTelBilden(ch, kFixedNoData);
             break;
         case Sendq::Class1:
             Class1(ch);
@@ -144,13 +140,13 @@ void SekAblauf(T_ComVar& ch) {
             AccessDemand(ch);
             break;
         case Sendq::Ack:
-            KurzTelBilden(ch, kKurzQuittung);
+            KurzTelBilden(ch, kFixedConfirm);
             break;
         case Sendq::LinkStatus:
-            KurzTelBilden(ch, kKurzStatus);
+            KurzTelBilden(ch, kFixedLinkStatus);
             break;
         case Sendq::NotImplemented:
-            KurzTelBilden(ch, kKurzNichtImpl);
+            KurzTelBilden(ch, kFixedNotImplemented);
             break;
         case Sendq::None:
         case Sendq::Repeat:

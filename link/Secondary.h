@@ -14,19 +14,7 @@
 
 namespace z102::link {
 
-// The answers a secondary station owes (se.sendq), as AntwortAuswerten sets them.
-enum class Sendq : std::uint8_t {
-    None = 0,
-    Ack = 1,
-    LinkStatus = 3,
-    NotImplemented = 4,
-    AccessDemand = 9,  // request for access demand, sent to the broadcast address
-    Repeat = 11,       // the same request again: the last answer again
-    Class1 = 12,
-    Class2 = 13,
-};
-
-// One step of the secondary station; from LinkZyklus.
+// One step of the secondary station: answers the owed request; from LinkZyklus.
 void SekAblauf(core::T_ComVar& ch);
 // Turns stored reply r of station se.usi into the answer in se.te: user-data control field (ACD
 // when class 1 data is pending), the station's link address, cause + 1 (P/N set when the command

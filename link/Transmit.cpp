@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Channel.h"
 #include "core/Dialogs.h"
 #include "core/Protocol.h"
 #include "core/TimeBase.h"
@@ -11,7 +12,7 @@
 #include "link/LinkCycle.h"
 #include "link/LogRecords.h"
 #include "link/ReceivedFrame.h"
-#include "log/Recording.h"
+#include "link/RecordSink.h"
 #include "platform/OneShotTimer.h"
 #include "platform/SerialPort.h"
 
@@ -23,19 +24,14 @@ using core::T_ComVar;
 namespace {
 
 // Waits up to this many ms are shorter than a tick: the one-shot timer ends them at the
-// millisecond, and their tick deadline (kKurzeWarteTicks) only stands in for a lost timer.
-constexpr int kKurzeWarteMs = 54;
-constexpr std::uint32_t kKurzeWarteTicks = 3;
-// Function of a send/no reply frame after masking DIR and FCB/FCV (se.fktorg and 4Fh).
-constexpr std::uint8_t kMaskSendNoReply = 0x4F;
-constexpr std::uint8_t kSendNoReply = 0x44;
+// millisecond, and their tick deadline (kShortWaitTicks) only stands in for a lost timer.
+constexpr int kShortWaitMs = 54;
+constexpr std::uint32_t kShortWaitTicks = 3;
 
-bool Vorbei(std::uint32_t deadline) { return AllgVar.Tick >= deadline; }
-
-int RtsModus(const T_ComVar& ch) { return ch.bp.rts & 3; }
+int RtsMode(const T_ComVar& ch) { return ch.bp.rts & 3; }
 
 // Ids of timer waits: never 0, unique for the run, so an expiry can tell whether it is current.
-std::uint32_t NeueWarteId() {
+std::uint32_t NewWaitId() {
     static std::uint32_t next = 0;
     ++next;
     if (next == 0) ++next;
@@ -43,37 +39,26 @@ std::uint32_t NeueWarteId() {
 }
 
 // The current timer wait is over (by its timer or its tick deadline): cancel the timer.
-void TimerWarteEnde(T_ComVar& ch) {
+void EndTimerWait(T_ComVar& ch) {
     if (ch.se.hTime == 0) return;
     ch.se.hTime = 0;
     if (ch.pTimer != nullptr) ch.pTimer->Cancel();
 }
 
-bool IstSendNoReply(const T_ComVar& ch) { return (ch.se.fktorg & kMaskSendNoReply) == kSendNoReply; }
+// The frame as built is a send/no-reply request, whatever its DIR, FCB and FCV bits.
+bool IsSendNoReply(const T_ComVar& ch) { return (ch.se.fktorg & kPrmAndFunction) == kCtrlUserDataNoReply; }
 
-void RtsSetzen(T_ComVar& ch, bool on) {
+void SwitchRts(T_ComVar& ch, bool on) {
     if (ch.pCp != nullptr) {
         ch.pCp->SetRts(on);
         ch.pCp->SetDtr(ch.bp.rts < 4);
     }
-    if (RtsModus(ch) >= 2) LogEreignis(ch, kEventRts, on ? 1 : 0);
+    if (RtsMode(ch) >= 2) LogEreignis(ch, kEventRts, on ? 1 : 0);
 }
 
 }  // namespace
 
-SendStat SeStat(const T_ComVar& ch) {
-    const std::int32_t s = ch.se.Stat;
-    return s >= 0 && s <= 4 ? static_cast<SendStat>(s) : SendStat::Idle;
-}
-
-bool SetSeStat(T_ComVar& ch, SendStat s) {
-    const auto v = static_cast<std::int32_t>(s);
-    if (ch.se.Stat == v) return false;
-    ch.se.Stat = v;
-    return true;
-}
-
-int SendeDauerMs(int octets, int baud) {
+int TransmissionTimeMs(int octets, int baud) {
     if (baud <= 0 || octets < 0) return 2;
     const long long num = static_cast<long long>(octets) * 11000 + 6000;
     long long q = num / baud;
@@ -82,43 +67,43 @@ int SendeDauerMs(int octets, int baud) {
     return static_cast<int>(q) + 2;
 }
 
-void SendeSchritt(T_ComVar& ch) {
+void SendStep(T_ComVar& ch) {
     if (!ch.se.open) return;
-    if (SeStat(ch) == SendStat::Idle || Vorbei(ch.se.u1)) SendeAblauf(ch);
+    if (ch.se.Stat == SendStat::Idle || DeadlinePassed(ch.se.u1)) SendeAblauf(ch);
 }
 
 void SendeAblauf(T_ComVar& ch) {
     auto& se = ch.se;
     auto& bp = ch.bp;
-    const int m = RtsModus(ch);
+    const int m = RtsMode(ch);
     // Whatever wait brought us here is over.
-    TimerWarteEnde(ch);
+    EndTimerWait(ch);
     for (;;) {
         if (!se.open) return;
-        switch (SeStat(ch)) {
+        switch (ch.se.Stat) {
         case SendStat::Idle:
-            SetSeStat(ch, SendStat::SendDelay);
+            core::SetSendStat(ch, SendStat::SendDelay);
             if (!SeWarten(ch, bp.sverz)) return;
             break;
         case SendStat::SendDelay:
-            SetSeStat(ch, SendStat::RtsLead);
+            core::SetSendStat(ch, SendStat::RtsLead);
             if (m >= 2) {
                 RtsVorher(ch);
                 if (!SeWarten(ch, bp.tv)) return;
             }
             break;
         case SendStat::RtsLead: {
-            SetSeStat(ch, SendStat::Transmitting);
+            core::SetSendStat(ch, SendStat::Transmitting);
             TelSenden(ch);
             if (!se.open) return;
             se.wait = true;
-            int ms = SendeDauerMs(se.te.lg, bp.baud);
-            if (IstSendNoReply(ch)) ms += se.pzt;
+            int ms = TransmissionTimeMs(se.te.lg, bp.baud);
+            if (IsSendNoReply(ch)) ms += se.pzt;
             if (!SeWarten(ch, ms)) return;
             break;
         }
         case SendStat::Transmitting:
-            SetSeStat(ch, SendStat::RtsHold);
+            core::SetSendStat(ch, SendStat::RtsHold);
             se.wait = false;
             if (se.loadu2) {
                 se.loadu2 = false;
@@ -126,13 +111,13 @@ void SendeAblauf(T_ComVar& ch) {
             }
             if (m >= 2) {
                 int ms = bp.tn;
-                if (IstSendNoReply(ch)) ms -= se.pzt;
+                if (IsSendNoReply(ch)) ms -= se.pzt;
                 if (!SeWarten(ch, ms)) return;
             }
             break;
         case SendStat::RtsHold:
             if (m >= 2) RtsNachher(ch);
-            SetSeStat(ch, SendStat::Idle);
+            core::SetSendStat(ch, SendStat::Idle);
             return;
         }
     }
@@ -141,12 +126,12 @@ void SendeAblauf(T_ComVar& ch) {
 bool SeWarten(T_ComVar& ch, int ms) {
     if (ms < 1) return true;
     SeWarteStart(ch, ms);
-    return Vorbei(ch.se.u1);
+    return DeadlinePassed(ch.se.u1);
 }
 
 void SeWarteStart(T_ComVar& ch, int ms) {
     auto& se = ch.se;
-    TimerWarteEnde(ch);
+    EndTimerWait(ch);
     if (ms < 1) {
         se.u1 = AllgVar.Tick;
         return;
@@ -156,14 +141,14 @@ void SeWarteStart(T_ComVar& ch, int ms) {
     // (and stamped) at once. A long wait's timer runs in steps of 10 ms; its tick deadline is 10 %
     // longer than the wait.
     std::uint32_t delay = 0;
-    if (ms > kKurzeWarteMs) {
+    if (ms > kShortWaitMs) {
         se.u1 = AllgVar.Tick + 1 + core::SekTicks(static_cast<float>(ms) * 0.0011F);
         delay = static_cast<std::uint32_t>((ms + 5) / 10 * 10);
     } else {
-        se.u1 = AllgVar.Tick + kKurzeWarteTicks;
+        se.u1 = AllgVar.Tick + kShortWaitTicks;
         delay = static_cast<std::uint32_t>(ms);
     }
-    const std::uint32_t id = NeueWarteId();
+    const std::uint32_t id = NewWaitId();
     se.hTime = id;
     if (ch.pTimer != nullptr) {
         T_ComVar* p = &ch;
@@ -187,7 +172,7 @@ void TelSenden(T_ComVar& ch) {
     te.lg = static_cast<std::int16_t>(lg);
     // ACD announces exactly the class 1 data left after this frame, unless the link test forces it.
     if (RoleOf(ch) == Role::Secondary && lg >= 6 && te.b[0] == kStartVariable && (te.b[4] & kBitAcd) != 0 &&
-        !se.lt[6]) {
+        !se.lt[kLtSetAcd]) {
         Klasse1Pruefen(ch);
         if (!se.class1) {
             te.b[4] = static_cast<std::uint8_t>(te.b[4] & ~kBitAcd);
@@ -199,11 +184,11 @@ void TelSenden(T_ComVar& ch) {
                     ch.bp.fkt == kFktTextLines
                 ? core::kTaVariable
                 : core::kTaFixed;
-    if (!PortSchreiben(ch, std::span<const std::uint8_t>(te.b, static_cast<std::size_t>(lg)))) return;
+    if (!PortWrite(ch, std::span<const std::uint8_t>(te.b, static_cast<std::size_t>(lg)))) return;
     AntwortErwarten(ch);
     core::LedEin(ch.LedT);
     TelKopfLesen(te);
-    log::LogTelAdd(te);
+    RecordTelegram(te);
 }
 
 bool FktMitAntwort(std::uint8_t c) {
@@ -211,7 +196,7 @@ bool FktMitAntwort(std::uint8_t c) {
     return f <= 3 || (f >= 8 && f <= 11);
 }
 
-bool AntwortErwartet(const T_ComVar& ch) {
+bool ReplyExpected(const T_ComVar& ch) {
     const auto& se = ch.se;
     if (RoleOf(ch) == Role::Secondary) return false;
     if (se.te.lg <= 1 || se.te.stat == kStatRaw) return false;
@@ -226,54 +211,54 @@ void AntwortErwarten(T_ComVar& ch) {
     }
     // Single octets, raw frames and responses leave the wait as it is; a request decides it.
     if (se.te.lg <= 1 || se.te.stat == kStatRaw || (se.fktorg & kBitPrm) == 0) return;
-    if (AntwortErwartet(ch)) {
+    if (ReplyExpected(ch)) {
         se.tew = se.te;
         se.wquit = true;
         se.loadu2 = true;
-        se.empfq = 0xFF;
+        se.empfq = kEmpfqNone;
     } else {
         se.wquit = false;
     }
 }
 
-void RtsEin(T_ComVar& ch) { RtsSetzen(ch, true); }
-void RtsAus(T_ComVar& ch) { RtsSetzen(ch, false); }
+void RtsEin(T_ComVar& ch) { SwitchRts(ch, true); }
+void RtsAus(T_ComVar& ch) { SwitchRts(ch, false); }
 
 void RtsVorher(T_ComVar& ch) {
-    const int m = RtsModus(ch);
+    const int m = RtsMode(ch);
     if (m == 2) RtsEin(ch);
     if (m == 3) RtsAus(ch);
 }
 
 void RtsNachher(T_ComVar& ch) {
-    const int m = RtsModus(ch);
+    const int m = RtsMode(ch);
     if (m == 2) RtsAus(ch);
     if (m == 3) RtsEin(ch);
 }
 
 void RtsRuhe(T_ComVar& ch) {
-    const int m = RtsModus(ch);
+    const int m = RtsMode(ch);
     if (m == 1 || m == 2) RtsAus(ch);
     else RtsEin(ch);
 }
 
-bool PortSchreiben(T_ComVar& ch, std::span<const std::uint8_t> bytes) {
+bool PortWrite(T_ComVar& ch, std::span<const std::uint8_t> bytes) {
     if (!ch.se.open) return false;
     if (ch.pCp != nullptr && ch.pCp->IsOpen() && ch.pCp->Write(bytes)) return true;
     // A refused write: the port is closed and the failure reported; the frame is not logged.
     if (ch.pCp != nullptr) ch.pCp->Close();
-    SendeStop(ch);
+    StopSending(ch);
     if (Hooks().portFailed) Hooks().portFailed(ch);
     else LogEreignis(ch, core::kStatPortClosed, 0);
     return false;
 }
 
-void SendeStop(T_ComVar& ch) {
-    TimerWarteEnde(ch);
+void StopSending(T_ComVar& ch) {
+    EndTimerWait(ch);
     ch.se.open = false;
     ch.se.wait = false;
     ch.se.loadu2 = false;
-    SetSeStat(ch, SendStat::Idle);
+    core::SetSendStat(ch, SendStat::Idle);
 }
 
 }  // namespace z102::link

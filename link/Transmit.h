@@ -6,7 +6,7 @@
 // channel's one-shot timer (ch.pTimer), whose expiry posts WM_COMSCHRITT, or at the latest on its
 // tick deadline se.u1 (the current tick + 3 for a wait of up to 54 ms). Meanwhile the window goes
 // on with ticks, received bytes and the user's actions; a pass of the cycle only finds the
-// sequencer busy. The timer is cancelled when its wait ends and when the port closes (SendeStop);
+// sequencer busy. The timer is cancelled when its wait ends and when the port closes (StopSending);
 // an expiry that does not belong to the current wait changes nothing.
 
 #include <cstdint>
@@ -16,27 +16,15 @@
 
 namespace z102::link {
 
-// Transmit states (se.Stat).
-enum class SendStat : std::int32_t {
-    Idle = 0,          // nothing on the way
-    RtsLead = 1,       // RTS lead time running
-    Transmitting = 2,  // the frame is on the line
-    RtsHold = 3,       // RTS hold time running
-    SendDelay = 4,     // send delay running
-};
-// se.Stat as a state; a stored value outside 0..4 reads as Idle.
-SendStat SeStat(const core::T_ComVar& ch);
-// The one place that changes se.Stat; true when the state changed.
-bool SetSeStat(core::T_ComVar& ch, SendStat s);
-
 // The transmit step: every place that starts or continues a transmission calls it after it has
 // built se.te. Runs SendeAblauf when the sequencer is idle or its deadline se.u1 has passed, and
 // does nothing otherwise (so a transmission can never run twice). Nothing when the port is closed.
-void SendeSchritt(core::T_ComVar& ch);
-// The sequencer; advances se.Stat until a wait is not over or the transmission has ended.
+void SendStep(core::T_ComVar& ch);
+// The transmit sequencer: advances se.Stat (core::SetSendStat) until a wait is not over or the transmission has ended.
 void SendeAblauf(core::T_ComVar& ch);
 // Starts a wait of ms milliseconds; true when it is over already (none asked for).
 bool SeWarten(core::T_ComVar& ch, int ms);
+// Starts a wait of ms milliseconds on the channel's timer and its tick deadline se.u1.
 void SeWarteStart(core::T_ComVar& ch, int ms);
 // Expiry of the one-shot timer started for the wait with id `id` (se.hTime): only when it is still
 // the current wait, se.u1 := now and WM_COMSCHRITT is posted; a stale expiry changes nothing.
@@ -45,34 +33,38 @@ void MmTimerProc(core::T_ComVar& ch, std::uint32_t id);
 // Puts se.te on the line and logs it. A refused write is reported, closes the port and is not
 // logged as sent.
 void TelSenden(core::T_ComVar& ch);
-// After a frame went out: what reply it awaits (se.wquit, se.loadu2, se.empfq, se.tew).
+// After a frame went out: sets up the reply it awaits (se.wquit, se.loadu2, se.empfq, se.tew).
 void AntwortErwarten(core::T_ComVar& ch);
-// Function codes of requests that expect a reply: 0..3 and 8..11.
+// The function code of control field c is a request that expects a reply: 0..3 and 8..11.
 bool FktMitAntwort(std::uint8_t c);
 // The frame in se.te awaits a reply once sent: not on a secondary station, not a single octet,
 // not a raw frame (stat 51), PRM set in se.fktorg and FktMitAntwort(se.fktorg). The polling master
 // decides "awaiting reply" by this, never by octets of a raw frame.
-bool AntwortErwartet(const core::T_ComVar& ch);
+bool ReplyExpected(const core::T_ComVar& ch);
 
 // RTS switching by bp.rts (low two bits m: 0 on, 1 off, 2 on while sending, 3 off while sending;
 // bit 2 holds DTR off). DTR is set with every RTS change; modes 2 and 3 log event 50.
+// Sets RTS on.
 void RtsEin(core::T_ComVar& ch);
+// Sets RTS off.
 void RtsAus(core::T_ComVar& ch);
+// RTS as it must be while sending, before the RTS lead time (modes 2 and 3).
 void RtsVorher(core::T_ComVar& ch);
+// RTS back to rest after the RTS hold time (modes 2 and 3).
 void RtsNachher(core::T_ComVar& ch);
 // RTS at rest; the main window calls it when it opens the port.
 void RtsRuhe(core::T_ComVar& ch);
 
 // Writes octets to the channel's port at once (TelSenden; ModemBefehl for modem commands). False
 // when the port refused them: then the failure is reported (EngineHooks::portFailed), the port is
-// closed and SendeStop has run.
-bool PortSchreiben(core::T_ComVar& ch, std::span<const std::uint8_t> bytes);
+// closed and StopSending has run.
+bool PortWrite(core::T_ComVar& ch, std::span<const std::uint8_t> bytes);
 
 // The port closes (by the main window, or after a failed write): cancels the timer wait, clears
 // se.open and se.wait, and the sequencer is idle again.
-void SendeStop(core::T_ComVar& ch);
+void StopSending(core::T_ComVar& ch);
 
 // Transmission time in ms of n octets of 11 bits plus 6 bit times, rounded half to even, + 2.
-int SendeDauerMs(int octets, int baud);
+int TransmissionTimeMs(int octets, int baud);
 
 }  // namespace z102::link

@@ -19,8 +19,8 @@ inline constexpr std::int32_t kLogBlkHdrSize = 64;
 inline constexpr std::int32_t kLogRecArea = kLogBlkSize - kLogBlkHdrSize;  // 32704
 // Clean marker: written by every proper close; a file still holding the creation value was
 // never closed.
-inline constexpr std::int32_t kLogEndeClosed = 2000;
-inline constexpr std::int32_t kLogEndeCreated = 2128;
+inline constexpr std::int32_t kLogClosedMarker = 2000;
+inline constexpr std::int32_t kLogCreatedMarker = 2128;
 // Maximum log size in units of 1,024,000 bytes and the block count it gives.
 inline constexpr std::int32_t kMaxLogSize = 2000;
 inline constexpr std::int32_t kMaxBlanz = 62501;
@@ -44,7 +44,7 @@ static_assert(kMaxRecsPerBlock == 1021);
 
 // The control block: in memory LogVar.st, in the file header bytes 2000..2127.
 struct T_LogSt {
-    std::int32_t lg;            // 128
+    std::int32_t lg;            // size of the control block: 128
     std::int32_t blanz;         // blocks in the ring, 1..62501
     std::int32_t blalt;         // oldest block
     std::int32_t blakt;         // block being filled
@@ -53,9 +53,9 @@ struct T_LogSt {
     std::int32_t nre;           // number of the newest record
     core::TDateTime dta;        // time of the oldest record
     core::TDateTime dte;        // time of the newest record
-    std::uint8_t res02C[4];
+    std::uint8_t res02C[4];     // reserved, 0
     std::int32_t uebanz;        // overwrites of the block the log view shows
-    std::uint8_t res034[76];
+    std::uint8_t res034[76];    // reserved, 0
 };
 static_assert(sizeof(T_LogSt) == 128);
 static_assert(offsetof(T_LogSt, blanz) == 4);
@@ -73,12 +73,12 @@ static_assert(offsetof(T_LogSt, res034) == 52);
 struct T_LogHdr {
     std::uint32_t kenn;         // kLogMagic
     std::int32_t dlg;           // file length: 2128 at creation, 2128 + blbel * 32768 at close
-    std::int32_t ende;          // clean marker
-    std::int32_t res00C;
-    core::T_ParAlg pa;          // both filter on-bytes stored as 0
-    core::T_BetriebsPar bp1;
-    core::T_BetriebsPar bp2;
-    T_LogSt st;
+    std::int32_t ende;          // clean marker: 2000 after a proper close, 2128 from creation until then
+    std::int32_t res00C;        // 0
+    core::T_ParAlg pa;          // the general parameters; both filter on-bytes stored as 0
+    core::T_BetriebsPar bp1;    // channel 1's operating parameters
+    core::T_BetriebsPar bp2;    // channel 2's operating parameters
+    T_LogSt st;                 // the control block of the blocks the file holds
 };
 static_assert(sizeof(T_LogHdr) == 2128);
 static_assert(offsetof(T_LogHdr, dlg) == 4);
@@ -92,27 +92,27 @@ static_assert(offsetof(T_LogHdr, pa) + offsetof(core::T_ParAlg, fltAnz) + offset
 static_assert(offsetof(T_LogHdr, pa) + offsetof(core::T_ParAlg, fltLog) + offsetof(core::T_FltDef, ein) == 880);
 
 // The 64-byte header of a block.
-struct T_LogBlkKopf {
+struct T_LogBlkHdr {
     std::uint32_t pz;           // in memory a pointer; written as 0, never read
     std::int32_t ofs;           // offset of the last record in the record area
     std::int32_t nra;           // number of the block's first record
     std::int32_t nre;           // number of its last record (set when the block is finished)
-    core::TDateTime dta;
-    core::TDateTime dte;
+    core::TDateTime dta;        // time of the first record
+    core::TDateTime dte;        // time of the last record (set when the block is finished)
     std::int32_t anz;           // records in the block (set when the block is finished)
-    std::uint8_t res024[28];
+    std::uint8_t res024[28];    // 0
 };
-static_assert(sizeof(T_LogBlkKopf) == 64);
-static_assert(offsetof(T_LogBlkKopf, ofs) == 4);
-static_assert(offsetof(T_LogBlkKopf, nra) == 8);
-static_assert(offsetof(T_LogBlkKopf, nre) == 12);
-static_assert(offsetof(T_LogBlkKopf, dta) == 16);
-static_assert(offsetof(T_LogBlkKopf, dte) == 24);
-static_assert(offsetof(T_LogBlkKopf, anz) == 32);
-static_assert(offsetof(T_LogBlkKopf, res024) == 36);
+static_assert(sizeof(T_LogBlkHdr) == 64);
+static_assert(offsetof(T_LogBlkHdr, ofs) == 4);
+static_assert(offsetof(T_LogBlkHdr, nra) == 8);
+static_assert(offsetof(T_LogBlkHdr, nre) == 12);
+static_assert(offsetof(T_LogBlkHdr, dta) == 16);
+static_assert(offsetof(T_LogBlkHdr, dte) == 24);
+static_assert(offsetof(T_LogBlkHdr, anz) == 32);
+static_assert(offsetof(T_LogBlkHdr, res024) == 36);
 
 struct T_LogBlk {
-    T_LogBlkKopf k;
+    T_LogBlkHdr k;                  // the block header
     std::uint8_t rec[kLogRecArea];  // records, then zero bytes to the end of the block
 };
 static_assert(sizeof(T_LogBlk) == 32768);

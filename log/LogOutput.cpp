@@ -43,7 +43,7 @@ constexpr const char* kLineEnd = "\r\n";
 
 std::string ShortDate(core::TDateTime t) {
     const core::SysTime d = core::DecodeDateTime(t);
-    return core::KurzDatumStr(d.year, d.month, d.day);
+    return core::ShortDateStr(d.year, d.month, d.day);
 }
 
 bool SameDay(const core::SysTime& x, const core::SysTime& y) {
@@ -365,9 +365,9 @@ std::unique_ptr<LogOutputJob> DrukLog(const std::string& name, int mode, platfor
     return std::make_unique<LogOutputJob>(name, kind, printer);
 }
 
-void DrukRun(LogOutputJob& job, const std::function<bool(int)>& fortschritt) {
+void LogOutputRun(LogOutputJob& job, const std::function<bool(int)>& progress) {
     while (job.Step()) {
-        if (fortschritt && fortschritt(job.Percent())) job.Cancel();
+        if (progress && progress(job.Percent())) job.Cancel();
     }
 }
 
@@ -384,7 +384,7 @@ std::string PageHeadLine(const std::string& logName, const std::string& date, in
     return join(s, core::StrRechtsBr(std::to_string(page), kPageNumberWidth));
 }
 
-void DrukReport(const OutputResult& r) {
+void LogOutputReport(const OutputResult& r) {
     if (r.failed) {
         const std::string name = core::EscapeControls(r.name);
         std::string text;

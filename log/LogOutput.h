@@ -79,49 +79,55 @@ private:
     void Finish(bool endLine);
     void Fail(int txt, int io);
 
+    // Writes one line: to the text file (buffered), onto the printed page, or nowhere for a new log
+    // file; false once the output has failed.
     bool DrukOut(std::string_view s);
+    // Starts a page: a new printed page after the first; the export format's column header, or the
+    // log's name, date and page number with the view's header text; then an empty line.
     void DrukPageHead();
+    // DrukOut, after a page header when the printed page is full.
     bool DrukLine(std::string_view s);
+    // Writes the buffered text lines to the text file; false (and the job failed) when that fails.
     bool Flush();
 
-    std::string name_;
+    std::string name_;              // the output file (text file or new log file)
     OutputKind kind_;
-    platform::PageSink* printer_;
+    platform::PageSink* printer_;   // the pages of OutputKind::Printer; not owned
     OutputResult result_;
     Phase phase_ = Phase::Start;
-    bool cancel_ = false;
+    bool cancel_ = false;           // the user asked to cancel
 
-    T_LogSt snap_{};
+    T_LogSt snap_{};                // the control block when the output began: the records it covers
     std::uint32_t generation_ = 0;  // LogVar.generation at the start
-    std::int64_t total_ = 0;
-    LogReader reader_;
-    LogStatus met_;
-    std::int32_t block_ = -1;
-    int rec_ = 0;
-    std::shared_ptr<const LogBlock> blk_;
-    bool walkEnded_ = false;
+    std::int64_t total_ = 0;        // records in snap_
+    LogReader reader_;              // the job's own read handle on the log
+    LogStatus met_;                 // what the reads met (damaged blocks)
+    std::int32_t block_ = -1;       // the block being walked
+    int rec_ = 0;                   // the next record of blk_
+    std::shared_ptr<const LogBlock> blk_;   // block_ as read; null before it is read
+    bool walkEnded_ = false;        // the last record of snap_ has been passed
     std::int64_t passed_ = 0;       // relative number of the last record examined
 
-    interpret::T_TeleAusgabe ctx_;
+    interpret::T_TeleAusgabe ctx_;  // the output state of the job's telegram text
     std::string line_;              // the line being built, reused for every line
-    core::TDateTime date_ = 0;
+    core::TDateTime date_ = 0;      // the date of the current output block (page header, date lines)
     core::SysTime dateDay_{};       // date_ decoded (the day of the current output block)
-    int page_ = 0;
+    int page_ = 0;                  // number of the current page, 0 before the first
     int y_ = 0;                     // printer: lines on the current page
 
-    std::unique_ptr<BlockFile> text_;
-    std::string buffer_;
-    std::int64_t written_ = 0;
+    std::unique_ptr<BlockFile> text_;   // the text file of OutputKind::Text
+    std::string buffer_;            // text lines not yet written to it
+    std::int64_t written_ = 0;      // bytes written to it so far
 
-    std::unique_ptr<T_LogVar> newLog_;
+    std::unique_ptr<T_LogVar> newLog_;  // the new log file of OutputKind::NewLog
 };
 
 // Starts the output of the log (mode 0 text file, 1 printer, 2 new log file) into name.
 std::unique_ptr<LogOutputJob> DrukLog(const std::string& name, int mode, platform::PageSink* printer = nullptr);
 
-// Runs a job to its end for a caller that may wait (a batch run, tests): fortschritt gets the
+// Runs a job to its end for a caller that may wait (a batch run, tests): progress gets the
 // percentage after each step and returns true to cancel. The window drives Step() instead.
-void DrukRun(LogOutputJob& job, const std::function<bool(int)>& fortschritt = nullptr);
+void LogOutputRun(LogOutputJob& job, const std::function<bool(int)>& progress = nullptr);
 
 // The system's reason for an I/O result; that of EIO for 0 (a failure whose cause nobody told).
 std::string IoReason(int io);
@@ -133,6 +139,6 @@ std::string PageHeadLine(const std::string& logName, const std::string& date, in
 
 // Shows what went wrong: a failed output with its file name and the reason, or with the printer;
 // a block that could not be read.
-void DrukReport(const OutputResult& result);
+void LogOutputReport(const OutputResult& result);
 
 }  // namespace z102::log

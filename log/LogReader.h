@@ -59,26 +59,27 @@ public:
     RecordPos FindRecord(std::int32_t nr, const T_LogSt& range, LogStatus& status);
 
 private:
+    // One block in the cache, good while the log's generation and the block's version match.
     struct Cached {
-        std::uint32_t generation = 0;
-        std::int32_t n = -1;
-        std::uint32_t version = 0;
-        std::uint64_t used = 0;
-        std::shared_ptr<LogBlock> blk;
+        std::uint32_t generation = 0;   // LogVar.generation when it was read
+        std::int32_t n = -1;            // block index in the ring
+        std::uint32_t version = 0;      // the index entry's write count when it was read
+        std::uint64_t used = 0;         // clock_ at its last use: the least recently used one goes
+        std::shared_ptr<LogBlock> blk;  // the block as read and checked
     };
 
     // The first number of block n by the index (the live buffer for the block being filled).
     bool FirstNr(std::int32_t n, std::int32_t& nr);
 
-    T_LogVar& log_;
-    std::unique_ptr<BlockFile> file_;
-    std::vector<Cached> cache_;
+    T_LogVar& log_;                     // the log read
+    std::unique_ptr<BlockFile> file_;   // the read handle; null while closed
+    std::vector<Cached> cache_;         // at most cacheBlocks_ blocks
     // The decoded copy of the block being filled, good while the recorder's buffer is unchanged.
     std::shared_ptr<LogBlock> live_;
     std::uint32_t liveGeneration_ = 0;
     std::uint64_t liveVersion_ = 0;
     std::size_t cacheBlocks_;
-    std::uint64_t clock_ = 0;
+    std::uint64_t clock_ = 0;           // counts the cache's uses
 };
 
 }  // namespace z102::log

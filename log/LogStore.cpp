@@ -110,7 +110,7 @@ std::int32_t Ring(std::int64_t n, std::int32_t blanz) {
 
 // The filter's relative numbers count from the first record of the program's log only.
 void NoteFirstNr(const T_LogVar& lv) {
-    if (&lv == &LogVar) interpret::FltSetErsteNr(lv.st.nra);
+    if (&lv == &LogVar) interpret::FltSetFirstNr(lv.st.nra);
 }
 
 std::uint16_t LgaAt(const T_LogBlk& blk, std::int32_t off) {
@@ -207,7 +207,7 @@ bool LoadInfo(T_LogVar& lv, std::int32_t n) {
     if (off >= lv.indexSize) {
         e = BlockInfo{};  // unwritten
     } else {
-        T_LogBlkKopf k{};
+        T_LogBlkHdr k{};
         std::size_t done = 0;
         const int rc = lv.file ? lv.file->ReadAt(off, &k, sizeof k, done) : EBADF;
         if (rc == 0 && done == 0) {
@@ -362,7 +362,7 @@ void LoadCurrent(T_LogVar& lv, LogStatus& s) {
 // (what a crash after the last close would leave). Reads those three headers only; the time of
 // the oldest record is taken from its block, as recovery takes it.
 bool ClosedInOrder(T_LogVar& lv, const T_LogHdr& hdr) {
-    if (hdr.ende != kLogEndeClosed) return false;
+    if (hdr.ende != kLogClosedMarker) return false;
     T_LogSt& st = lv.st;
     const bool empty = st.nra == 0 && st.nre == 0;
     if (!LoadInfo(lv, st.blakt)) return false;
@@ -375,9 +375,9 @@ bool ClosedInOrder(T_LogVar& lv, const T_LogHdr& hdr) {
     }
     if (st.blalt != st.blakt) {
         if (!LoadInfo(lv, st.blalt)) return false;
-        const BlockInfo& alt = lv.index[static_cast<std::size_t>(st.blalt)];
-        if (alt.state != BlockState::Valid || alt.nra != st.nra) return false;
-        st.dta = alt.dta;
+        const BlockInfo& oldest = lv.index[static_cast<std::size_t>(st.blalt)];
+        if (oldest.state != BlockState::Valid || oldest.nra != st.nra) return false;
+        st.dta = oldest.dta;
     }
     const std::int32_t next = LogBlkNext(st, st.blakt);
     if (next != st.blalt && next != st.blakt) {
@@ -668,7 +668,7 @@ std::int64_t LogIndexStep(T_LogVar& lv, std::int64_t maxBlocks) {
             const std::int32_t n = lv.indexAhead;
             if (!lv.indexFromDisk || !lv.file || LogBlkOffset(n) >= lv.indexSize) continue;
             if (lv.index[static_cast<std::size_t>(n)].state == BlockState::Unknown)
-                lv.file->WillNeed(LogBlkOffset(n), sizeof(T_LogBlkKopf));
+                lv.file->WillNeed(LogBlkOffset(n), sizeof(T_LogBlkHdr));
         }
         const std::int32_t n = lv.indexNext++;
         if (lv.index[static_cast<std::size_t>(n)].state != BlockState::Unknown) continue;
@@ -701,7 +701,7 @@ std::int32_t LogBlanz(std::int32_t maxlog) {
     return static_cast<std::int32_t>((m * kLogSizeUnit + kLogBlkSize) / kLogBlkSize);
 }
 
-BlockInfo BlockInfoOf(const T_LogBlkKopf& k) {
+BlockInfo BlockInfoOf(const T_LogBlkHdr& k) {
     BlockInfo i;
     i.nra = k.nra;
     i.nre = k.nre;
@@ -731,7 +731,7 @@ void LogBlkClear(T_LogBlk& blk, std::int32_t& pz) {
 void LogHdrBuild(T_LogHdr& hdr) {
     std::memset(static_cast<void*>(&hdr), 0, kLogHdrHeadSize);
     hdr.kenn = kLogMagic;
-    hdr.ende = kLogEndeClosed;
+    hdr.ende = kLogClosedMarker;
     core::ParAlg.lg = sizeof(core::T_ParAlg);
     hdr.pa = core::ParAlg;
     hdr.pa.fltAnz.ein = 0;
@@ -762,7 +762,7 @@ void LogHdrApply(const T_LogHdr& hdr) {
 
 int LogHdrCheck(const T_LogHdr& hdr, std::int64_t fileSize) {
     if (hdr.kenn != kLogMagic) return kTxtNotALog;
-    if (hdr.ende != kLogEndeClosed && hdr.ende != kLogEndeCreated) return kTxtNotALog;
+    if (hdr.ende != kLogClosedMarker && hdr.ende != kLogCreatedMarker) return kTxtNotALog;
     const T_LogSt& st = hdr.st;
     if (st.lg != kLogStSize) return kTxtNotALog;
     if (st.blanz < 1 || st.blanz > kMaxBlanz) return kTxtContradicts;
@@ -772,7 +772,7 @@ int LogHdrCheck(const T_LogHdr& hdr, std::int64_t fileSize) {
     // The oldest record cannot come after the newest.
     if (Newer(st.nra, st.nre)) return kTxtContradicts;
     const std::int32_t used = Ring(static_cast<std::int64_t>(st.blakt) - st.blalt, st.blanz) + 1;
-    if (hdr.ende == kLogEndeCreated) {
+    if (hdr.ende == kLogCreatedMarker) {
         // Never closed: the header is still the one written at its creation.
         if (hdr.dlg != kLogHdrSize || st.blalt != 0 || st.blakt != 0 || st.blbel != 0 || st.nra != 0 || st.nre != 0)
             return kTxtContradicts;
@@ -941,7 +941,7 @@ LogStatus LogCreate(T_LogVar& lv, std::int32_t blanz) {
     LogHdrBuild(hdr);
     std::memset(static_cast<void*>(&hdr.st), 0, sizeof hdr.st);
     hdr.dlg = kLogHdrSize;
-    hdr.ende = kLogEndeCreated;
+    hdr.ende = kLogCreatedMarker;
     hdr.res00C = 0;
     hdr.st.lg = kLogStSize;
     hdr.st.blanz = blanz > 0 ? std::min(blanz, kMaxBlanz) : LogBlanz(core::ParAlg.maxlog);

@@ -55,19 +55,19 @@ enum class BlockState : std::uint8_t {
 // its entry then describes the intact records found in it (Valid or Empty).
 
 struct BlockInfo {
-    std::int32_t nra = 0;
-    std::int32_t nre = 0;
-    std::int32_t anz = 0;
-    core::TDateTime dta = 0;
-    core::TDateTime dte = 0;
+    std::int32_t nra = 0;           // number of the block's first record
+    std::int32_t nre = 0;           // number of its last record
+    std::int32_t anz = 0;           // records in the block
+    core::TDateTime dta = 0;        // time of the first record
+    core::TDateTime dte = 0;        // time of the last record
     // Counts the writes of this block since the log was opened: a reader's decoded copy is good
     // while its version matches.
     std::uint32_t version = 0;
-    BlockState state = BlockState::Unwritten;
+    BlockState state = BlockState::Unwritten;   // what is known of it (the fields above count when Valid)
 };
 
 // Classifies a block header read from a file.
-BlockInfo BlockInfoOf(const T_LogBlkKopf& k);
+BlockInfo BlockInfoOf(const T_LogBlkHdr& k);
 // The entry of a block from the intact records found in it (offsets into its record area): Valid
 // with their first and last numbers and times and their count, or Empty. Sets blk's header from
 // them on the way (LogBlkSetHeader).
@@ -167,6 +167,7 @@ LogHooks& Hooks();
 void PostLogUpdate(int code);
 
 // ---- block and header primitives
+// Fills the block with zeros; pz (the offset of its last record in the record area) goes to 0.
 void LogBlkClear(T_LogBlk& blk, std::int32_t& pz);
 // Fills bytes 0..1999 of hdr from the parameters in force (sets their size fields on the way).
 void LogHdrBuild(T_LogHdr& hdr);
@@ -196,6 +197,7 @@ bool LogBlkWrite(T_LogVar& lv, std::int32_t n);
 // the oldest block when the ring is full; a block that cannot be written is dropped, not counted.
 void LogRecStore(T_LogVar& lv, core::T_Telegramm& te);
 
+// The block after and before block n in the ring of the open log (or of the control block st).
 std::int32_t LogBlkNext(std::int32_t n);
 std::int32_t LogBlkPrev(std::int32_t n);
 std::int32_t LogBlkNext(const T_LogSt& st, std::int32_t n);
@@ -232,6 +234,7 @@ LogStatus LogNew(const std::string& name);
 // log that took no record since it was opened is not written, except the header of the default
 // log; a damaged block stopped in is never written.
 LogStatus LogCloseState(T_LogVar& lv);
+// LogCloseState of the program's log.
 LogStatus LogClose();
 // Writes the state like a close when the log changed or was named on the command line; the file
 // stays open (and locked) and recording goes on in the same block.

@@ -318,7 +318,7 @@ bool SameDay(core::TDateTime a, core::TDateTime b) {
 
 std::string ShortDate(core::TDateTime t) {
     const core::SysTime d = core::DecodeDateTime(t);
-    return core::KurzDatumStr(d.year, d.month, d.day);
+    return core::ShortDateStr(d.year, d.month, d.day);
 }
 
 // The long date of the system: weekday, day, month name and year of the C locale in effect.

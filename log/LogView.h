@@ -51,6 +51,7 @@ inline constexpr std::int64_t kRawStep = 5000;
 void LogViewOpen();
 // As LogViewOpen, then the cursor on the newest record.
 void LogViewOpenEnd();
+// Gives up the view handle (AllgVar.LogAusg goes off); the cursor stays.
 void LogViewClose();
 // Makes the store's clear and close operations close and reopen the view (LogStore hooks).
 void LogViewInstallHooks();
@@ -59,8 +60,10 @@ void LogViewInstallHooks();
 // Takes the record count into vanz and puts the cursor on the first or last record of block n (a
 // block without records: the oldest or newest record of the log).
 void LogViewSetBlk(std::int32_t n, bool atEnd);
+// One record back or on, passing or not; false at the oldest or newest record (the cursor stays).
 bool LogViewPrev();
 bool LogViewNext();
+// The cursor's record passes the display filter.
 bool LogViewPass();
 // One passing record on; at the end the cursor stands on the newest record and the result is false.
 bool LogViewNextPass();
@@ -85,6 +88,7 @@ std::int64_t LogViewCountPass(std::int64_t maxBlocks);
 // screen. Moves nothing, draws nothing.
 std::int64_t LogViewPrepare(int key, int pos, std::int64_t maxBlocks);
 
+// The view's cursor, and putting it on pos.
 RecordPos LogViewCursor();
 void LogViewSetCursor(const RecordPos& pos);
 // The cursor's record; false when the log holds none.

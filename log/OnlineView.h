@@ -35,7 +35,7 @@ extern T_ScrLayout ScrLayout;
 
 // The parts of the main window that the telegram area is fitted between (pixels).
 struct ScrWindow {
-    int clientWidth = 0;
+    int clientWidth = 0;        // the main window's client area
     int clientHeight = 0;
     int statusBarHeight = 0;    // the status bar at the bottom
     int controlBarHeight = 0;   // the control bar at the top
@@ -58,13 +58,16 @@ void ScrMetricsInit(const ScrWindow& w);
 const ScrWindow& ScrWindowGeometry();
 
 // Primitives shared with the log view.
+// Draws s at (10, y).
 void ScrTextOut(int y, std::string_view s);
 // Draws s at y and moves down by a line; a line that would pass the usable height wraps to top,
 // and full is set when the next line would.
 void ScrLine(std::string_view s);
 // Draws the CR LF separated lines of s until the screen is full.
 void ScrLines(std::string_view s);
+// Leaves the space above a telegram; full is set when the next line would pass the usable height.
 void ScrGap();
+// The font one point bigger and bold, and back to its size without style.
 void ScrFontBig();
 void ScrFontNormal();
 // Draws s as a line in the bigger bold font; the next line starts below the taller font.
@@ -84,7 +87,11 @@ void ScrTelText(interpret::T_TeleAusgabe& ctx);
 // Draws one record below the last one, scrolling the area up by what is missing.
 void ScrTel(const core::T_Telegramm& te);
 
+// Draws the record at the ring's tail when it passes the display filter (tested again now), and
+// moves the tail on.
 void ScrRingDrawNext();
+// Moves the tail back from the newest record until the records from there fill one screen, so that
+// a full redraw ends with the newest.
 void ScrRingFill();
 // The timer tick's part: a full redraw when requested, else at most one new record.
 void ScrUpdate();

@@ -66,12 +66,12 @@ int SanitizeFilter(T_FltDef& f) {
 // when that text is not loaded.
 int BaudCount() {
     std::int32_t v = 0;
-    if (core::StrZuInt(core::TxtHolen(656), v) && v > 0 && v <= 256) return v;
+    if (core::StrToInt(core::TxtHolen(656), v) && v > 0 && v <= 256) return v;
     return 14;
 }
 
 // Send-record header fields that index tables, divide or count.
-int SanitizeKopf(T_SeTeKopf& k, int maxZeilen) {
+int SanitizeSendHeader(T_SeTeKopf& k, int maxRows) {
     int n = 0;
     k.ausl = Fixed(k.ausl, 0, 12, 0, n);
     k.auslpar = Fixed(k.auslpar, 0, 272, 0, n);
@@ -82,7 +82,7 @@ int SanitizeKopf(T_SeTeKopf& k, int maxZeilen) {
         k.kanal = 2;
         ++n;
     }
-    k.zeilen = Fixed(k.zeilen, 0, maxZeilen, 0, n);
+    k.zeilen = Fixed(k.zeilen, 0, maxRows, 0, n);
     k.intervall = Fixed(k.intervall, 0, INT32_MAX, 0, n);
     k.steuer = Fixed(k.steuer, 0, 3, 0, n);      // index into SteuerTab
     k.laidx = Fixed(k.laidx, 0, 15, 0, n);      // index into the 16 link-address slots
@@ -150,7 +150,7 @@ int SanitizeBetriebsPar(core::T_BetriebsPar& bp) {
 int SanitizeSeTeTab(core::T_SeTeTab& t) {
     int n = 0;
     for (auto& te : t.t) {
-        n += SanitizeKopf(te.k, INT32_MAX);
+        n += SanitizeSendHeader(te.k, INT32_MAX);
         te.rohanz = Fixed(te.rohanz, 0, static_cast<std::int32_t>(sizeof te.roh), 0, n);
     }
     return n;
@@ -159,7 +159,7 @@ int SanitizeSeTeTab(core::T_SeTeTab& t) {
 int SanitizeSeLiTab(core::T_SeLiTab& t) {
     int n = 0;
     for (auto& l : t.l) {
-        n += SanitizeKopf(l.k, core::kSeLiRows);
+        n += SanitizeSendHeader(l.k, core::kSeLiRows);
         l.curRow = Fixed(l.curRow, 0, core::kSeLiRows, 0, n);
         l.curCol = Fixed(l.curCol, 0, 255, 0, n);
         // Counted again after loading; until then they must stay inside the 3000 rows.
@@ -185,12 +185,12 @@ int SanitizeModem(core::T_Modem& m) {
     // The command lines go to the modem as they are: one with a control character or a length
     // past its field is replaced by the default line.
     for (std::size_t i = 0; i < 4; ++i) {
-        if (core::AtStrGueltig(m.at[i])) continue;
+        if (core::AtStrValid(m.at[i])) continue;
         m.at[i] = d.at[i];
         ++n;
     }
     for (auto [line, def] : {std::pair{&m.brk, &d.brk}, std::pair{&m.connect, &d.connect}}) {
-        if (core::AtStrGueltig(*line)) continue;
+        if (core::AtStrValid(*line)) continue;
         *line = *def;
         ++n;
     }

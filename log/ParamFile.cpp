@@ -57,9 +57,9 @@ bool ParSave(const std::string& name) {
     std::memset(static_cast<void*>(img.get()), 0, sizeof *img);
     T_LogHdr hdr;
     LogHdrBuild(hdr);
-    std::memcpy(img->kopf, &hdr, sizeof img->kopf);
+    std::memcpy(img->head, &hdr, sizeof img->head);
     const std::int32_t size = kParFileSize;
-    std::memcpy(img->kopf + 4, &size, sizeof size);
+    std::memcpy(img->head + 4, &size, sizeof size);
 
     core::SeTeTab.size = core::kSeTeTabSize;
     img->seTe = core::SeTeTab;
@@ -122,7 +122,7 @@ int ParLoadBytes(std::string_view bytes, const std::string& name) {
     const std::int32_t maxlog = core::ParAlg.maxlog;
     T_LogHdr hdr;
     std::memset(static_cast<void*>(&hdr), 0, sizeof hdr);
-    std::memcpy(static_cast<void*>(&hdr), at(offsetof(T_ParDatei, kopf)), kLogHdrHeadSize);
+    std::memcpy(static_cast<void*>(&hdr), at(offsetof(T_ParDatei, head)), kLogHdrHeadSize);
     LogHdrApply(hdr);
     core::ParAlg.maxlog = maxlog;
 

@@ -15,16 +15,17 @@ inline constexpr std::int32_t kParFileSize = 512000;
 inline constexpr std::int32_t kParNameSize = 256;
 
 #pragma pack(push, 1)
+// The image of a parameter file.
 struct T_ParDatei {
-    std::uint8_t kopf[kLogHdrHeadSize];     // the first 2000 bytes of a log header; bytes 4..7 hold 512000
+    std::uint8_t head[kLogHdrHeadSize];     // the first 2000 bytes of a log header; bytes 4..7 hold 512000
     core::T_SeTeTab seTe;                   // size dword 7876; frame-list slots stored as 0
     core::T_SeLiTab seLi;                   // size dword 435460
     core::T_TypUrsFarben pft;               // colour pairs by type identification
     core::T_TypUrsFarben pfu;               // colour pairs by cause of transmission
     core::T_Modem wm;                       // channel 1's modem record
-    std::int32_t nameLg;                    // 256
+    std::int32_t nameLg;                    // size of the name field that follows: 256
     core::ShortString<255> oaTxt;           // name-table file, Windows-1252
-    std::uint8_t res[65140];
+    std::uint8_t res[65140];                // 0
 };
 #pragma pack(pop)
 static_assert(sizeof(T_ParDatei) == 512000);

@@ -32,7 +32,7 @@ std::vector<std::uint8_t> FilterKey() {
     Append(key, core::AllgVar.TypI);
     Append(key, core::AllgVar.CaI);
     // The number condition counts from the log's first record, which moves as the ring wraps.
-    const std::int32_t first = flt.ein != 0 && flt.z[0].mode != 0 ? interpret::FltErsteNr() : 0;
+    const std::int32_t first = flt.ein != 0 && flt.z[0].mode != 0 ? interpret::FltFirstNr() : 0;
     Append(key, first);
     return key;
 }

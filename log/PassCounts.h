@@ -50,16 +50,18 @@ public:
     std::int64_t Counted() const { return countedLog_ == log_.generation && countedFilter_ == filterGeneration_ ? counted_ : 0; }
 
 private:
+    // The count of one block, good for the log generation, block version and filter generation it
+    // was taken in.
     struct Entry {
         std::uint32_t logGeneration = 0;
         std::uint32_t version = 0;
         std::uint32_t filterGeneration = 0;
-        std::int32_t count = -1;
+        std::int32_t count = -1;        // passing records; -1 not counted
     };
 
     T_LogVar& log_;
-    std::vector<Entry> entries_;
-    std::vector<std::uint8_t> key_;
+    std::vector<Entry> entries_;        // one per block of the ring
+    std::vector<std::uint8_t> key_;     // what the filter's verdict depended on at the last check
     std::uint32_t filterGeneration_ = 1;
     // The block being filled changes with every record: its count is kept for one buffer version.
     std::uint32_t liveLogGeneration_ = 0;
@@ -67,6 +69,7 @@ private:
     std::int32_t liveBlock_ = -1;
     std::uint64_t liveVersion_ = 0;
     std::int32_t liveCount_ = -1;
+    // Blocks counted, and the log and filter generations they were counted for.
     std::int64_t counted_ = 0;
     std::uint32_t countedLog_ = 0;
     std::uint32_t countedFilter_ = 0;

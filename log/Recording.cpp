@@ -15,14 +15,17 @@ constexpr std::uint8_t kStatGood = 40;           // result codes from 40 up are 
 constexpr std::uint8_t kStatFlowControl = 19;    // a data-flow-control indication, not an error
 constexpr std::uint8_t kStatRts = 50;            // an RTS state record, not a telegram
 
+// nr + k with the wrap of the log's 32-bit record numbers.
 std::int32_t NrPlus(std::int32_t nr, std::uint32_t k) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(nr) + k);
 }
 
+// Asks the main window to show counter i (2 x channel code, + 1 for errors).
 void UpdCounter(int i) {
     if (Hooks().updCounter) Hooks().updCounter(i);
 }
 
+// Counts the record for the status grid: as a telegram, and as an error.
 void Count(const core::T_Telegramm& te) {
     // The counters exist for channel codes 1..4 only.
     if (te.ek < 1 || te.ek > 4) return;

@@ -21,7 +21,9 @@ struct T_ScrRing {
 
 extern T_ScrRing ScrRing;
 
+// Empties the whole ring: head, tail, redraw flag and every slot.
 void ScrRingClear();
+// The slot after and before slot i (modulo kScrRingSlots).
 std::uint32_t ScrRingNext(std::uint32_t i);
 std::uint32_t ScrRingPrev(std::uint32_t i);
 // Copies a stored record (its first lga bytes) into slot head and moves head on; when head

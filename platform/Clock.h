@@ -7,14 +7,14 @@ namespace z102::platform {
 
 // Local date and time from one reading of the clock.
 struct LocalTime {
-    int year = 0;
-    int month = 0;
+    int year = 0;       // four digits
+    int month = 0;      // 1..12
     int dayOfWeek = 0;  // 0 Sunday
-    int day = 0;
-    int hour = 0;
+    int day = 0;        // 1..31
+    int hour = 0;       // 0..23
     int minute = 0;
     int second = 0;
-    int ms = 0;
+    int ms = 0;  // milliseconds 0..999
 };
 
 class Clock {
@@ -22,9 +22,11 @@ public:
     virtual ~Clock() = default;
     // Milliseconds of a monotonic 64-bit counter.
     virtual std::uint64_t SteadyMs() = 0;
+    // The local date and time now.
     virtual LocalTime Now() = 0;
     // Lets pending window events run (timer ticks, port events, user input).
     virtual void ProcessEvents() = 0;
+    // Blocks for ms milliseconds.
     virtual void SleepMs(unsigned ms) = 0;
 };
 

@@ -51,8 +51,8 @@ bool DevicePresent(const std::string& device);
 // there is no such file, EACCES, ENOTTY for a file or device that is no terminal, EWOULDBLOCK with
 // inUse when another program holds its lock).
 struct DeviceCheck {
-    int error = 0;
-    bool inUse = false;
+    int error = 0;       // errno; 0 when present
+    bool inUse = false;  // another program holds the device's lock
 };
 DeviceCheck CheckDevice(const std::string& device);
 // The present COM numbers among 1..255, ascending.

@@ -6,11 +6,11 @@
 namespace z102::platform {
 
 inline constexpr int WM_USER = 0x0400;
-inline constexpr int WM_ANZEIGEN = WM_USER;
-inline constexpr int WM_SPRACHE = WM_USER + 1;
-inline constexpr int WM_COMSCHRITT = WM_USER + 3;
-inline constexpr int WM_LOGAUSGABE = WM_USER + 4;
-inline constexpr int WM_SELISCHRITT = WM_USER + 10;
+inline constexpr int WM_ANZEIGEN = WM_USER;          // show: restore the application window
+inline constexpr int WM_SPRACHE = WM_USER + 1;       // language: reload and apply the program texts
+inline constexpr int WM_COMSCHRITT = WM_USER + 3;    // channel step: run a channel's link cycle now
+inline constexpr int WM_LOGAUSGABE = WM_USER + 4;    // log output: redraw the view (code in wparam)
+inline constexpr int WM_SELISCHRITT = WM_USER + 10;  // send-list step: a list cycle was sent
 
 class MainWindowPost {
 public:

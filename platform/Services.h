@@ -10,10 +10,10 @@
 namespace z102::platform {
 
 struct Services {
-    Prompt* prompt = nullptr;
-    Clock* clock = nullptr;
-    Cursor* cursor = nullptr;
-    MainWindowPost* post = nullptr;
+    Prompt* prompt = nullptr;        // message dialogs and questions
+    Clock* clock = nullptr;          // local time, monotonic milliseconds, the event pump
+    Cursor* cursor = nullptr;        // the wait (busy) cursor
+    MainWindowPost* post = nullptr;  // messages posted to the main window
 };
 
 // The current services; never null members (headless defaults where unset).

@@ -75,23 +75,23 @@ private:
 
     Resolver resolve_;
     std::unique_ptr<QObject> context_;  // owns the notifiers; queued failure reports die with it
-    QSocketNotifier* readNotifier_ = nullptr;
-    QSocketNotifier* writeNotifier_ = nullptr;
-    int fd_ = -1;
+    QSocketNotifier* readNotifier_ = nullptr;  // on wake_: received bytes are waiting
+    QSocketNotifier* writeNotifier_ = nullptr;  // on the device: it takes more output
+    int fd_ = -1;  // the open device, -1 when closed
     int wake_ = -1;                      // eventfd: the input thread has bytes for the UI thread
-    std::unique_ptr<InputThread> input_;
-    std::uint64_t rdev_ = 0;
-    std::string device_;
+    std::unique_ptr<InputThread> input_;  // reads the device off the UI thread
+    std::uint64_t rdev_ = 0;  // the device's st_rdev while held open
+    std::string device_;  // path of the open (or last opened) device
     std::uint64_t openCount_ = 0;   // changes with every open: stale failure reports are dropped
     std::uint64_t inputEpoch_ = 0;  // changes with every close and flush: stops a read in progress
-    std::uint64_t readingEpoch_ = 0;
-    bool rts_ = true;
-    bool dtr_ = true;
-    bool modemLines_ = false;
-    ParmrkDecoder decoder_;
-    LineErrorCounter errors_;
-    ModemLineTracker modem_;
-    std::vector<std::uint8_t> queue_;
+    std::uint64_t readingEpoch_ = 0;  // the input epoch of the read being delivered
+    bool rts_ = true;  // RTS level, applied at open
+    bool dtr_ = true;  // DTR level, applied at open
+    bool modemLines_ = false;  // the device answers the modem-line calls
+    ParmrkDecoder decoder_;  // undoes the driver's marking of erroneous bytes
+    LineErrorCounter errors_;  // tells parity, framing, overrun and break apart
+    ModemLineTracker modem_;  // finds modem-line changes
+    std::vector<std::uint8_t> queue_;  // output not yet taken by the driver, from queueHead_
     std::size_t queueHead_ = 0;
 };
 

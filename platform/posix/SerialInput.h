@@ -54,10 +54,10 @@ private:
 
 // Error counts as a driver keeps them (TIOCGICOUNT); overrun includes the tty buffer's overruns.
 struct DriverErrorCounts {
-    std::uint32_t parity = 0;
-    std::uint32_t framing = 0;
-    std::uint32_t overrun = 0;
-    std::uint32_t breaks = 0;
+    std::uint32_t parity = 0;   // parity errors
+    std::uint32_t framing = 0;  // framing errors
+    std::uint32_t overrun = 0;  // overruns
+    std::uint32_t breaks = 0;   // line breaks
 };
 
 // Tells the kinds of marked bytes apart by the driver's counters: each marked byte claims one
@@ -76,19 +76,19 @@ public:
     bool TakeOverrun();
 
 private:
-    bool counted_ = false;
-    DriverErrorCounts last_{};
-    DriverErrorCounts pending_{};
+    bool counted_ = false;         // the driver keeps counts
+    DriverErrorCounts last_{};     // the counts at the last update
+    DriverErrorCounts pending_{};  // counted errors not yet claimed by a marked byte
 };
 
 // A reading of the modem lines: states in the status-byte bits, and the driver's change counters.
 struct ModemSample {
     std::uint8_t lines = 0;  // kModemCts | kModemDsr | kModemRi | kModemDcd
     bool counted = false;    // the counters below come from the driver
-    std::uint32_t cts = 0;
-    std::uint32_t dsr = 0;
+    std::uint32_t cts = 0;   // changes of CTS
+    std::uint32_t dsr = 0;   // changes of DSR
     std::uint32_t ring = 0;  // trailing edges of RI
-    std::uint32_t dcd = 0;
+    std::uint32_t dcd = 0;   // changes of DCD
 };
 
 // Finds changes between readings: a line whose state differs, or whose counter moved (a pulse

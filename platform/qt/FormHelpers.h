@@ -9,6 +9,7 @@ namespace z102::platform {
 // Remembers the component last entered as its index among the form's components (the form's
 // "tag" property); push buttons are not remembered.
 void FokusMerken(QWidget* form, QWidget* component);
+// The index of the component the form remembers (its focus index).
 int FormTag(const QWidget* form);
 // Gives component n the focus when n is not 0, is a valid index and the component can take it.
 void FokusSetzen(QWidget* form, int n);

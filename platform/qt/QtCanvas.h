@@ -35,10 +35,10 @@ public:
     void CopyRect(const Rect& dest, const Rect& src) override;
 
 private:
-    QImage image_;
-    QPalette palette_;
+    QImage image_;      // the backing image drawn into
+    QPalette palette_;  // system colours
     QFont font_;
-    int size_ = 10;
+    int size_ = 10;  // font size in points
     QColor fontColor_;
     QColor brushColor_;
 };

@@ -49,8 +49,8 @@ private:
     QPainter painter_;
     QFont font_;
     int y_ = 0;  // lines printed on the current page
-    bool aborted_ = false;
-    int error_ = 0;
+    bool aborted_ = false;  // the printout was given up (no further pages)
+    int error_ = 0;  // errno of the failure, 0 none
     bool createdFile_ = false;  // the PDF file did not exist before Begin
 };
 

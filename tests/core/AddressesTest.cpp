@@ -69,7 +69,7 @@ TEST_F(AddressesTest, ThreePartStructure) {
     EXPECT_EQ(AdrTeil(ParAlg.castr, 0x12AB, 2), 2u);
     EXPECT_EQ(AdrTeil(ParAlg.castr, 0x12AB, 3), 0xABu);
     EXPECT_EQ(AdrTeil(ParAlg.castr, 0x12AB, 4), 0u);
-    AdrTeile parts{};
+    AddressParts parts{};
     AdrZerlegen(ParAlg.castr, parts, 0x12AB);
     EXPECT_EQ(parts[0], 1u);
     EXPECT_EQ(parts[1], 2u);
@@ -87,7 +87,7 @@ TEST_F(AddressesTest, ThirtyTwoBitPartIsUnsigned) {
 }
 
 TEST_F(AddressesTest, FormattingOtherFormats) {
-    const AdrTeile parts{1, 2, 0, 0, 0};
+    const AddressParts parts{1, 2, 0, 0, 0};
     T_AdrStruktur widths{};
     widths.fd[0] = 3;
     widths.fd[1] = 3;
@@ -99,7 +99,7 @@ TEST_F(AddressesTest, DamagedStructureStaysInsideItsFiveParts) {
     T_AdrStruktur s{};
     s.anz = 9;
     for (int& w : s.fd) w = 40;
-    AdrTeile parts{};
+    AddressParts parts{};
     AdrZerlegen(s, parts, 0xFFFFFFFF);
     EXPECT_EQ(AdrStrLaenge(s), 5 + 5 * 3);  // five parts of BitMaske(40) = 255
     std::uint32_t v = 0;

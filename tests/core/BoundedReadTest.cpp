@@ -164,7 +164,7 @@ TEST_F(BoundedRead, EveryReaderRefusesABadFileAndSaysWhy) {
         {"type names", types, kTypeNameFileMax, false,
          [&] {
              NameTab[5] = "old";
-             NameTabLaden(types);
+             LoadTypeNames(types);
              for (const auto& n : NameTab) EXPECT_EQ(n, "");
              return Shown().empty() ? std::string() : Shown().back();
          }},
@@ -175,7 +175,7 @@ TEST_F(BoundedRead, EveryReaderRefusesABadFileAndSaysWhy) {
              SeTeTab.t[2].k.el.typ = 133;
              SeTeTab.t[2].datei.set("frames.txt");
              TelDateiLaden(3);
-             EXPECT_TRUE(SeTeZeilen[2].empty());
+             EXPECT_TRUE(SeTeFrameLines[2].empty());
              EXPECT_EQ(SeTeTab.t[2].datei.size(), 0U);
              EXPECT_EQ(SeTeTab.t[2].k.anzahl, 1);
              return Shown().empty() ? std::string() : Shown().back();
@@ -191,8 +191,8 @@ TEST_F(BoundedRead, EveryReaderRefusesABadFileAndSaysWhy) {
          [&] {
              T_Modem m = DefaultModem();
              FileBytes read;
-             EXPECT_FALSE(ModemDateiLesen(modem, m, &read));
-             EXPECT_EQ(ModemDateiBild(m), ModemDateiBild(DefaultModem()));
+             EXPECT_FALSE(ReadModemFile(modem, m, &read));
+             EXPECT_EQ(ModemFileImage(m), ModemFileImage(DefaultModem()));
              return FileNotReadMessage(modem, read);
          }},
     };
@@ -214,7 +214,7 @@ TEST_F(BoundedRead, EveryReaderRefusesABadFileAndSaysWhy) {
 }
 
 TEST_F(BoundedRead, AMissingFileIsNoMessageWhereTheProgramMayGoWithoutIt) {
-    NameTabLaden(Path("none.txt"));
+    LoadTypeNames(Path("none.txt"));
     AllgVar.DataDir = dir_.string() + "/";
     TelListenDefault();
     SeTeTab.t[0].k.el.typ = 133;

@@ -242,12 +242,15 @@ TEST_F(ChannelTest, RoleGivesLinkCycleRoleAndLinkState) {
         std::int32_t fkt;
         std::uint8_t modem;
         std::uint8_t sim;
-        std::uint8_t lks;
-    } const cases[] = {{0, 0, 0, 0}, {1, 0, 2, 1}, {2, 0, 3, 0}, {3, 0, 0, 0}, {4, 0, 0, 0}, {1, 1, 2, 6}, {0, 1, 0, 6}};
+        Lks lks;
+    } const cases[] = {
+        {0, 0, 0, Lks::None}, {1, 0, 2, Lks::Idle}, {2, 0, 3, Lks::None}, {3, 0, 0, Lks::None},
+        {4, 0, 0, Lks::None}, {1, 1, 2, Lks::ModemWaiting}, {0, 1, 0, Lks::ModemWaiting},
+    };
     for (const auto& c : cases) {
         ch().bp.fkt = c.fkt;
         ch().wm.vorh = c.modem;
-        ch().se.lks = 4;
+        SetLks(ch(), Lks::ResetSent);
         ComInit(ch());
         EXPECT_EQ(ch().se.sim, c.sim) << "fkt " << c.fkt;
         EXPECT_EQ(ch().se.lks, c.lks) << "fkt " << c.fkt << " modem " << int{c.modem};
@@ -256,15 +259,15 @@ TEST_F(ChannelTest, RoleGivesLinkCycleRoleAndLinkState) {
 
 TEST_F(ChannelTest, ComLksAlone) {
     ch().se.sim = 2;
-    ch().se.lks = 3;
+    SetLks(ch(), Lks::StatusRequested);
     ComLks(ch());
-    EXPECT_EQ(ch().se.lks, 1);
+    EXPECT_EQ(ch().se.lks, Lks::Idle);
     ch().se.sim = 3;
     ComLks(ch());
-    EXPECT_EQ(ch().se.lks, 0);
+    EXPECT_EQ(ch().se.lks, Lks::None);
     ch().wm.vorh = 1;
     ComLks(ch());
-    EXPECT_EQ(ch().se.lks, 6);
+    EXPECT_EQ(ch().se.lks, Lks::ModemWaiting);
 }
 
 TEST_F(ChannelTest, StartStateOfReceiveAndLinkFields) {
@@ -280,12 +283,12 @@ TEST_F(ChannelTest, StartStateOfReceiveAndLinkFields) {
     c.se.uslstat = 0;
     c.se.usi = 4;
     c.se.usia = 5;
-    c.se.Stat = 3;
+    SetSendStat(c, SendStat::RtsHold);
     for (auto& a : c.se.abf1) a = true;
     c.se.lke = 2;
     c.se.whzl = 2;
     c.se.u3 = 99;
-    c.se.sendq = 8;
+    c.se.sendq = Sendq::Class1;
     c.se.wquit = true;
     c.se.empfq = 0x53;
     c.se.akt = 1;
@@ -304,12 +307,12 @@ TEST_F(ChannelTest, StartStateOfReceiveAndLinkFields) {
     EXPECT_EQ(c.se.uslstat, 0xFFFF);
     EXPECT_EQ(c.se.usi, 0);
     EXPECT_EQ(c.se.usia, 0);
-    EXPECT_EQ(c.se.Stat, 0);
+    EXPECT_EQ(c.se.Stat, SendStat::Idle);
     for (auto a : c.se.abf1) EXPECT_FALSE(a);
     EXPECT_EQ(c.se.lke, 0);
     EXPECT_EQ(c.se.whzl, 0);
     EXPECT_EQ(c.se.u3, 0U);
-    EXPECT_EQ(c.se.sendq, 0);
+    EXPECT_EQ(static_cast<int>(c.se.sendq), 0);
     EXPECT_FALSE(c.se.wquit);
     EXPECT_EQ(c.se.empfq, 0xFF);
     EXPECT_EQ(c.se.akt, 0);

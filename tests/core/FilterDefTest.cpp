@@ -1,6 +1,10 @@
+// The filter definition: the rows a filter has for the address structures, the flags derived from
+// them, the values each row takes, and comparing and clearing filters.
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -169,6 +173,129 @@ TEST_F(FilterDefTest, ChangesOnlyTheDerivedFields) {
     e.U8(0x178, 10);   // row 10 (code 17) is the first used object-address row
     e.U8(0x181, 1);
     EXPECT_EQ(HexDiff(e, ByteImage::Of(f)), "");
+}
+
+// ---------------------------------------------------------------- values of the rows
+
+TEST_F(FilterDefTest, EachRowTakesValuesUpToItsFieldsLargest) {
+    // Two-octet link address; common address 3, 5, 8 bits; object address 16, 31, 32 bits.
+    ParAlg.lalg = 2;
+    AllgVar.globla = 0xFFFF;
+    ParAlg.castr = {};
+    ParAlg.castr.anz = 3;
+    ParAlg.castr.fd[0] = 3;
+    ParAlg.castr.fd[1] = 5;
+    ParAlg.castr.fd[2] = 8;
+    ParAlg.oastr = {};
+    ParAlg.oastr.anz = 3;
+    ParAlg.oastr.fd[0] = 16;
+    ParAlg.oastr.fd[1] = 31;
+    ParAlg.oastr.fd[2] = 32;
+    struct Case {
+        int id;
+        std::int32_t max;
+    };
+    const Case cases[] = {
+        {4, 0}, {5, 2147483647}, {6, 261}, {7, 15}, {8, 65535}, {9, 255}, {10, 255}, {11, 255},
+        {12, 7}, {13, 31}, {14, 255}, {17, 65535}, {18, 2147483647}, {19, 2147483647}, {22, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FltKindMax(c.id), c.max) << c.id;
+
+    AllgVar.globla = 0xFF;
+    EXPECT_EQ(FltKindMax(kFltIdLinkAdr), 255);
+}
+
+TEST_F(FilterDefTest, ARowValueIsAWholeNumberWithinTheRowsRange) {
+    ParAlg.castr = {};
+    ParAlg.castr.anz = 1;
+    ParAlg.castr.fd[0] = 3;
+    struct Case {
+        int id;
+        const char* text;
+        bool ok;
+        std::int32_t v;
+    };
+    const Case cases[] = {
+        {kFltIdLength, "261", true, 261},
+        {kFltIdLength, "262", false, 0},
+        {kFltIdLength, "0", true, 0},
+        {kFltIdLength, "-1", false, 0},
+        {kFltIdFunction, "$F", true, 15},
+        {kFltIdFunction, "0x10", false, 0},
+        {kFltIdType, " 255", true, 255},
+        {kFltIdTelNr, "2147483647", true, 2147483647},
+        {kFltIdTelNr, "$FFFFFFFF", false, 0},  // the 32-bit pattern of -1
+        {kFltIdTelNr, "2147483648", false, 0},
+        {kFltIdCaPart1, "7", true, 7},
+        {kFltIdCaPart1, "8", false, 0},
+        // A field without a row takes 0 and nothing else.
+        {kFltIdTelNr - 1, "0", true, 0},
+        {kFltIdTelNr - 1, "5", false, 0},
+        {kFltIdCause, "", false, 0},
+        {kFltIdCause, "x", false, 0},
+        {kFltIdCause, "12 3", false, 0},
+    };
+    for (const Case& c : cases) {
+        std::int32_t v = -77;
+        EXPECT_EQ(FltRowValue(c.id, c.text, v), c.ok) << c.id << " \"" << c.text << '"';
+        EXPECT_EQ(v, c.ok ? c.v : -77) << c.id << " \"" << c.text << "\": unchanged when refused";
+    }
+}
+
+// ---------------------------------------------------------------- comparing and clearing
+
+TEST_F(FilterDefTest, SameConditionsComparesWhatTheUserSetAndNothingDerived) {
+    FltInit(f);
+    f.z[1] = {6, 1, 24, 2, 30};
+    f.von = 45000.25;
+    struct Case {
+        const char* name;
+        void (*change)(T_FltDef&);
+        bool same;
+    };
+    const Case cases[] = {
+        {"nothing", [](T_FltDef&) {}, true},
+        {"channels", [](T_FltDef& x) { x.kanal = 3; }, false},
+        {"startSwitch", [](T_FltDef& x) { x.vonEin = 1; }, false},
+        {"endSwitch", [](T_FltDef& x) { x.bisEin = 1; }, false},
+        {"start", [](T_FltDef& x) { x.von = 45000.5; }, false},
+        {"endNegativeZero", [](T_FltDef& x) { x.bis = -0.0; }, false},
+        {"goodOnly", [](T_FltDef& x) { x.fehl = 0; }, false},
+        {"faultyOnly", [](T_FltDef& x) { x.gut = 0; }, false},
+        {"mode", [](T_FltDef& x) { x.z[1].mode = 2; }, false},
+        {"value1", [](T_FltDef& x) { x.z[1].w1 = 25; }, false},
+        {"kind", [](T_FltDef& x) { x.z[1].art = 0; }, false},
+        {"value2", [](T_FltDef& x) { x.z[1].w2 = 31; }, false},
+        {"rowPastTheCount", [](T_FltDef& x) { x.z[16].w2 = 1; }, false},
+        {"fieldCode", [](T_FltDef& x) { x.z[1].code = 7; }, true},
+        {"rowCount", [](T_FltDef& x) { x.anz = 3; }, true},
+        {"derivedFlags", [](T_FltDef& x) { x.aktiv = 0; x.oaRow = 4; x.ab9 = 1; }, true},
+        {"focusListSizeAndSwitch", [](T_FltDef& x) { x.ilo = 9; x.listPos = 3; x.lg = 388; x.ein = 1; }, true},
+    };
+    for (const Case& c : cases) {
+        T_FltDef other = f;
+        c.change(other);
+        EXPECT_EQ(FltSameConditions(f, other), c.same) << c.name;
+        EXPECT_EQ(FltSameConditions(other, f), c.same) << c.name;
+    }
+    // A time-window edge that is not a number still equals itself.
+    T_FltDef nan = f;
+    nan.bis = std::numeric_limits<double>::quiet_NaN();
+    const T_FltDef copy = nan;
+    EXPECT_TRUE(FltSameConditions(nan, copy));
+}
+
+TEST_F(FilterDefTest, TheClearedFilterRestrictsNothingAndNamesNoSavedFilter) {
+    ParAlg.lalg = 0;
+    const T_FltDef cleared = ClearedFilter();
+    ByteImage e(388);
+    e.I32(0x008, 15);
+    e.I32(0x020, 9);
+    const int codes[] = {5, 6, 7, 9, 10, 11, 12, 13, 17};
+    for (int i = 1; i <= 9; ++i) e.I32(0x010 + 20 * static_cast<std::size_t>(i), codes[i - 1]);
+    e.U8(0x179, 255);  // no saved filter
+    e.U8(0x17F, 1).U8(0x180, 1);
+    EXPECT_EQ(HexDiff(e, ByteImage::Of(cleared)), "");
 }
 
 }  // namespace

@@ -132,11 +132,11 @@ TEST_F(SendFilesTest, WritesTheThreeLinesFieldByFieldAndTheFileInTheEightBitCode
     EXPECT_EQ(SeTeKopf1Text(t.k), kLine1);
     EXPECT_EQ(SeTeKopf2Text(t.k), kLine2);
     EXPECT_EQ(RawText(t), kLine3);
-    EXPECT_EQ(SeTeDateiText(t), std::string(kLine1) + "\r\n" + kLine2 + "\r\n" + kLine3 + "\r\n");
+    EXPECT_EQ(SeTeFileText(t), std::string(kLine1) + "\r\n" + kLine2 + "\r\n" + kLine3 + "\r\n");
     // On disk the name's ä is the single byte E4 of Windows-1252.
-    const std::string bytes = SeTeDateiBytes(t);
+    const std::string bytes = SeTeFileBytes(t);
     EXPECT_EQ(bytes.substr(0, 10), "Z\xE4hler 7;8");
-    EXPECT_EQ(bytes.size(), SeTeDateiText(t).size() - 1);
+    EXPECT_EQ(bytes.size(), SeTeFileText(t).size() - 1);
 
     // A separator other than ';': every field is followed by it, in the file as its 8-bit code.
     AllgVar.tz = U'\u2022';
@@ -166,10 +166,10 @@ TEST_F(SendFilesTest, WritesTheThreeLinesFieldByFieldAndTheFileInTheEightBitCode
         T_SeTe m = Sample();
         std::memset(m.k.name.s, 0x5A, sizeof m.k.name.s);
         m.k.name.set(c.name);
-        const std::string file = SeTeDateiBytes(m);
-        EXPECT_EQ(file, "\xEF\xBB\xBF" + SeTeDateiText(m));
+        const std::string file = SeTeFileBytes(m);
+        EXPECT_EQ(file, "\xEF\xBB\xBF" + SeTeFileText(m));
         T_SeTe back = Pattern(0x5A);
-        EXPECT_EQ(SeTeAusBytes(file, back), SeTeLoad::Loaded);
+        EXPECT_EQ(SeTeFromBytes(file, back), SeTeLoad::Loaded);
         EXPECT_EQ(Diff(m, back), "");
     }
 }
@@ -409,11 +409,11 @@ TEST_F(SendFilesTest, LoadingTakesWhatTheFileHoldsAndKeepsEverythingElse) {
     // The golden lines into a copy whose every other byte is 0x5A: the result is Sample().
     const std::string file = std::string("\xEF\xBB\xBF") + kLine1 + "\n" + kLine2 + "\n" + kLine3 + "\n";
     T_SeTe t = Pattern(0x5A);
-    EXPECT_EQ(SeTeAusBytes(file, t), SeTeLoad::Loaded);
+    EXPECT_EQ(SeTeFromBytes(file, t), SeTeLoad::Loaded);
     EXPECT_EQ(Diff(Sample(), t), "");
     // The same file in Windows-1252 with CR LF.
     T_SeTe u = Pattern(0x5A);
-    EXPECT_EQ(SeTeAusBytes(SeTeDateiBytes(Sample()), u), SeTeLoad::Loaded);
+    EXPECT_EQ(SeTeFromBytes(SeTeFileBytes(Sample()), u), SeTeLoad::Loaded);
     EXPECT_EQ(Diff(Sample(), u), "");
 
     // The limits of the format and a full raw telegram round-trip; the fields the file does not
@@ -433,7 +433,7 @@ TEST_F(SendFilesTest, LoadingTakesWhatTheFileHoldsAndKeepsEverythingElse) {
     for (const char32_t sep : {U';', U'\u2022', U'§'}) {
         AllgVar.tz = sep;
         T_SeTe back = Pattern(0x5A);
-        EXPECT_EQ(SeTeAusBytes(SeTeDateiBytes(big), back), SeTeLoad::Loaded);
+        EXPECT_EQ(SeTeFromBytes(SeTeFileBytes(big), back), SeTeLoad::Loaded);
         T_SeTe expected = big;
         expected.k.auslmin = back.k.auslmin;
         expected.k.laidx = back.k.laidx;
@@ -469,7 +469,7 @@ TEST_F(SendFilesTest, AFileThatDoesNotReadChangesNothing) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         T_SeTe t = before;
-        EXPECT_EQ(SeTeAusZeilen(c.lines, t), c.result);
+        EXPECT_EQ(SeTeFromLines(c.lines, t), c.result);
         if (c.result != SeTeLoad::Loaded) {
             EXPECT_EQ(Diff(before, t), "");
             continue;
@@ -500,7 +500,7 @@ protected:
 TEST_F(SendFilesDiskTest, SavesAtomicallyAndLoadsBack) {
     const fs::path file = dir_ / "Telegram1.txt";
     Write(file, "an older and much longer content that the save replaces whole\r\n\r\n\r\n\r\n");
-    const SendFileResult saved = SeTeSpeichernDatei(file, Sample());
+    const SendFileResult saved = SeTeSaveFile(file, Sample());
     EXPECT_TRUE(saved.ok);
     EXPECT_EQ(saved.message, "");
     EXPECT_EQ(ReadAll(file), Utf8ToCp1252(std::string(kLine1) + "\r\n" + kLine2 + "\r\n" + kLine3 + "\r\n"));
@@ -508,7 +508,7 @@ TEST_F(SendFilesDiskTest, SavesAtomicallyAndLoadsBack) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 
     T_SeTe t = Pattern(0x5A);
-    const SendFileResult loaded = SeTeLadenDatei(file, t);
+    const SendFileResult loaded = SeTeLoadFile(file, t);
     EXPECT_TRUE(loaded.ok);
     EXPECT_EQ(loaded.message, "");
     EXPECT_EQ(Diff(Sample(), t), "");
@@ -517,15 +517,15 @@ TEST_F(SendFilesDiskTest, SavesAtomicallyAndLoadsBack) {
     fs::create_symlink("Telegram1.txt", dir_ / "link.txt");
     T_SeTe other = Sample();
     other.k.ausl = 3;
-    EXPECT_TRUE(SeTeSpeichernDatei(dir_ / "link.txt", other).ok);
+    EXPECT_TRUE(SeTeSaveFile(dir_ / "link.txt", other).ok);
     EXPECT_TRUE(fs::is_symlink(dir_ / "link.txt"));
-    EXPECT_EQ(ReadAll(file), SeTeDateiBytes(other));
+    EXPECT_EQ(ReadAll(file), SeTeFileBytes(other));
 }
 
 TEST_F(SendFilesDiskTest, AFailedSaveOrLoadNamesTheFileAndTheReasonAndChangesNothing) {
     // Saving into a folder that is not there.
     const fs::path nowhere = dir_ / "missing" / "T\n1.txt";
-    const SendFileResult s = SeTeSpeichernDatei(nowhere, Sample());
+    const SendFileResult s = SeTeSaveFile(nowhere, Sample());
     EXPECT_FALSE(s.ok);
     EXPECT_EQ(s.message, "Cannot write " + (dir_ / "missing").string() + "/T\\x0A1.txt: " + std::strerror(ENOENT) + ".");
     EXPECT_FALSE(fs::exists(dir_ / "missing"));
@@ -535,7 +535,7 @@ TEST_F(SendFilesDiskTest, AFailedSaveOrLoadNamesTheFileAndTheReasonAndChangesNot
         const fs::path ro = dir_ / "readonly.txt";
         Write(ro, "kept");
         fs::permissions(ro, fs::perms::owner_read);
-        const SendFileResult r = SeTeSpeichernDatei(ro, Sample());
+        const SendFileResult r = SeTeSaveFile(ro, Sample());
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.message, "Cannot write " + ro.string() + ": " + std::strerror(EACCES) + ".");
         EXPECT_EQ(ReadAll(ro), "kept");
@@ -560,7 +560,7 @@ TEST_F(SendFilesDiskTest, AFailedSaveOrLoadNamesTheFileAndTheReasonAndChangesNot
         SCOPED_TRACE(c.name);
         const std::string path = (dir_ / c.name).string();
         T_SeTe t = before;
-        const SendFileResult r = SeTeLadenDatei(path, t);
+        const SendFileResult r = SeTeLoadFile(path, t);
         EXPECT_FALSE(r.ok);
         std::string expected = c.message;
         expected.replace(expected.find("%s"), 2, path);

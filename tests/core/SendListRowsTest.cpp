@@ -250,7 +250,7 @@ TEST_F(SendListRowsTest, ClipboardTextSplitsAtLfWithCrDropped) {
         {"\n\n", {"", ""}},
         {"a\r\r\nb", {"a", "b"}},
     };
-    for (const auto& c : kCases) EXPECT_EQ(SeLiTextZeilen(c.text), c.lines) << c.text;
+    for (const auto& c : kCases) EXPECT_EQ(SeLiTextLines(c.text), c.lines) << c.text;
 
     EXPECT_FALSE(ClipHatSeLiZeile(""));
     EXPECT_FALSE(ClipHatSeLiZeile("no\r\nrow\r\n1;2;3\r\n"));
@@ -388,7 +388,7 @@ TEST_F(SendListRowsTest, ProgressPassesTheRowsOfOneCycleAndEndsWithinOnePass) {
         work.curRow = c.start;
         std::vector<int> rows;
         for (std::size_t i = 0; i < c.rows.size(); ++i) {
-            EXPECT_FALSE(SeLiFortschrittSchritt(work, stored)) << "no row is taken without stepped totals";
+            EXPECT_FALSE(SeLiProgressStep(work, stored)) << "no row is taken without stepped totals";
             rows.push_back(work.curRow);
         }
         EXPECT_EQ(rows, c.rows);
@@ -409,19 +409,19 @@ TEST_F(SendListRowsTest, ProgressTakesSteppedTotalsFromTheStoredList) {
     stored.el[3] = Row(1, 4, 2, 3, 30, 2);
     stored.el[4] = Row(0, 5, 2, 3, 45, 3);  // unchecked in the stored list meanwhile
 
-    EXPECT_FALSE(SeLiFortschrittSchritt(work, stored)) << "without the option nothing is taken";
+    EXPECT_FALSE(SeLiProgressStep(work, stored)) << "without the option nothing is taken";
     EXPECT_EQ(work.curRow, 5);
     EXPECT_EQ(work.el[3], Row(1, 4, 2, 3, 15, 1));
 
     core::Setup.options[kOptTotalsReload] = 1;
     work.curRow = 1;
-    EXPECT_TRUE(SeLiFortschrittSchritt(work, stored));
+    EXPECT_TRUE(SeLiProgressStep(work, stored));
     EXPECT_EQ(work.curRow, 5);
     EXPECT_EQ(work.el[0], Row(1, 1, 1, 3, 1, 0)) << "a single point keeps the working copy's row";
     EXPECT_EQ(work.el[3], stored.el[3]);
     // The stored row 5 is inactive: taking it leaves the working copy without the active row the
     // cycle counted on, and the step still ends.
-    EXPECT_TRUE(SeLiFortschrittSchritt(work, stored));
+    EXPECT_TRUE(SeLiProgressStep(work, stored));
     EXPECT_EQ(work.el[4], stored.el[4]);
     EXPECT_GE(work.curRow, 1);
     EXPECT_LE(work.curRow, 5);
@@ -475,17 +475,17 @@ TEST_F(SendListFileTest, FilesHoldRowsUpToTheLastNonEmptyOneAndLoadBackUnchanged
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        const std::string text = SeLiDateiText(c.list);
+        const std::string text = SeLiFileText(c.list);
         const std::vector<std::string> lines = Lines(text);
         ASSERT_EQ(lines.size(), c.lines);
         EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
         EXPECT_EQ(lines[0], "Zähler ä;3;17;5;4;1000000;1000000;1;7;1;3;9;300;0;1;0;");
         EXPECT_EQ(lines[1], "128;-1;1;0;1;2;3;45000;43200;0;0;0;0;0;0;0;");
         EXPECT_EQ(lines[2], c.lines == 9 ? "0;0;1;3;1;0;" : SeLiZeileText(c.list.el[0]));
-        EXPECT_EQ(SeLiDateiBytes(c.list), Utf8ToCp1252(text));
+        EXPECT_EQ(SeLiFileBytes(c.list), Utf8ToCp1252(text));
 
         T_SeLi back = Numbered(kRows, 11);
-        const SeLiLoadResult r = SeLiLoadLines(back, DecodeTextLines(SeLiDateiBytes(c.list)), 3);
+        const SeLiLoadResult r = SeLiLoadLines(back, DecodeTextLines(SeLiFileBytes(c.list)), 3);
         EXPECT_TRUE(r.loaded);
         EXPECT_FALSE(r.header1Refused);
         EXPECT_EQ(r.rows, static_cast<int>(c.lines) - 2);
@@ -512,7 +512,7 @@ TEST_F(SendListFileTest, FilesHoldRowsUpToTheLastNonEmptyOneAndLoadBackUnchanged
         T_SeLi l = onlySeven;
         l.k.name = {};  // no bytes of the longer name behind the new one
         l.k.name.set(c.listName);
-        const std::string bytes = SeLiDateiBytes(l);
+        const std::string bytes = SeLiFileBytes(l);
         EXPECT_EQ(bytes.rfind("\xEF\xBB\xBF", 0) == 0, c.marked);
         T_SeLi back;
         ListeDefault(back, 1);
@@ -523,7 +523,7 @@ TEST_F(SendListFileTest, FilesHoldRowsUpToTheLastNonEmptyOneAndLoadBackUnchanged
 
     // The shared header reader keeps to the telegram's range; a list's rows per cycle go further.
     T_SeTeKopf k = onlySeven.k;
-    EXPECT_FALSE(SeTeKopf1Parse(Lines(SeLiDateiText(onlySeven))[0], k));
+    EXPECT_FALSE(SeTeKopf1Parse(Lines(SeLiFileText(onlySeven))[0], k));
 }
 
 TEST_F(SendListFileTest, RowLinesThatDoNotReadAreSkippedAndTheRestIsReported) {
@@ -597,21 +597,21 @@ TEST_F(SendListDiskTest, SavesInTheEightBitCodePageAndLoadsBackOrSaysWhyNot) {
     l = Header(l);
     l.el[1] = Row(1, 2, 2, 3, 20, 0);
     const fs::path file = dir_ / "Liste3.txt";
-    const SendFileResult saved = SeLiSpeichernDatei(file, l);
+    const SendFileResult saved = SeLiSaveFile(file, l);
     EXPECT_TRUE(saved.ok);
     EXPECT_EQ(saved.message, "");
     const std::string bytes = ReadAll(file);
     EXPECT_EQ(bytes.substr(0, 9), "Z\xE4hler \xE4;") << "the name in Windows-1252";
-    EXPECT_EQ(bytes, SeLiDateiBytes(l));
+    EXPECT_EQ(bytes, SeLiFileBytes(l));
 
     T_SeLi back = Numbered();
-    const SendFileResult loaded = SeLiLadenDatei(file, back, 3);
+    const SendFileResult loaded = SeLiLoadFile(file, back, 3);
     EXPECT_TRUE(loaded.ok);
     EXPECT_EQ(loaded.message, "");
     EXPECT_TRUE(Same(back, l));
 
     // A folder that is not there: nothing written, the message names the file and the reason.
-    const SendFileResult s = SeLiSpeichernDatei(dir_ / "missing" / "L.txt", l);
+    const SendFileResult s = SeLiSaveFile(dir_ / "missing" / "L.txt", l);
     EXPECT_FALSE(s.ok);
     EXPECT_EQ(s.message, "Cannot write " + (dir_ / "missing" / "L.txt").string() + ": " + std::strerror(ENOENT) + ".");
 
@@ -628,7 +628,7 @@ TEST_F(SendListDiskTest, SavesInTheEightBitCodePageAndLoadsBackOrSaysWhyNot) {
         SCOPED_TRACE(c.name);
         const T_SeLi before = Numbered();
         T_SeLi w = before;
-        const SendFileResult r = SeLiLadenDatei(dir_ / c.name, w, 3);
+        const SendFileResult r = SeLiLoadFile(dir_ / c.name, w, 3);
         EXPECT_FALSE(r.ok);
         EXPECT_NE(r.message.find((dir_ / c.name).string() + c.message), std::string::npos) << r.message;
         EXPECT_TRUE(Same(w, before));

@@ -127,7 +127,7 @@ protected:
     }
     std::vector<std::string> Lines() const {
         std::vector<std::string> v;
-        for (const auto& l : SeTeZeilen[kK - 1]) v.push_back(Hex(l));
+        for (const auto& l : SeTeFrameLines[kK - 1]) v.push_back(Hex(l));
         return v;
     }
     static T_SeTeKopf& tel() { return SeTeTab.t[kK - 1].k; }
@@ -172,8 +172,8 @@ TEST_F(FrameFileTest, CommonAddressFromTheFirstLine) {
 TEST_F(FrameFileTest, LongLinesAreCutAt250Octets) {
     Write("long.txt", Repeat("255", 400) + "\n");
     Load("long.txt");
-    ASSERT_EQ(SeTeZeilen[kK - 1].size(), 1U);
-    EXPECT_EQ(SeTeZeilen[kK - 1][0].size(), 250U);
+    ASSERT_EQ(SeTeFrameLines[kK - 1].size(), 1U);
+    EXPECT_EQ(SeTeFrameLines[kK - 1][0].size(), 250U);
 }
 
 TEST_F(FrameFileTest, NameIsAPlainFileNameInsideTheDataFolder) {
@@ -192,11 +192,11 @@ TEST_F(FrameFileTest, NoUsableLineClearsTheNameAndSendsOnce) {
     for (const auto& c : cases) {
         const std::string name = std::string(c.name) + ".txt";
         if (c.file != nullptr) Write(name, c.file);
-        SeTeZeilen[kK - 1] = {{1, 2, 3}};
+        SeTeFrameLines[kK - 1] = {{1, 2, 3}};
         tel().anzahl = 9;
         tel().ca = 77;
         Load(name);
-        EXPECT_TRUE(SeTeZeilen[kK - 1].empty()) << c.name;
+        EXPECT_TRUE(SeTeFrameLines[kK - 1].empty()) << c.name;
         EXPECT_EQ(SeTeTab.t[kK - 1].datei.size(), 0U) << c.name;
         EXPECT_EQ(tel().anzahl, 1) << c.name;
         EXPECT_EQ(tel().ca, 77) << c.name;
@@ -206,9 +206,9 @@ TEST_F(FrameFileTest, NoUsableLineClearsTheNameAndSendsOnce) {
 TEST_F(FrameFileTest, OtherTypesKeepTheirNameAndCount) {
     Write("frames.txt", "1;2;3;4;5\n");
     tel().el.typ = 100;
-    SeTeZeilen[kK - 1] = {{1, 2, 3}};
+    SeTeFrameLines[kK - 1] = {{1, 2, 3}};
     Load("frames.txt");
-    EXPECT_TRUE(SeTeZeilen[kK - 1].empty());
+    EXPECT_TRUE(SeTeFrameLines[kK - 1].empty());
     EXPECT_EQ(SeTeTab.t[kK - 1].datei.str(), "frames.txt");
     EXPECT_EQ(tel().anzahl, 9);
     EXPECT_EQ(tel().ca, 77);
@@ -217,7 +217,7 @@ TEST_F(FrameFileTest, OtherTypesKeepTheirNameAndCount) {
 
 TEST_F(FrameFileTest, EmptyNameSendsOnce) {
     Load("");
-    EXPECT_TRUE(SeTeZeilen[kK - 1].empty());
+    EXPECT_TRUE(SeTeFrameLines[kK - 1].empty());
     EXPECT_EQ(tel().anzahl, 1);
 }
 
@@ -231,11 +231,11 @@ TEST_F(FrameFileTest, TelegramNumberOutsideTheTableIsIgnored) {
 TEST_F(FrameFileTest, TelListenFreiDropsAllFrameLists) {
     Write("frames.txt", "1;2\n");
     Load("frames.txt");
-    SeTeZeilen[0] = {{9}};
+    SeTeFrameLines[0] = {{9}};
     SeTeTab.t[0].k.zeilenliste = 5;
     TelListenFrei();
     for (int k = 0; k < 12; ++k) {
-        EXPECT_TRUE(SeTeZeilen[k].empty());
+        EXPECT_TRUE(SeTeFrameLines[k].empty());
         EXPECT_EQ(SeTeTab.t[k].k.zeilenliste, 0U);
     }
 }
@@ -449,11 +449,11 @@ TEST_F(SendRecordsTest, TelDefaultSetsTheHeaderAndLeavesTheRest) {
 }
 
 TEST_F(SendRecordsTest, DefaultsDropOldFrameLists) {
-    SeTeZeilen[3] = {{1, 2}};
+    SeTeFrameLines[3] = {{1, 2}};
     SeTeTab.t[3].k.hwnd = 7;
     SeLiTab.l[3].k.hwnd = 7;
     TelListenDefault();
-    EXPECT_TRUE(SeTeZeilen[3].empty());
+    EXPECT_TRUE(SeTeFrameLines[3].empty());
     EXPECT_EQ(SeTeTab.t[3].k.hwnd, 0U);
     EXPECT_EQ(SeLiTab.l[3].k.hwnd, 0U);
 }

@@ -44,7 +44,7 @@ TEST_F(StartFiles, TypeNamesAreTheTextBetweenTheFirstTwoSeparatorsOfTheFirst256L
     for (int i = 7; i <= 256; ++i) file += "\n";
     file += "9;line 257;\n";           // past the first 256 lines
     NameTab[9] = "old";
-    NameTabAusText(file);
+    TypeNamesFromText(file);
     EXPECT_EQ(NameTab[1], "again");
     EXPECT_EQ(NameTab[5], "");
     EXPECT_EQ(NameTab[7], " seven ");
@@ -55,7 +55,7 @@ TEST_F(StartFiles, TypeNamesAreTheTextBetweenTheFirstTwoSeparatorsOfTheFirst256L
 
     // The separator is the program's, of any length in UTF-8.
     AllgVar.tz = U'\u2016';
-    NameTabAusText("3\xE2\x80\x96" "drei\xE2\x80\x96\n4;vier;\n");
+    TypeNamesFromText("3\xE2\x80\x96" "drei\xE2\x80\x96\n4;vier;\n");
     EXPECT_EQ(NameTab[3], "drei");
     EXPECT_EQ(NameTab[4], "");
 }
@@ -77,7 +77,7 @@ TEST_F(StartFiles, TheDataFolderIsTheFirstDataDirectoryLineOfTheGeneralSection) 
         {"no section", "DataDirectory=/x/\n", ""},
         {"empty", "", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(DataDirectoryAusText(c.text), c.folder) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(DataDirectoryFromText(c.text), c.folder) << c.what;
 }
 
 TEST_F(StartFiles, CommandLineFilesByExtensionAndTheLastStartWord) {
@@ -99,7 +99,7 @@ TEST_F(StartFiles, CommandLineFilesByExtensionAndTheLastStartWord) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::size_t q = 0;
-        const CmdLine got = CmdLineLesen(c.args, [&](const std::string&) { return q < c.usable.size() && c.usable[q++]; });
+        const CmdLine got = ParseCmdLine(c.args, [&](const std::string&) { return q < c.usable.size() && c.usable[q++]; });
         EXPECT_EQ(got.logFile, c.want.logFile);
         EXPECT_EQ(got.paramFile, c.want.paramFile);
         EXPECT_EQ(got.nameTableFile, c.want.nameTableFile);
@@ -120,25 +120,25 @@ TEST_F(StartFiles, FilterAndModemImagesAreTakenOnlyWhole) {
     flt[2] = static_cast<char>(388 & 0xFF);
     flt[3] = static_cast<char>(388 >> 8);
     T_FltDef f;
-    ASSERT_TRUE(FltAusBild(flt, f));
-    EXPECT_EQ(FltDateiBild(f), flt);
-    for (const std::string& bad : {flt.substr(0, 387), flt + '\0', std::string()}) EXPECT_FALSE(FltAusBild(bad, f));
+    ASSERT_TRUE(FltFromImage(flt, f));
+    EXPECT_EQ(FltFileImage(f), flt);
+    for (const std::string& bad : {flt.substr(0, 387), flt + '\0', std::string()}) EXPECT_FALSE(FltFromImage(bad, f));
     std::string badRow = flt;
     badRow[0x24 + 4] = 3;  // row 1's mode
-    EXPECT_FALSE(FltAusBild(badRow, f));
+    EXPECT_FALSE(FltFromImage(badRow, f));
 
     // A modem image: id 192, times within their ranges, printable command lines.
     T_Modem m = DefaultModem();
-    const std::string img = ModemDateiBild(m);
+    const std::string img = ModemFileImage(m);
     ASSERT_EQ(img.size(), 192U);
     EXPECT_EQ(static_cast<unsigned char>(img[0]), 192);
     T_Modem back{};
-    ASSERT_TRUE(ModemAusBild(img, back));
-    EXPECT_EQ(ModemDateiBild(back), img);
-    EXPECT_FALSE(ModemAusBild(img.substr(0, 191), back));
+    ASSERT_TRUE(ModemFromImage(img, back));
+    EXPECT_EQ(ModemFileImage(back), img);
+    EXPECT_FALSE(ModemFromImage(img.substr(0, 191), back));
     std::string cr = img;
     cr[24 + 2] = '\r';  // inside the dial command
-    EXPECT_FALSE(ModemAusBild(cr, back));
+    EXPECT_FALSE(ModemFromImage(cr, back));
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ TEST_F(TextHelpersTest, IntegerSyntax) {
     };
     for (const auto& c : cases) {
         std::int32_t v = 12345;
-        EXPECT_EQ(StrZuInt(c.text, v), c.ok) << '"' << c.text << '"';
+        EXPECT_EQ(StrToInt(c.text, v), c.ok) << '"' << c.text << '"';
         EXPECT_EQ(v, c.v) << '"' << c.text << '"';  // 0 when invalid
     }
 }

@@ -99,10 +99,22 @@ TEST_F(TimeBaseTest, SyncTickWaitsForTheClockToStep) {
     EXPECT_EQ(ZeitOffs, (8u * 3600 + 1) * 1000 - 105);
 }
 
+// A clock that never steps does not hold the start: the wait gives up within a few seconds of the
+// counter, and the offset still aligns the counter with the clock's reading.
 TEST_F(TimeBaseTest, SyncTickEndsOnAStoppedClock) {
-    clock.autoAdvance = 1;  // the wall clock reading never changes
+    clock.ms = 5'000'000;
+    SetTimeOfDay(9, 30, 0, 0);  // the wall clock reading never changes
+    clock.autoAdvance = 1;      // each counter read moves the counter on by 1 ms
+    const std::uint64_t t0 = clock.ms;
     TimeBaseSyncTick();
-    SUCCEED();
+    const std::uint64_t waited = clock.ms - t0;
+    EXPECT_GE(waited, 1000u);
+    EXPECT_LE(waited, 5000u);
+    clock.autoAdvance = 0;
+    // Aligned at its last counter read; one read of the counter at most has passed since.
+    const std::int64_t late = Ms(TimeOfDayMs()) - (9 * 3600 + 30 * 60) * 1000;
+    EXPECT_GE(late, 0);
+    EXPECT_LE(late, 1);
 }
 
 TEST_F(TimeBaseTest, WaitZeroReturnsAtOnce) {

@@ -24,19 +24,19 @@ namespace {
 
 std::string ZeitMs(TDateTime t) {
     std::string s = "x";
-    AppendZeitMs(s, t);
+    AppendTimeMs(s, t);
     return s.substr(1);
 }
 
 std::string Zeit(TDateTime t) {
     std::string s = "x";
-    AppendZeit(s, t, DecodeDateTime(t));
+    AppendTime(s, t, DecodeDateTime(t));
     return s.substr(1);
 }
 
 std::string Datum(int y, int m, int d) {
     std::string s = "x";
-    AppendKurzDatum(s, y, m, d);
+    AppendShortDate(s, y, m, d);
     return s.substr(1);
 }
 
@@ -63,7 +63,7 @@ TEST(TimeText, AppendsWhatTheFormattingHelpersGive) {
     ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
     for (const TDateTime t : kZeiten) {
         EXPECT_EQ(ZeitMs(t), ZeitMsStr(t)) << t;
-        EXPECT_EQ(Zeit(t), ZeitStr(t)) << t;
+        EXPECT_EQ(Zeit(t), TimeStr(t)) << t;
     }
     // The decoding kept for the last time is that of the time asked for, whatever came before it.
     for (const TDateTime t : kZeiten) {
@@ -79,7 +79,7 @@ TEST(TimeText, AppendsWhatTheFormattingHelpersGive) {
     struct D {
         int y, m, d;
     } const daten[] = {{2023, 12, 15}, {2023, 12, 15}, {2024, 2, 30}, {2000, 0, 0}, {-5, 13, 40}, {2023, 12, 16}};
-    for (const D& d : daten) EXPECT_EQ(Datum(d.y, d.m, d.d), KurzDatumStr(d.y, d.m, d.d)) << d.y << "-" << d.m << "-" << d.d;
+    for (const D& d : daten) EXPECT_EQ(Datum(d.y, d.m, d.d), ShortDateStr(d.y, d.m, d.d)) << d.y << "-" << d.m << "-" << d.d;
     EXPECT_EQ(Datum(2023, 12, 15), "12/15/23");
 }
 
@@ -139,8 +139,8 @@ TEST(TimeText, NumbersDatesAndTimesFollowAChangeOfLocale) {
     // Grouped by commas, a four-digit year, and a time format of twelve hours that only the
     // system formats.
     EXPECT_EQ(all(), "1,234,567|  -1,234,567|12/15/2023|12:00:05 PM|12:00:05,123");
-    EXPECT_EQ(Datum(2023, 12, 15), KurzDatumStr(2023, 12, 15));
-    EXPECT_EQ(Zeit(t + 1.0 / 86400.0), ZeitStr(t + 1.0 / 86400.0));
+    EXPECT_EQ(Datum(2023, 12, 15), ShortDateStr(2023, 12, 15));
+    EXPECT_EQ(Zeit(t + 1.0 / 86400.0), TimeStr(t + 1.0 / 86400.0));
 
     ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
     EXPECT_EQ(all(), c);

@@ -1,15 +1,18 @@
+// The protocol vocabulary: every type identification by the properties its information object or
+// parameter block gives it, the names and value ranges the shipped program texts give types and
+// causes, name and value helpers, the FT1.2 checksum and time information b.
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <initializer_list>
-#include <map>
-#include <set>
 #include <string>
 
 #include "core/TimeBase.h"
+#include "core/Texts.h"
 #include "core/Vocabulary.h"
 #include "core/Records.h"
+#include "tests/fakes/Fakes.h"
 
 namespace z102::core {
 namespace {
@@ -25,7 +28,190 @@ std::string Hex(const std::uint8_t* b, int n) {
     return s;
 }
 
-// The texts the vocabulary reads, with the supported types as the text loader lists them.
+// Octets of the elements that information objects and parameter blocks are made of.
+constexpr int kAddr = 1;   // information object address
+constexpr int kSeq = 1;    // sequence number and quality of an integrated total
+constexpr int kTimeA = 5;  // time information a: minute, hour, day, month, year
+constexpr int kTimeB = 7;  // time information b: milliseconds (2 octets) and time information a
+constexpr int kRange = 2;  // first and last information object address
+
+enum class Kind {
+    SinglePoints,  // several single points with time tag b in one frame
+    Totals,        // several integrated totals under one common time tag a
+    OneObject,     // monitoring types with one object per frame
+    Read,          // a request without parameter block
+    ReadBlock,     // a request with a parameter block (which may be empty)
+    Raw,           // the program's own raw telegrams, composed octet by octet
+};
+
+// One row per supported type identification. `length` is the octets of one information object
+// (one-octet address, no signature) for the monitoring types, of the parameter block for the
+// requests, 0 otherwise; `index` is the type's position among the supported types in ascending
+// order; `time`: the type carries a time tag, `timeB`: its element is time information b.
+struct TypeRow {
+    int ti;
+    const char* id;
+    int index;
+    Kind kind;
+    int length;
+    bool time;
+    bool timeB;
+};
+
+constexpr TypeRow kTypes[] = {
+    {1, "M_SP_TA_2", 1, Kind::SinglePoints, kAddr + 1 + kTimeB, true, true},  // single point, time b
+    // Integrated totals: value of 4, 3 or 2 octets; accounting, periodically reset accounting,
+    // operational, periodically reset operational.
+    {2, "M_IT_TA_2", 2, Kind::Totals, kAddr + 4 + kSeq, true, false},
+    {3, "M_IT_TB_2", 3, Kind::Totals, kAddr + 3 + kSeq, true, false},
+    {4, "M_IT_TC_2", 4, Kind::Totals, kAddr + 2 + kSeq, true, false},
+    {5, "M_IT_TD_2", 5, Kind::Totals, kAddr + 4 + kSeq, true, false},
+    {6, "M_IT_TE_2", 6, Kind::Totals, kAddr + 3 + kSeq, true, false},
+    {7, "M_IT_TF_2", 7, Kind::Totals, kAddr + 2 + kSeq, true, false},
+    {8, "M_IT_TG_2", 8, Kind::Totals, kAddr + 4 + kSeq, true, false},
+    {9, "M_IT_TH_2", 9, Kind::Totals, kAddr + 3 + kSeq, true, false},
+    {10, "M_IT_TI_2", 10, Kind::Totals, kAddr + 2 + kSeq, true, false},
+    {11, "M_IT_TK_2", 11, Kind::Totals, kAddr + 4 + kSeq, true, false},
+    {12, "M_IT_TL_2", 12, Kind::Totals, kAddr + 3 + kSeq, true, false},
+    {13, "M_IT_TM_2", 13, Kind::Totals, kAddr + 2 + kSeq, true, false},
+    {70, "M_EI_NA_2", 14, Kind::OneObject, kAddr + 1, false, false},       // cause of initialisation
+    {71, "P_MP_NA_2", 15, Kind::OneObject, kAddr + 1 + 4, false, false},   // manufacturer, product code
+    {72, "M_TI_TA_2", 16, Kind::OneObject, kTimeB, true, true},            // current system time
+    {100, "C_RD_NA_2", 17, Kind::Read, 0, false, false},
+    {101, "C_SP_NA_2", 18, Kind::ReadBlock, 0, false, false},
+    {102, "C_SP_NB_2", 19, Kind::ReadBlock, kTimeA + kTimeA, true, false},  // a time range
+    {103, "C_TI_NA_2", 20, Kind::Read, 0, false, false},
+    // Integrated totals of the four kinds above: the oldest period, with a range of addresses, a
+    // past period (its time tag a), a past period and a range of addresses.
+    {104, "C_CI_NA_2", 21, Kind::ReadBlock, 0, false, false},
+    {105, "C_CI_NB_2", 22, Kind::ReadBlock, kRange, false, false},
+    {106, "C_CI_NC_2", 23, Kind::ReadBlock, kTimeA, true, false},
+    {107, "C_CI_ND_2", 24, Kind::ReadBlock, kRange + kTimeA, true, false},
+    {108, "C_CI_NE_2", 25, Kind::ReadBlock, 0, false, false},
+    {109, "C_CI_NF_2", 26, Kind::ReadBlock, kRange, false, false},
+    {110, "C_CI_NG_2", 27, Kind::ReadBlock, kTimeA, true, false},
+    {111, "C_CI_NH_2", 28, Kind::ReadBlock, kRange + kTimeA, true, false},
+    {112, "C_CI_NI_2", 29, Kind::ReadBlock, 0, false, false},
+    {113, "C_CI_NK_2", 30, Kind::ReadBlock, kRange, false, false},
+    {114, "C_CI_NL_2", 31, Kind::ReadBlock, kTimeA, true, false},
+    {115, "C_CI_NM_2", 32, Kind::ReadBlock, kRange + kTimeA, true, false},
+    {116, "C_CI_NN_2", 33, Kind::ReadBlock, 0, false, false},
+    {117, "C_CI_NO_2", 34, Kind::ReadBlock, kRange, false, false},
+    {118, "C_CI_NP_2", 35, Kind::ReadBlock, kTimeA, true, false},
+    {119, "C_CI_NQ_2", 36, Kind::ReadBlock, kRange + kTimeA, true, false},
+    // The four kinds over a range of addresses and a time range.
+    {120, "C_CI_NR_2", 37, Kind::ReadBlock, kRange + kTimeA + kTimeA, true, false},
+    {121, "C_CI_NS_2", 38, Kind::ReadBlock, kRange + kTimeA + kTimeA, true, false},
+    {122, "C_CI_NT_2", 39, Kind::ReadBlock, kRange + kTimeA + kTimeA, true, false},
+    {123, "C_CI_NU_2", 40, Kind::ReadBlock, kRange + kTimeA + kTimeA, true, false},
+    {128, "PRIV", 41, Kind::Raw, 0, false, false},
+    {129, "PRIV", 42, Kind::Raw, 0, false, false},
+    {130, "PRIV", 43, Kind::Raw, 0, false, false},
+    {131, "PRIV", 44, Kind::Raw, 0, false, false},
+};
+constexpr int kSupportedTypes = 44;
+static_assert(std::size(kTypes) == kSupportedTypes);
+
+const TypeRow* FindType(int t) {
+    for (const auto& r : kTypes)
+        if (r.ti == t) return &r;
+    return nullptr;
+}
+
+// The property word a row stands for: bit 15 supported, bit 14 several objects per frame, bit 10
+// request with a parameter block, bits 0-7 the length.
+std::uint16_t PropertyWord(const TypeRow& r) {
+    const bool several = r.kind == Kind::SinglePoints || r.kind == Kind::Totals;
+    return static_cast<std::uint16_t>((1u << 15) | (several ? 1u << 14 : 0u) | (r.kind == Kind::ReadBlock ? 1u << 10 : 0u) |
+                                      static_cast<unsigned>(r.length));
+}
+
+// Causes of transmission with their short names; every other cause is not one of the protocol's.
+constexpr struct {
+    int cot;
+    const char* name;
+} kCauses[] = {
+    {3, "spont"},    {4, "init"},     {5, "req"},      {6, "act"},     {7, "actcon"},
+    {8, "deact"},    {9, "deactcon"}, {10, "actterm"}, {13, "norec"},  {14, "notype"},
+    {15, "norecnr"}, {16, "noaddr"},  {17, "noobj"},   {18, "noper"},
+};
+
+// The program texts as shipped, in German (0) and English (1), loaded as at program start.
+class ShippedVocabulary : public ::testing::TestWithParam<int> {
+protected:
+    fakes::FakeServices services;
+    void SetUp() override {
+        Z2DatInit();
+        AllgVar.ProgDir = std::string(Z102_TEXTS_DIR) + "/";
+        ASSERT_TRUE(TxtLaden(GetParam()));
+    }
+    void TearDown() override { Z2DatInit(); }
+};
+
+TEST_P(ShippedVocabulary, EveryTypeByItsProperties) {
+    ASSERT_EQ(AllgVar.maxpicktyp, kSupportedTypes);
+    for (int t = -1; t <= 255; ++t) {
+        SCOPED_TRACE("type " + std::to_string(t));
+        const TypeRow* r = FindType(t);
+        if (t >= 0 && t < static_cast<int>(TypInfoTab.size())) {
+            EXPECT_EQ(TypInfoTab[static_cast<std::size_t>(t)], r ? PropertyWord(*r) : 0);
+        }
+        EXPECT_EQ(TypIndex(t), r ? r->index : 0);
+        EXPECT_EQ(TypBekannt(t), r && r->kind != Kind::Raw);  // the raw kinds are no protocol type
+        EXPECT_EQ(IstZaehlTyp(t), r && r->kind == Kind::Totals);
+        EXPECT_EQ(TypMitZeit(t), r && r->time);
+        EXPECT_EQ(TypZeitB(t), r && r->timeB);
+    }
+    for (const auto& r : kTypes) EXPECT_EQ(TypAusIndex(r.index), r.ti) << r.index;
+    EXPECT_EQ(TypAusIndex(0), 0);
+    EXPECT_EQ(TypAusIndex(kSupportedTypes + 1), 0);
+}
+
+TEST_P(ShippedVocabulary, TypesAreNamedByTheirIdentifiers) {
+    for (const auto& r : kTypes) {
+        SCOPED_TRACE(r.ti);
+        EXPECT_EQ(TypText(r.ti, 0), r.id);
+        EXPECT_FALSE(TypText(r.ti, 3).empty());
+        if (r.ti < 128) {
+            EXPECT_EQ(TypNameIdx(r.index), " " + std::to_string(r.ti) + "=" + TypText(r.ti, 3));
+        }
+    }
+    EXPECT_EQ(TypText(255, 0), "PRIV");  // every type from 128 on
+}
+
+// The value of an integrated total is two's complement in the octets its object holds besides the
+// address and the sequence octet; the value format of its type allows exactly that range.
+TEST_P(ShippedVocabulary, TotalsValueRangeFollowsTheValueWidth) {
+    for (const auto& r : kTypes) {
+        if (r.kind != Kind::Totals) continue;
+        SCOPED_TRACE(r.ti);
+        const int bits = 8 * (r.length - kAddr - kSeq);
+        std::int32_t min = 0;
+        std::int32_t max = 0;
+        EXPECT_EQ(WertFormat(r.index, min, max), 1);  // decimal
+        EXPECT_EQ(min, static_cast<std::int32_t>(-(std::int64_t{1} << (bits - 1))));
+        EXPECT_EQ(max, static_cast<std::int32_t>((std::int64_t{1} << (bits - 1)) - 1));
+    }
+}
+
+TEST_P(ShippedVocabulary, CausesByNumber) {
+    for (int c = 0; c <= 63; ++c) {
+        SCOPED_TRACE("cause " + std::to_string(c));
+        const char* name = nullptr;
+        for (const auto& k : kCauses)
+            if (k.cot == c) name = k.name;
+        EXPECT_EQ(UrsErlaubt(0, c), name != nullptr);  // the general table holds the protocol's causes
+        if (name) {
+            EXPECT_EQ(UrsText(c, 0), name);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ShippedVocabulary, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& p) { return p.param == 0 ? "German" : "English"; });
+
+// Made-up texts that show what the vocabulary reads from them, with the supported types listed in
+// ascending order as the text loader lists them.
 class VocabularyTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -54,72 +240,12 @@ protected:
         t[936 + 6] = "3 0 255";
         t[936 + 7] = "1 -100 100";
         t[936 + 9] = "1 abc";
-        for (int ty = 0; ty < static_cast<int>(TypInfoTab.size()); ++ty) {
-            if (TypInfoTab[static_cast<std::size_t>(ty)] & kTypSupported) AllgVar.TypStr += static_cast<char>(ty);
-        }
+        for (const auto& r : kTypes) AllgVar.TypStr += static_cast<char>(r.ti);
         AllgVar.maxpicktyp = static_cast<int>(AllgVar.TypStr.size());
         AllgVar.khex = U'$';
     }
     void TearDown() override { Z2DatInit(); }
 };
-
-TEST(TypInfoTabTest, PropertyWordsOfEveryType) {
-    std::map<int, std::uint16_t> expected;
-    auto set = [&](std::initializer_list<int> types, std::uint16_t w) {
-        for (int t : types) expected[t] = w;
-    };
-    set({1}, 0xC009);
-    set({2, 5, 8, 11}, 0xC006);
-    set({3, 6, 9, 12}, 0xC005);
-    set({4, 7, 10, 13}, 0xC004);
-    set({70}, 0x8002);
-    set({71}, 0x8006);
-    set({72}, 0x8007);
-    set({100, 103}, 0x8000);
-    set({101, 104, 108, 112, 116}, 0x8400);
-    set({102}, 0x840A);
-    set({105, 109, 113, 117}, 0x8402);
-    set({106, 110, 114, 118}, 0x8405);
-    set({107, 111, 115, 119}, 0x8407);
-    set({120, 121, 122, 123}, 0x840C);
-    set({128, 129, 130, 131}, 0x8000);
-    ASSERT_EQ(expected.size(), 44u);
-    for (int t = 0; t < 132; ++t) {
-        const auto it = expected.find(t);
-        EXPECT_EQ(TypInfoTab[static_cast<std::size_t>(t)], it == expected.end() ? 0 : it->second) << "type " << t;
-    }
-}
-
-TEST(TypePredicatesTest, AgainstTheirTypeLists) {
-    const std::set<int> withTime = {1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  72,
-                                    102, 106, 107, 110, 111, 114, 115, 118, 119, 120, 121, 122, 123};
-    for (int t = 0; t <= 255; ++t) {
-        EXPECT_EQ(TypMitZeit(t), withTime.count(t) == 1) << t;
-        EXPECT_EQ(IstZaehlTyp(t), t >= 2 && t <= 13) << t;
-        EXPECT_EQ(TypZeitB(t), t == 1 || t == 72) << t;
-    }
-    EXPECT_TRUE(TypBekannt(1));
-    EXPECT_TRUE(TypBekannt(123));
-    EXPECT_FALSE(TypBekannt(14));
-    EXPECT_FALSE(TypBekannt(128));  // supported, but one of the program's own raw kinds
-    EXPECT_FALSE(TypBekannt(-1));
-    EXPECT_FALSE(TypBekannt(200));
-}
-
-TEST_F(VocabularyTest, TypeIndex) {
-    EXPECT_EQ(TypIndex(104), 21);
-    EXPECT_EQ(TypIndex(1), 1);
-    EXPECT_EQ(TypIndex(70), 14);
-    EXPECT_EQ(TypIndex(100), 17);
-    EXPECT_EQ(TypIndex(128), 41);
-    EXPECT_EQ(TypIndex(131), 44);
-    EXPECT_EQ(TypIndex(14), 0);
-    EXPECT_EQ(TypIndex(0), 0);
-    EXPECT_EQ(TypAusIndex(0), 0);
-    EXPECT_EQ(TypAusIndex(45), 0);
-    EXPECT_EQ(TypAusIndex(21), 104);
-    EXPECT_EQ(TypAusIndex(44), 131);
-}
 
 TEST_F(VocabularyTest, NamesSplitAtTheFirstPairOfBlanks) {
     EXPECT_EQ(TxtTeil(71, 3), "Integrated totals with time tag");

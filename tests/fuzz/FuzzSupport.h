@@ -210,7 +210,7 @@ __attribute__((no_sanitize("coverage"))) inline void Reset() {
     core::IoRes = b.ioRes;
     core::SeTeTab = b.seTeTab;
     core::SeLiTab = b.seLiTab;
-    for (auto& z : core::SeTeZeilen) z.clear();
+    for (auto& z : core::SeTeFrameLines) z.clear();
 }
 
 // Installs the fakes, reads the texts and takes the baseline of the globals before the first

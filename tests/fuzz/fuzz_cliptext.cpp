@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     stored.letzte = letzte;
     for (int i = 0; i < kRows; i += 1 + cutLen) stored.el[i].aktiv = 1;
     core::Setup.options[core::kOptTotalsReload] = sel >> 7;
-    core::SeLiFortschrittSchritt(work, stored);
+    core::SeLiProgressStep(work, stored);
     if (work.curRow < 1 || work.curRow > kRows) Fail("the current row left the list");
     return 0;
 }

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     int asked = 0;
-    const core::CmdLine cmd = core::CmdLineLesen(args, [&](const std::string&) {
+    const core::CmdLine cmd = core::ParseCmdLine(args, [&](const std::string&) {
         const bool ok = (usable & 1U) != 0;
         usable = (usable >> 1) | (ok ? 0x80U : 0U);
         ++asked;

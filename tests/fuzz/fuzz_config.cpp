@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const std::string folder = core::DataDirectoryAusText(bytes);
+    const std::string folder = core::DataDirectoryFromText(bytes);
     if (folder.find_first_of("\r\n") != std::string::npos || !core::IsValidUtf8(folder)) {
         std::fprintf(stderr, "data folder of more than one line, or not UTF-8\n");
         std::abort();

@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         core::T_SeTe& t = core::SeTeTab.t[kK - 1];
         t.k.el.typ = 133;
         t.datei.set("frames.txt");
-        core::TelDateiAusText(kK, bytes);
-        const auto& lines = core::SeTeZeilen[kK - 1];
+        core::TelFileFromText(kK, bytes);
+        const auto& lines = core::SeTeFrameLines[kK - 1];
         // A list holds no empty line and no line longer than a frame may be; no list clears the name.
         bool sound = lines.empty() ? t.datei.size() == 0 && t.k.anzahl == 1
                                    : t.k.anzahl == static_cast<std::int32_t>(lines.size());

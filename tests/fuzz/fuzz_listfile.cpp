@@ -69,10 +69,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         for (std::uint8_t sel = 0; sel < std::size(kSeparators); ++sel) {
             core::AllgVar.tz = kSeparators[sel];
             const std::string sep = core::Utf8FromCode(kSeparators[sel]);
-            std::string withExport = core::SeLiDateiText(l) + "junk\r\n";
+            std::string withExport = core::SeLiFileText(l) + "junk\r\n";
             for (char c : exportLine) withExport += c == ';' ? sep : std::string(1, c);
             withExport += "\r\n";
-            fuzz::WriteSeed("list-" + std::to_string(sel), std::string(1, static_cast<char>(sel)) + core::SeLiDateiBytes(l));
+            fuzz::WriteSeed("list-" + std::to_string(sel), std::string(1, static_cast<char>(sel)) + core::SeLiFileBytes(l));
             fuzz::WriteSeed("list-export-" + std::to_string(sel), std::string(1, static_cast<char>(sel)) + withExport);
         }
         core::AllgVar.tz = U';';
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return l;
     }();
     core::T_SeLi l = before;
-    const core::SendFileResult r = core::SeLiLadenDatei(file, l, kN);
+    const core::SendFileResult r = core::SeLiLoadFile(file, l, kN);
     if (!r.ok && r.message.empty()) Fail("a failure without a message");
     if (!r.ok) {
         if (!Same(l, before)) Fail("a file not taken changed the list");
@@ -122,9 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Saved and loaded again: the same list, every line read.
     const std::string saved = fuzz::TempDir() / "saved.txt";
-    const core::SendFileResult w = core::SeLiSpeichernDatei(saved, l);
+    const core::SendFileResult w = core::SeLiSaveFile(saved, l);
     if (!w.ok) Fail("the list could not be saved");
-    const std::string bytes = core::SeLiDateiBytes(l);
+    const std::string bytes = core::SeLiFileBytes(l);
     const core::FileBytes back = core::ReadSendFile(saved);
     if (!back.Ok() || back.bytes != bytes) Fail("the saved file differs from the list's text");
     // A name holding the separator (the default name "List 7" with a blank as the separator) is
@@ -138,6 +138,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (l.k.zeit1.zeit == 1.0 && again.k.zeit1.zeit == 0.0) again.k.zeit1.zeit = 1.0;
     if (l.k.zeit2.zeit == 1.0 && again.k.zeit2.zeit == 0.0) again.k.zeit2.zeit = 1.0;
     if (!Same(again, l)) Fail("a saved list reads back different");
-    if (core::SeLiDateiText(again) != core::SeLiDateiText(l)) Fail("a saved list writes a different file");
+    if (core::SeLiFileText(again) != core::SeLiFileText(l)) Fail("a saved list writes a different file");
     return 0;
 }

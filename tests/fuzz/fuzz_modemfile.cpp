@@ -26,7 +26,7 @@ namespace {
 }
 
 void Take(const core::T_Modem& m, std::string_view from) {
-    if (core::ModemDateiBild(m) != from) Fail("saved bytes differ");
+    if (core::ModemFileImage(m) != from) Fail("saved bytes differ");
     for (const core::T_AtStr* line : {&m.at[0], &m.at[1], &m.at[2], &m.at[3], &m.brk, &m.connect}) {
         const std::string s = line->bytes();
         if (s.size() > core::T_AtStr::capacity) Fail("command line too long");
@@ -42,7 +42,7 @@ void Take(const core::T_Modem& m, std::string_view from) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::Init();
-    if (fuzz::SeedsWanted()) fuzz::WriteSeed("default.mdm", core::ModemDateiBild(core::DefaultModem()));
+    if (fuzz::SeedsWanted()) fuzz::WriteSeed("default.mdm", core::ModemFileImage(core::DefaultModem()));
     return 0;
 }
 
@@ -50,10 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Reset();
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     core::T_Modem m = core::DefaultModem();
-    if (core::ModemAusBild(bytes, m)) Take(m, bytes);
+    if (core::ModemFromImage(bytes, m)) Take(m, bytes);
     if (size == sizeof(core::T_Modem)) return 0;
     std::string padded(bytes.substr(0, sizeof(core::T_Modem)));
     padded.resize(sizeof(core::T_Modem), '\0');
-    if (core::ModemAusBild(padded, m)) Take(m, padded);
+    if (core::ModemFromImage(padded, m)) Take(m, padded);
     return 0;
 }

@@ -20,7 +20,7 @@ using namespace z102;
 
 namespace {
 
-constexpr int kRohMax = static_cast<int>(sizeof(core::T_SeTe{}.roh));
+constexpr int kRawMax = static_cast<int>(sizeof(core::T_SeTe{}.roh));
 
 [[noreturn]] void Fail(const char* what, int count) {
     std::fprintf(stderr, "%s (raw count %d)\n", what, count);
@@ -29,13 +29,13 @@ constexpr int kRohMax = static_cast<int>(sizeof(core::T_SeTe{}.roh));
 
 // The memo lines written for t read back as the same bytes.
 void RoundTrip(const core::T_SeTe& t) {
-    const auto lines = link::RohZeilen(t);
-    if (lines.size() > static_cast<std::size_t>((kRohMax + link::kRohProZeile - 1) / link::kRohProZeile))
+    const auto lines = link::RawLines(t);
+    if (lines.size() > static_cast<std::size_t>((kRawMax + link::kRawBytesPerLine - 1) / link::kRawBytesPerLine))
         Fail("too many memo lines", t.rohanz);
     std::string text;
     for (const auto& l : lines) text += l + "\r\n";
     core::T_SeTe back{};
-    back.k.el.typ = link::kRohRahmen;
+    back.k.el.typ = link::kRawKindFrame;
     link::MemoToRaw(std::string_view(text), back);
     if (back.rohanz != t.rohanz || std::memcmp(back.roh, t.roh, static_cast<std::size_t>(t.rohanz)) != 0)
         Fail("memo lines do not read back as the raw bytes", t.rohanz);
@@ -51,11 +51,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Reset();
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    for (int typ = link::kRohAsdu; typ <= link::kRohText; ++typ) {
+    for (int typ = link::kRawKindAsdu; typ <= link::kRawKindText; ++typ) {
         core::T_SeTe t{};
         t.k.el.typ = static_cast<std::uint8_t>(typ);
         link::MemoToRaw(text, t);
-        if (t.rohanz < 0 || t.rohanz > kRohMax) Fail("raw count out of the field", t.rohanz);
+        if (t.rohanz < 0 || t.rohanz > kRawMax) Fail("raw count out of the field", t.rohanz);
         RoundTrip(t);
     }
 
@@ -66,10 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     record.k.el.typ = static_cast<std::uint8_t>(record.k.el.typ % 128);
     for (const int lalg : {0, 1, 2}) {
         core::ParAlg.lalg = lalg;
-        for (int kind = link::kRohAsdu; kind <= link::kRohRahmen; ++kind) {
+        for (int kind = link::kRawKindAsdu; kind <= link::kRawKindFrame; ++kind) {
             core::T_SeTe t = record;
             const auto lines = link::RawToMemo(t, core::TypIndex(kind) - 1, 0);
-            if (t.rohanz < 0 || t.rohanz > kRohMax) Fail("converted raw count out of the field", t.rohanz);
+            if (t.rohanz < 0 || t.rohanz > kRawMax) Fail("converted raw count out of the field", t.rohanz);
             RoundTrip(t);
         }
     }

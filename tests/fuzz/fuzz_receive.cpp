@@ -19,7 +19,9 @@
 #include "link/EngineHooks.h"
 #include "link/Receive.h"
 #include "link/ReceivedFrame.h"
+#include "link/RecordSink.h"
 #include "log/BlockFile.h"
+#include "log/LogSink.h"
 #include "log/LogStore.h"
 #include "log/ScrRing.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -72,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     log::ScrRingClear();
     log::LogAssign(log::LogVar, "/fuzz/rx.lg1");
     log::LogCreate(log::LogVar);
+    link::SetRecordSink(&log::TheLogSink());
     core::ComAlleInit();
     link::ResetReceiver(ch);
 
@@ -110,5 +113,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     log::LogAssign(log::LogVar, std::string());
     link::Hooks() = link::EngineHooks{};
+    link::SetRecordSink(nullptr);
     return 0;
 }

@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         for (int i = 0; i < 264; ++i) t.roh[i] = static_cast<std::uint8_t>(i);
         for (std::uint8_t sel = 0; sel < std::size(kSeparators); ++sel) {
             core::AllgVar.tz = kSeparators[sel];
-            fuzz::WriteSeed("telegram-" + std::to_string(sel), std::string(1, static_cast<char>(sel)) + core::SeTeDateiBytes(t));
+            fuzz::WriteSeed("telegram-" + std::to_string(sel), std::string(1, static_cast<char>(sel)) + core::SeTeFileBytes(t));
         }
         core::AllgVar.tz = U';';
     }
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const core::T_SeTe before = core::SeTeTab.t[kK - 1];
     core::T_SeTe t = before;
-    const core::SendFileResult r = core::SeTeLadenDatei(file, t);
+    const core::SendFileResult r = core::SeTeLoadFile(file, t);
     if (r.ok != r.message.empty()) Fail("success and message disagree");
     if (!r.ok) {
         if (!Same(t, before)) Fail("a file not taken changed the telegram");
@@ -106,13 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Written back, the file holds the telegram's text and reads back to the same telegram.
     const std::string saved = fuzz::TempDir() / "saved.txt";
-    const core::SendFileResult w = core::SeTeSpeichernDatei(saved, t);
+    const core::SendFileResult w = core::SeTeSaveFile(saved, t);
     if (!w.ok) Fail("the telegram could not be saved");
-    const std::string bytes = core::SeTeDateiBytes(t);
+    const std::string bytes = core::SeTeFileBytes(t);
     const core::FileBytes back = core::ReadSendFile(saved);
     if (!back.Ok() || back.bytes != bytes) Fail("the saved file differs from the telegram's text");
     core::T_SeTe again = before;
-    const core::SeTeLoad l = core::SeTeAusBytes(bytes, again);
+    const core::SeTeLoad l = core::SeTeFromBytes(bytes, again);
     if (l != core::SeTeLoad::Loaded) Fail("a saved telegram is not taken again");
     if (!Same(again, t)) Fail("a saved telegram reads back different");
     return 0;

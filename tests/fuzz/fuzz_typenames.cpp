@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t choice = in.U8();
     core::AllgVar.tz = kSeparators[choice % 4];
     const std::string_view bytes = size > 0 ? std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1) : std::string_view();
-    core::NameTabAusText(bytes);
+    core::TypeNamesFromText(bytes);
     const std::string sep = core::Utf8FromCode(core::AllgVar.tz);
     for (const std::string& name : core::NameTab) {
         if (name.find(sep) != std::string::npos) {

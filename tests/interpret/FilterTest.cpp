@@ -28,10 +28,10 @@ protected:
         core::ComAlleInit();
         ASSERT_EQ(AllgVar.OaI, kOaI);
         core::Setup.showLinkLayer = 1;
-        FltSetErsteNr(1);
+        FltSetFirstNr(1);
     }
     void TearDown() override {
-        FltSetErsteNr(1);
+        FltSetFirstNr(1);
         core::Z2DatInit();
     }
 
@@ -116,7 +116,7 @@ TEST_F(FilterTest, FieldValuesOfOneRecord) {
     te.ca = 0x0102;
     te.b[kOaI - 1] = 77;
     te.b[kOaI] = 0xA5;
-    FltSetErsteNr(1000);
+    FltSetFirstNr(1000);
     const struct {
         int code;
         std::int32_t value;
@@ -133,15 +133,15 @@ TEST_F(FilterTest, FieldValuesOfOneRecord) {
 TEST_F(FilterTest, RunningNumberIsRelativeToTheFirstRecordModulo32Bits) {
     T_Telegramm te = Tele(core::kTaVariable, 50, 17);
     te.nr = 7;
-    EXPECT_EQ(FltErsteNr(), 1);
+    EXPECT_EQ(FltFirstNr(), 1);
     EXPECT_EQ(FltFieldValue(5, te), 7);   // a new log starts at 1: numbers are their own
-    FltSetErsteNr(-16);                   // $FFFFFFF0: the counter wrapped since
+    FltSetFirstNr(-16);                   // $FFFFFFF0: the counter wrapped since
     te.nr = 5;
     EXPECT_EQ(FltFieldValue(5, te), 22);
-    FltSetErsteNr(-1);                    // far apart: $7FFFFFFF - $FFFFFFFF + 1 = $80000001
+    FltSetFirstNr(-1);                    // far apart: $7FFFFFFF - $FFFFFFFF + 1 = $80000001
     te.nr = 0x7FFFFFFF;
     EXPECT_EQ(FltFieldValue(5, te), static_cast<std::int32_t>(0x80000001u));
-    FltSetErsteNr(101);
+    FltSetFirstNr(101);
     te.nr = 110;
     const T_FltDef f = Filter({{5, 1, 10, 2, 20}});
     EXPECT_TRUE(FltMatch(f, te));

@@ -47,7 +47,7 @@ struct GoldenCase {
 };
 
 TEST_F(TeleGoldenOutputTest, WholeRecords) {
-    const std::string datum = core::KurzDatumStr(2023, 12, 15);
+    const std::string datum = core::ShortDateStr(2023, 12, 15);
     // "Control  :  User data  LA=1$08  RES=0 PRM=0 ACD=0 DFC=0"
     const std::string steuer08 = Label(406) + T(54) + T(65) + "1$08  " + T(384) + "0" + T(385) + "0" + T(388) + "0" + T(389) + "0";
     // "Control  :  User data, confirm expected  LA=1$73  RES=0 PRM=1 FCB=1 FCV=1"

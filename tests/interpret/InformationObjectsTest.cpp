@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Channel.h"
+#include "core/IntegratedTotals.h"
 #include "core/TimeBase.h"
 #include "core/Records.h"
 #include "interpret/TelegramOutput.h"
@@ -19,6 +20,9 @@ namespace {
 using namespace testing_support;
 using core::AllgVar;
 using core::ParAlg;
+using core::TeleSigCalc;
+using core::TeleSigCheck;
+using core::TeleSigSet;
 
 std::string Hex(const std::uint8_t* b, int n) {
     std::string s;
@@ -307,11 +311,11 @@ TEST_F(TeleObjekteTest, TimeTagsAsDateAndTime) {
 }
 
 TEST_F(TeleObjekteTest, ShortDateAndTimeFollowTheLocale) {
-    EXPECT_EQ(core::KurzDatumStr(2023, 2, 30), "02/30/23");
-    EXPECT_EQ(core::KurzDatumStr(2127, 12, 31), "12/31/27");
-    EXPECT_FALSE(core::KurzDatumStr(2023, 0, 0).empty());
-    EXPECT_FALSE(core::KurzDatumStr(2023, 99, -4).empty());
-    EXPECT_EQ(core::ZeitStr(core::EncodeDateTime(2024, 1, 2, 13, 4, 5, 678)), "13:04:05");
+    EXPECT_EQ(core::ShortDateStr(2023, 2, 30), "02/30/23");
+    EXPECT_EQ(core::ShortDateStr(2127, 12, 31), "12/31/27");
+    EXPECT_FALSE(core::ShortDateStr(2023, 0, 0).empty());
+    EXPECT_FALSE(core::ShortDateStr(2023, 99, -4).empty());
+    EXPECT_EQ(core::TimeStr(core::EncodeDateTime(2024, 1, 2, 13, 4, 5, 678)), "13:04:05");
 }
 
 struct ElementFall {

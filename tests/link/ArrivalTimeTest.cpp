@@ -59,7 +59,7 @@ protected:
 TEST_P(ArrivalTimeTest, EachUnitCarriesTheTimeItsLastOctetWasRead) {
     const ArrivalCase& c = GetParam();
     At(0);
-    if (c.modemText) ch().se.lks = link::kLksFirstModemState;
+    if (c.modemText) core::SetLks(ch(), link::kLksFirstModemState);
     std::uint64_t last = 0;
     for (const Chunk& k : c.chunks) {
         At(k.takenAt);

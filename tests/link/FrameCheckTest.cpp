@@ -3,17 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "core/Vocabulary.h"
 #include "core/Records.h"
-#include "interpret/TelegramOutput.h"
 #include "link/FrameCheck.h"
-#include "link/Ft12.h"
 #include "tests/link/LinkTestSupport.h"
 
 namespace z102::testing {
@@ -26,42 +22,47 @@ Bytes Asdu(std::uint8_t c, std::uint8_t ti, std::uint8_t vsq, std::uint8_t cot) 
 // A request for integrated totals of a period (TI 100, no parameter block): send/confirm, FCV set.
 Bytes Request100(std::uint8_t cot = 5, std::uint8_t vsq = 1) { return Variable(Asdu(0x53, 100, vsq, cot)); }
 
-// Integrated totals (TI 2) as a user-data response: n objects of address, 4 value octets, sequence
-// octet and (with signatures on) a signature octet, then time tag a; signatures set right.
-Bytes Totals(int n, bool signatures, std::uint8_t c = 0x08) {
+// Integrated totals (TI 2) as a user-data response without signature octets: n objects of
+// address, 4 value octets and sequence octet, then time tag a.
+Bytes Totals(int n, std::uint8_t c = 0x08) {
     Bytes d = Asdu(c, 2, static_cast<std::uint8_t>(n), 3);
     for (int k = 0; k < n; ++k) {
         const Bytes obj = {static_cast<std::uint8_t>(k + 1), 0x10, 0x27, 0x00, 0x00, static_cast<std::uint8_t>(k)};
         d.insert(d.end(), obj.begin(), obj.end());
-        if (signatures) d.push_back(0);
     }
     const Bytes time = {0x1E, 0x0E, 0x0F, 0x0C, 0x1A};
     d.insert(d.end(), time.begin(), time.end());
-    Bytes f = Variable(d);
-    if (!signatures) return f;
-    core::T_Telegramm te;
-    std::memset(static_cast<void*>(&te), 0, sizeof te);
-    te.ta = core::kTaVariable;
-    te.lg = static_cast<std::int16_t>(f.size());
-    std::memcpy(te.b, f.data(), f.size());
-    link::TelKopfLesen(te);
-    interpret::TeleSigSet(te);
-    te.b[f.size() - 2] = core::Ft12Summe(te.b, te.lg);
-    return Bytes(te.b, te.b + f.size());
+    return Variable(d);
 }
+
+// Three integrated totals (TI 2, cause 3) with signatures on, octet by octet: C 08, A 01, TI 02,
+// VSQ 03, COT 03, CA 01 00, RADR 00; object k = 1..3: IOA k, value 10 27 00 00, sequence k - 1,
+// signature; time tag a 1E 0E 0F 0C 1A; checksum; 16.
+// The signature of object k is the sum modulo 256 of TI, both CA octets, RADR, the octets of the
+// object before its signature and the five octets of time tag a (VSQ and COT are left out):
+//   TI + CA + RADR = 02 + 01 + 00 + 00 = 3
+//   time tag a     = 1E + 0E + 0F + 0C + 1A = 30 + 14 + 15 + 12 + 26 = 97
+//   object k       = k + 10 + 27 + 00 + 00 + (k - 1) = 2k + 54
+//   k = 1: 3 + 56 + 97 = 156 = 9C;  k = 2: 3 + 58 + 97 = 158 = 9E;  k = 3: 3 + 60 + 97 = 160 = A0
+// L = 8 header octets + 3 x 7 + 5 = 34 = 22h. Checksum, C to the last time octet:
+//   08 + 01 + 02 + 03 + 03 + 01 + 00 + 00 = 18; objects (56 + 156) + (58 + 158) + (60 + 160) = 648;
+//   time tag 97; 18 + 648 + 97 = 763 = 2 x 256 + 251 -> FB
+constexpr const char* kTotalsSigned =
+    "68 22 22 68 08 01 02 03 03 01 00 00 "
+    "01 10 27 00 00 00 9C 02 10 27 00 00 01 9E 03 10 27 00 00 02 A0 "
+    "1E 0E 0F 0C 1A FB 16";
+// The same with the first signature one too high (9D) and the checksum one higher with it (FC).
+constexpr const char* kTotalsFirstSignatureWrong =
+    "68 22 22 68 08 01 02 03 03 01 00 00 "
+    "01 10 27 00 00 00 9D 02 10 27 00 00 01 9E 03 10 27 00 00 02 A0 "
+    "1E 0E 0F 0C 1A FC 16";
 
 Bytes With(Bytes f, std::size_t i, std::uint8_t v) {
     f.at(i) = v;
     return f;
 }
-// The frame with its checksum made right again after a change.
-Bytes Summed(Bytes f) {
-    f[f.size() - 2] = core::Ft12Summe(f.data(), static_cast<int>(f.size()));
-    return f;
-}
 
-// Frames are built when the test runs: the signatures depend on the frame positions that the
-// channel initialisation derives.
+// Each case's frame, made when its test runs.
 using Make = std::function<Bytes()>;
 Make H(const char* hex) {
     return [hex] { return FromHex(hex); };
@@ -78,7 +79,6 @@ struct CheckCase {
 
 std::vector<CheckCase> CheckCases() {
     const auto good100 = [] { return Request100(); };
-    const auto totals = [] { return Totals(3, true); };
     return {
         // frame format
         {"FixedFrameGood", 0, 3, H("10 49 01 4A 16"), false, 40},
@@ -124,11 +124,11 @@ std::vector<CheckCase> CheckCases() {
              return Variable(d);
          }, false, 26},
         {"CauseNotAllowedForTheType", 0, 3, [] { return Request100(3); }, false, 27},
-        {"ThreeTotalsWithSignatures", 0, 3, totals, false, 40},
+        {"ThreeTotalsWithSignatures", 0, 3, H(kTotalsSigned), false, 40},
         {"TotalsWithoutObjects", 0, 3, [] { return Variable(Asdu(0x08, 2, 0, 3)); }, false, 25},
-        {"SignatureWrong", 0, 3, [=] { const Bytes f = totals(); return Summed(With(f, 18, static_cast<std::uint8_t>(f[18] + 1))); }, false, 28},
-        {"TotalsWithoutTheirSignatureOctets", 0, 3, [] { return Totals(3, false); }, false, 26},
-        {"TotalsAreNotCheckedOnAFunction3Channel", 3, 3, [] { return Totals(3, false); }, false, 40},
+        {"SignatureWrong", 0, 3, H(kTotalsFirstSignatureWrong), false, 28},
+        {"TotalsWithoutTheirSignatureOctets", 0, 3, [] { return Totals(3); }, false, 26},
+        {"TotalsAreNotCheckedOnAFunction3Channel", 3, 3, [] { return Totals(3); }, false, 40},
     };
 }
 

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "core/TimeBase.h"
-#include "interpret/TelegramOutput.h"
 #include "tests/link/TxTestSupport.h"
 
 namespace z102::testing {
@@ -45,37 +44,68 @@ TEST_P(FixedFrameTest, BuildsFrameOfKind) {
 
 void Class1(core::T_ComVar& c) { c.se.class1 = true; }
 void Abf1(core::T_ComVar& c) { c.se.abf1[0] = true; }
-void Lt0(core::T_ComVar& c) { c.se.lt[0] = true; }
+void Lt0(core::T_ComVar& c) { c.se.lt[link::kLtNack] = true; }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FixedFrameTest,
     ::testing::Values(
-        FixedCase{"RequestStatus", link::kFktPollingMaster, 1, 1, 0, link::kKurzStatusAnf, "10 49 01 4A 16"},
-        FixedCase{"Reset", link::kFktPollingMaster, 1, 1, 0, link::kKurzReset, "10 40 01 41 16"},
-        FixedCase{"Class2FirstPoll", link::kFktPollingMaster, 1, 1, 0, link::kKurzKlasseAnf, "10 7B 01 7C 16"},
-        FixedCase{"Class1AfterAcd", link::kFktPollingMaster, 1, 1, 0, link::kKurzKlasseAnf, "10 7A 01 7B 16", Abf1},
-        FixedCase{"TestFunction", link::kFktPollingMaster, 1, 1, 0, link::kKurzTest, "10 72 01 73 16"},
-        FixedCase{"StatusOfLink", link::kFktSecondary, 1, 1, 0, link::kKurzStatus, "10 0B 01 0C 16"},
-        FixedCase{"StatusOfLinkAcd", link::kFktSecondary, 1, 1, 0, link::kKurzStatus, "10 2B 01 2C 16", Class1},
-        FixedCase{"Ack", link::kFktSecondary, 1, 1, 0, link::kKurzQuittung, "10 00 01 01 16"},
-        FixedCase{"AckAcd", link::kFktSecondary, 1, 1, 0, link::kKurzQuittung, "10 20 01 21 16", Class1},
-        FixedCase{"AckKind0", link::kFktSecondary, 1, 1, 3, link::kKurzAck, "10 00 01 01 16"},
-        FixedCase{"Nack", link::kFktSecondary, 1, 1, 0, link::kKurzNack, "10 01 01 02 16"},
-        FixedCase{"AckAsNackByLinkTest", link::kFktSecondary, 1, 1, 3, link::kKurzQuittung, "10 01 01 02 16", Lt0},
-        FixedCase{"NoData", link::kFktSecondary, 1, 1, 0, link::kKurzKeineDaten, "10 09 01 0A 16"},
-        FixedCase{"NotImplemented", link::kFktSecondary, 1, 1, 0, link::kKurzNichtImpl, "10 0F 01 10 16"},
-        FixedCase{"TwoOctetAddress", link::kFktPollingMaster, 2, 258, 0, link::kKurzStatusAnf, "10 49 02 01 4C 16"},
-        FixedCase{"NoAddress", link::kFktPollingMaster, 0, 1, 0, link::kKurzStatusAnf, "10 49 49 16"},
-        FixedCase{"E5AckVwe5Is1", link::kFktSecondary, 1, 1, 1, link::kKurzQuittung, "E5"},
-        FixedCase{"NoDataVwe5Is1", link::kFktSecondary, 1, 1, 1, link::kKurzKeineDaten, "10 09 01 0A 16"},
-        FixedCase{"E5AckVwe5Is3", link::kFktSecondary, 1, 1, 3, link::kKurzQuittung, "E5"},
-        FixedCase{"E5NoDataVwe5Is3", link::kFktSecondary, 1, 1, 3, link::kKurzKeineDaten, "E5"},
-        FixedCase{"NoE5WithClass1Pending", link::kFktSecondary, 1, 1, 3, link::kKurzKeineDaten, "10 29 01 2A 16",
+        FixedCase{"RequestStatus", link::kFktPollingMaster, 1, 1, 0, link::kFixedRequestLinkStatus, "10 49 01 4A 16"},
+        FixedCase{"Reset", link::kFktPollingMaster, 1, 1, 0, link::kFixedResetRemoteLink, "10 40 01 41 16"},
+        FixedCase{"Class2FirstPoll", link::kFktPollingMaster, 1, 1, 0, link::kFixedRequestClassData, "10 7B 01 7C 16"},
+        FixedCase{"Class1AfterAcd", link::kFktPollingMaster, 1, 1, 0, link::kFixedRequestClassData, "10 7A 01 7B 16", Abf1},
+        FixedCase{"TestFunction", link::kFktPollingMaster, 1, 1, 0, link::kFixedTestLink, "10 72 01 73 16"},
+        FixedCase{"StatusOfLink", link::kFktSecondary, 1, 1, 0, link::kFixedLinkStatus, "10 0B 01 0C 16"},
+        FixedCase{"StatusOfLinkAcd", link::kFktSecondary, 1, 1, 0, link::kFixedLinkStatus, "10 2B 01 2C 16", Class1},
+        FixedCase{"Ack", link::kFktSecondary, 1, 1, 0, link::kFixedConfirm, "10 00 01 01 16"},
+        FixedCase{"AckAcd", link::kFktSecondary, 1, 1, 0, link::kFixedConfirm, "10 20 01 21 16", Class1},
+        FixedCase{"AckKind0", link::kFktSecondary, 1, 1, 3, link::kFixedAck, "10 00 01 01 16"},
+        FixedCase{"Nack", link::kFktSecondary, 1, 1, 0, link::kFixedNack, "10 01 01 02 16"},
+        FixedCase{"AckAsNackByLinkTest", link::kFktSecondary, 1, 1, 3, link::kFixedConfirm, "10 01 01 02 16", Lt0},
+        FixedCase{"NoData", link::kFktSecondary, 1, 1, 0, link::kFixedNoData, "10 09 01 0A 16"},
+        FixedCase{"NotImplemented", link::kFktSecondary, 1, 1, 0, link::kFixedNotImplemented, "10 0F 01 10 16"},
+        FixedCase{"TwoOctetAddress", link::kFktPollingMaster, 2, 258, 0, link::kFixedRequestLinkStatus, "10 49 02 01 4C 16"},
+        FixedCase{"NoAddress", link::kFktPollingMaster, 0, 1, 0, link::kFixedRequestLinkStatus, "10 49 49 16"},
+        FixedCase{"E5AckVwe5Is1", link::kFktSecondary, 1, 1, 1, link::kFixedConfirm, "E5"},
+        FixedCase{"NoDataVwe5Is1", link::kFktSecondary, 1, 1, 1, link::kFixedNoData, "10 09 01 0A 16"},
+        FixedCase{"E5AckVwe5Is3", link::kFktSecondary, 1, 1, 3, link::kFixedConfirm, "E5"},
+        FixedCase{"E5NoDataVwe5Is3", link::kFktSecondary, 1, 1, 3, link::kFixedNoData, "E5"},
+        FixedCase{"NoE5WithClass1Pending", link::kFktSecondary, 1, 1, 3, link::kFixedNoData, "10 29 01 2A 16",
                   Class1},
         FixedCase{"UnknownKindIsAck", link::kFktSecondary, 1, 1, 0, 11, "10 00 01 01 16"}),
     [](const ::testing::TestParamInfo<FixedCase>& i) { return std::string(i.param.name); });
 
 class ControlFieldTest : public TxFixture {};
+
+// Every named control field against its octet as IEC 60870-5-2 defines it: bit 6 PRM, bit 5
+// FCB/ACD, bit 4 FCV/DFC, bits 0..3 the function code.
+TEST(ControlFieldConstants, AreTheOctetsOfTheStandard) {
+    const struct {
+        const char* name;
+        std::uint8_t value;
+        std::uint8_t octet;
+    } cases[] = {
+        // Responses, PRM = 0.
+        {"ACK, function 0", link::kCtrlAck, 0x00},
+        {"NACK, function 1", link::kCtrlNack, 0x01},
+        {"user data, function 8", link::kCtrlRespondUserData, 0x08},
+        {"no data, function 9", link::kCtrlNoData, 0x09},
+        {"status of link, function 11", link::kCtrlLinkStatus, 0x0B},
+        {"not implemented, function 15", link::kCtrlLinkNotImplemented, 0x0F},
+        // Requests, PRM = 1; FCV = 1 where the function counts frames.
+        {"reset of remote link, function 0", link::kCtrlResetRemoteLink, 0x40},
+        {"test function for link, FCV, function 2", link::kCtrlTestLink, 0x52},
+        {"send/confirm, FCV, function 3", link::kCtrlUserDataConfirmed, 0x53},
+        {"send/no reply, function 4", link::kCtrlUserDataNoReply, 0x44},
+        {"request status of link, function 9", link::kCtrlRequestLinkStatus, 0x49},
+        {"request class 1, FCV, function 10", link::kCtrlRequestClass1, 0x5A},
+        {"request class 2, FCV, function 11", link::kCtrlRequestClass2, 0x5B},
+    };
+    for (const auto& c : cases) EXPECT_EQ(+c.value, +c.octet) << c.name;
+    // The control fields of send items by their steuer index.
+    EXPECT_EQ(+core::SteuerTab[0], +link::kCtrlUserDataConfirmed);
+    EXPECT_EQ(+core::SteuerTab[1], +link::kCtrlUserDataNoReply);
+    EXPECT_EQ(+core::SteuerTab[2], +link::kCtrlRespondUserData);
+}
 
 TEST_F(ControlFieldTest, MasterKeepsFcbPerStation) {
     ch().bp.la.anz = 3;
@@ -98,7 +128,7 @@ TEST_F(ControlFieldTest, MasterKeepsFcbPerStation) {
     for (const auto& s : steps) {
         ch().se.usi = s.usi;
         ch().se.abf1[s.usi] = s.abf1;
-        link::KurzTelBilden(ch(), link::kKurzKlasseAnf);
+        link::KurzTelBilden(ch(), link::kFixedRequestClassData);
         FinishTransmission();
         EXPECT_EQ(port.PopWriteHex(), s.hex);
     }
@@ -108,21 +138,21 @@ TEST_F(ControlFieldTest, LinkTestFlagsChangeTheControlField) {
     struct Case {
         const char* name;
         std::int32_t fkt;
-        int flag;
+        link::LinkTestFlag flag;
         int kind;
         const char* first;
         const char* second;
     };
     const Case cases[] = {
-        // lt[4]: the FCB memory stays, so both polls carry FCB 0.
-        {"NoToggle", link::kFktPollingMaster, 4, link::kKurzKlasseAnf, "10 5B 01 5C 16", "10 5B 01 5C 16"},
-        {"FcvInverted", link::kFktPollingMaster, 5, link::kKurzKlasseAnf, "10 6B 01 6C 16", "10 4B 01 4C 16"},
-        {"DirInverted", link::kFktPollingMaster, 2, link::kKurzStatusAnf, "10 C9 01 CA 16", "10 C9 01 CA 16"},
+        // The FCB memory stays, so both polls carry FCB 0.
+        {"NoToggle", link::kFktPollingMaster, link::kLtKeepFcb, link::kFixedRequestClassData, "10 5B 01 5C 16", "10 5B 01 5C 16"},
+        {"FcvInverted", link::kFktPollingMaster, link::kLtInvertFcv, link::kFixedRequestClassData, "10 6B 01 6C 16", "10 4B 01 4C 16"},
+        {"DirInverted", link::kFktPollingMaster, link::kLtInvertDir, link::kFixedRequestLinkStatus, "10 C9 01 CA 16", "10 C9 01 CA 16"},
         // PRM inverted: ACD is decided before the inversion, so the request carries none.
-        {"PrmInverted", link::kFktPollingMaster, 3, link::kKurzStatusAnf, "10 09 01 0A 16", "10 09 01 0A 16"},
-        {"AcdForced", link::kFktSecondary, 6, link::kKurzQuittung, "10 20 01 21 16", "10 20 01 21 16"},
-        {"DfcForced", link::kFktSecondary, 7, link::kKurzStatus, "10 1B 01 1C 16", "10 1B 01 1C 16"},
-        {"DirNoE5", link::kFktSecondary, 2, link::kKurzKeineDaten, "10 89 01 8A 16", "10 89 01 8A 16"},
+        {"PrmInverted", link::kFktPollingMaster, link::kLtInvertPrm, link::kFixedRequestLinkStatus, "10 09 01 0A 16", "10 09 01 0A 16"},
+        {"AcdForced", link::kFktSecondary, link::kLtSetAcd, link::kFixedConfirm, "10 20 01 21 16", "10 20 01 21 16"},
+        {"DfcForced", link::kFktSecondary, link::kLtSetDfc, link::kFixedLinkStatus, "10 1B 01 1C 16", "10 1B 01 1C 16"},
+        {"DirNoE5", link::kFktSecondary, link::kLtInvertDir, link::kFixedNoData, "10 89 01 8A 16", "10 89 01 8A 16"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,7 +170,7 @@ TEST_F(ControlFieldTest, LinkTestFlagsChangeTheControlField) {
 
 TEST_F(ControlFieldTest, ResetClearsFcbOfAChannelWithoutRole) {
     ch().se.fcb = core::kBitFcb;
-    link::KurzTelSetzen(ch(), link::kKurzReset);
+    link::SetFixedFrame(ch(), link::kFixedResetRemoteLink);
     EXPECT_EQ(TeHex(ch().se.te), "10 40 01 41 16");
     EXPECT_EQ(ch().se.fcb, 0);
     // The next request with FCV carries FCB = 1.
@@ -151,9 +181,9 @@ TEST_F(ControlFieldTest, ResetClearsFcbOfAChannelWithoutRole) {
 TEST_F(ControlFieldTest, SingleCharacterLeavesFktorg) {
     SetRole(link::kFktSecondary);
     ch().bp.vwe5 = 3;
-    link::KurzTelSetzen(ch(), link::kKurzStatus);
+    link::SetFixedFrame(ch(), link::kFixedLinkStatus);
     EXPECT_EQ(ch().se.fktorg, 0x0B);
-    link::KurzTelSetzen(ch(), link::kKurzQuittung);
+    link::SetFixedFrame(ch(), link::kFixedConfirm);
     EXPECT_EQ(TeHex(ch().se.te), "E5");
     EXPECT_EQ(ch().se.fktorg, 0x0B);
 }
@@ -195,11 +225,13 @@ TEST_F(VariableFrameTest, IntegratedTotalWithSignatureAndTimeTag) {
     const auto& te = ch().se.te;
     ASSERT_EQ(te.lg, 26);
     // C = 53h with FCB 1 on a channel without role; time a: minute 9, hour 14, day 1 + Tuesday (2 shl 5),
-    // month 12, year 26; the signature octet (position 18) is checked by its own definition.
+    // month 12, year 26. The signature octet (position 18) sums TI, CA, RADR, the object before its
+    // signature and time tag a: (02 + 05 + 06 + 0B) + (21 + 01 + 02 + 03 + 04 + A7)
+    // + (09 + 0E + 41 + 0C + 1A) = 24 + 210 + 126 = 360 = 256 + 104 -> 68.
     const std::string hex = TeHex(te);
     EXPECT_EQ(hex.substr(0, 3 * 18), "68 14 14 68 73 01 02 01 03 05 06 0B 21 01 02 03 04 A7 ");
+    EXPECT_EQ(hex.substr(3 * 18, 3), "68 ");
     EXPECT_EQ(hex.substr(3 * 19, 3 * 5), "09 0E 41 0C 1A ");
-    EXPECT_TRUE(interpret::TeleSigCheck(te));
     std::uint8_t cs = 0;
     for (int i = 4; i < 24; ++i) cs = static_cast<std::uint8_t>(cs + te.b[i]);
     EXPECT_EQ(te.b[24], cs);
@@ -339,8 +371,8 @@ TEST_F(VariableFrameTest, DisplayBuildChangesNoLiveState) {
     core::Setup.options[core::kOptTotalsReload] = 1;
     const auto fcb = ch().se.usfcb;
     const auto fktorg = ch().se.fktorg;
-    const core::T_Telegramm a = link::TelVorschau(ch(), t);
-    const core::T_Telegramm b = link::TelVorschau(ch(), t);
+    const core::T_Telegramm a = link::TelegramPreview(ch(), t);
+    const core::T_Telegramm b = link::TelegramPreview(ch(), t);
     EXPECT_EQ(TeHex(a), TeHex(b)) << "the same FCB every time";
     EXPECT_EQ(a.b[4], 0x73);
     EXPECT_EQ(ch().se.usfcb, fcb);
@@ -354,14 +386,14 @@ TEST_F(VariableFrameTest, DisplayBuildChangesNoLiveState) {
 TEST_F(VariableFrameTest, FrameListSendsLinesCyclically) {
     auto& t = Tel(6);
     t.k.el.typ = 133;
-    core::SeTeZeilen[5] = {{100, 1, 5, 1, 0, 0}, {101, 1, 5, 1, 0, 0}, {102, 1, 5, 1, 0, 0}};
+    core::SeTeFrameLines[5] = {{100, 1, 5, 1, 0, 0}, {101, 1, 5, 1, 0, 0}, {102, 1, 5, 1, 0, 0}};
     std::vector<int> tis;
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(link::TelBildenSe(ch(), t));
         tis.push_back(ch().se.te.b[core::AllgVar.TypI]);
     }
     EXPECT_EQ(tis, (std::vector<int>{100, 101, 102, 100}));
-    core::SeTeZeilen[5].clear();
+    core::SeTeFrameLines[5].clear();
     ASSERT_TRUE(link::TelBildenSe(ch(), t));
     EXPECT_EQ(ch().se.te.b[core::AllgVar.TypI], 0x20) << "no lines: the single octet 20h";
     EXPECT_EQ(t.k.anzahl, 1);

@@ -23,6 +23,8 @@
 #include "link/EngineHooks.h"
 #include "link/Receive.h"
 #include "link/ReceivedFrame.h"
+#include "link/RecordSink.h"
+#include "log/LogSink.h"
 #include "log/LogStore.h"
 #include "log/ScrRing.h"
 #include "tests/fakes/Fakes.h"
@@ -225,11 +227,13 @@ protected:
         log::ScrRingClear();
         log::LogAssign(log::LogVar, logFile().string());
         log::LogCreate(log::LogVar);
+        link::SetRecordSink(&log::TheLogSink());
         Init();
     }
     void TearDown() override {
         log::LogAssign(log::LogVar, std::string());
         link::Hooks() = link::EngineHooks{};
+        link::SetRecordSink(nullptr);
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
         core::Z2DatInit();

@@ -92,12 +92,12 @@ TEST_F(Modem, ConnectStringAndIncomingCallAreFoundOnlyWhereTheyCanBe) {
         ch().wm.connect.setBytes(c.connect);
         ch().wm.ata = static_cast<std::uint8_t>(c.ata);
         SetText(2011, c.ring);
-        ch().se.lks = 6;
+        core::SetLks(ch(), link::Lks::ModemWaiting);
         ch().sModem.clear();
         port1_.writes.clear();
         link::ResetReceiver(ch());
         FeedTo(ch(), c.line);
-        EXPECT_EQ(link::LksOf(ch()), c.state);
+        EXPECT_EQ(ch().se.lks, c.state);
         EXPECT_EQ(Written(port1_), c.written);
     }
 }
@@ -127,10 +127,10 @@ TEST_F(Modem, CollectedTextIsPerChannel) {
     // rest arrives on channel 2: it is not joined to channel 1's text.
     services.clock.ms += tout * 3 / 4;
     FeedTo(core::ComVar2, "ECT 9600\r\n");
-    EXPECT_EQ(link::LksOf(core::ComVar2), link::Lks::ModemWaiting);
+    EXPECT_EQ(core::ComVar2.se.lks, link::Lks::ModemWaiting);
     // The same on channel 1 completes the connect string.
     FeedTo(ch(), "ECT 9600\r\n");
-    EXPECT_EQ(link::LksOf(ch()), link::Lks::ModemConnected);
+    EXPECT_EQ(ch().se.lks, link::Lks::ModemConnected);
     EXPECT_TRUE(ch().sModem.empty());
 }
 
@@ -151,9 +151,9 @@ TEST_F(Modem, CommandLeavesAFrameInItsSendDelayAlone) {
     ch().bp.fkt = link::kFktPollingMaster;
     Init();
     Open(ch(), port1_, timer1_);
-    ch().se.lks = 1;
-    link::KurzTelBilden(ch(), link::kKurzStatusAnf);
-    ASSERT_EQ(link::SeStat(ch()), link::SendStat::SendDelay);
+    core::SetLks(ch(), link::Lks::Idle);
+    link::KurzTelBilden(ch(), link::kFixedRequestLinkStatus);
+    ASSERT_EQ(ch().se.Stat, link::SendStat::SendDelay);
     const std::string waiting = ToHex(ch().se.te.b, static_cast<std::size_t>(ch().se.te.lg));
     link::ModemBefehl(ch(), "AT");
     EXPECT_EQ(ToHex(ch().se.te.b, static_cast<std::size_t>(ch().se.te.lg)), waiting);
@@ -171,7 +171,7 @@ TEST_F(Modem, CommandLeavesAFrameInItsSendDelayAlone) {
 TEST_F(Modem, ConnectionTimersCountTicksNotPasses) {
     auto& se = ch().se;
     SetText(2007, "link time-out");
-    se.lks = 0;
+    core::SetLks(ch(), link::Lks::None);
     ch().modemTick = core::AllgVar.Tick;
     se.ulink = 5;
     se.udauer = 100;
@@ -185,7 +185,7 @@ TEST_F(Modem, ConnectionTimersCountTicksNotPasses) {
     core::AllgVar.Tick += 4;
     link::ModemZeiten(ch());
     EXPECT_EQ(se.ulink, 0U);
-    EXPECT_EQ(link::LksOf(ch()), link::Lks::ModemHangUp);
+    EXPECT_EQ(ch().se.lks, link::Lks::ModemHangUp);
     EXPECT_EQ(se.ubreak, 0U);
     const auto r = Logged();
     ASSERT_EQ(r.size(), 1U);
@@ -196,23 +196,23 @@ TEST_F(Modem, ConnectionTimersCountTicksNotPasses) {
 // Hang-up: the command at pass 21, waiting again at pass 42. DTR toggled: set back at pass 21.
 TEST_F(Modem, HangUpAndDtrStatesEndByTheirPasses) {
     auto& se = ch().se;
-    link::SetLks(ch(), link::Lks::ModemHangUp);
+    link::SetLinkState(ch(), link::Lks::ModemHangUp);
     se.ubreak = 0;
     se.ulink = 7;
     for (int i = 1; i <= 42; ++i) {
         link::ModemAblauf(ch());
         EXPECT_EQ(port1_.writes.size(), i >= 21 ? 1U : 0U) << i;
-        EXPECT_EQ(link::LksOf(ch()), i >= 42 ? link::Lks::ModemWaiting : link::Lks::ModemHangUp) << i;
+        EXPECT_EQ(ch().se.lks, i >= 42 ? link::Lks::ModemWaiting : link::Lks::ModemHangUp) << i;
     }
     EXPECT_EQ(se.ulink, 0U);
     EXPECT_EQ(port1_.LastWriteHex(), "41 54 48 30 0D 0A");
 
     port1_.SetDtr(false);  // the dial window toggled DTR
-    link::SetLks(ch(), link::Lks::ModemDtrToggled);
+    link::SetLinkState(ch(), link::Lks::ModemDtrToggled);
     se.ubreak = 0;
     for (int i = 1; i <= 21; ++i) link::ModemAblauf(ch());
     EXPECT_TRUE(port1_.Dtr());
-    EXPECT_EQ(link::LksOf(ch()), link::Lks::ModemWaiting);
+    EXPECT_EQ(ch().se.lks, link::Lks::ModemWaiting);
     EXPECT_EQ(+Logged().back().ek, 2);  // "DTR restored" belongs to channel code 2
 }
 
@@ -230,10 +230,10 @@ TEST_F(Modem, WaitingRemindsEveryMinuteAndConnectionStartsTheLinkProcedure) {
     EXPECT_EQ(Logged().size(), 2U);
 
     FeedTo(ch(), "CONNECT\r\n");
-    ASSERT_EQ(link::LksOf(ch()), link::Lks::ModemConnected);
+    ASSERT_EQ(ch().se.lks, link::Lks::ModemConnected);
     core::AllgVar.Tick += core::SekTicks(1);
     link::ModemAblauf(ch());
-    EXPECT_EQ(link::LksOf(ch()), link::Lks::None);
+    EXPECT_EQ(ch().se.lks, link::Lks::None);
     EXPECT_EQ(se.ulink, core::SekTicks(3));
     EXPECT_EQ(se.udauer, core::SekTicks(100));
 }

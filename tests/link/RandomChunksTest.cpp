@@ -112,8 +112,8 @@ TEST_P(RandomChunks, EveryOctetEndsInOneUnitWithinItsBounds) {
         } else if (what < 95) {
             // What the link procedures leave behind between units.
             auto& se = ch().se;
-            se.sendq = static_cast<std::uint8_t>(Chance(50) ? 0 : Pick(1, 13));
-            se.Stat = Pick(0, 4);
+            se.sendq = static_cast<core::Sendq>(Chance(50) ? 0 : Pick(1, 13));
+            core::SetSendStat(ch(), static_cast<link::SendStat>(Pick(0, 4)));
             se.wquit = Chance(50);
             se.ustele = static_cast<std::uint8_t>(Chance(50) ? 8 : 0);
             se.te.stat = static_cast<std::uint8_t>(Chance(20) ? 51 : 40);

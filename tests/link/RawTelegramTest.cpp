@@ -147,11 +147,11 @@ TEST(RawMemoTest, LinesOfTenBytes) {
     core::T_SeTe t{};
     t.rohanz = 12;
     for (int i = 0; i < 12; ++i) t.roh[i] = static_cast<std::uint8_t>(0xA0 + i);
-    EXPECT_EQ(link::RohZeilen(t), (std::vector<std::string>{"A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 ", "AA AB "}));
+    EXPECT_EQ(link::RawLines(t), (std::vector<std::string>{"A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 ", "AA AB "}));
     t.rohanz = 0;
-    EXPECT_TRUE(link::RohZeilen(t).empty());
+    EXPECT_TRUE(link::RawLines(t).empty());
     t.rohanz = 100000;  // a count from a damaged file is held to the field
-    EXPECT_EQ(link::RohZeilen(t).size(), 27U);
+    EXPECT_EQ(link::RawLines(t).size(), 27U);
 }
 
 TEST(RawMemoTest, MemoTextToBytes) {
@@ -198,7 +198,7 @@ TEST(RawMemoTest, At264BytesTheRestIsIgnored) {
     core::T_SeTe back{};
     back.k.el.typ = 131;
     std::string text;
-    for (const auto& l : link::RohZeilen(t)) text += l + "\r\n";
+    for (const auto& l : link::RawLines(t)) text += l + "\r\n";
     link::MemoToRaw(std::string_view(text), back);
     EXPECT_EQ(RawHex(back), RawHex(t));
 }

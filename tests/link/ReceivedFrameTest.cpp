@@ -53,7 +53,9 @@ protected:
         Init();
     }
     // The secondary procedure sends the answer it owes.
-    void Answered() { ch().se.sendq = 0; }
+    void Answered() { ch().se.sendq = core::Sendq::None; }
+    // The answer owed, as its number.
+    int Owed() { return static_cast<int>(ch().se.sendq); }
     void Reset(std::uint8_t a) {
         Feed(Fixed(Req(0, false, false), a));
         Answered();
@@ -85,7 +87,7 @@ TEST_F(Secondary, LinkResetClassPollsAndRepetition) {
     for (const auto& s : steps) {
         SCOPED_TRACE(ToHex(s.frame));
         Feed(s.frame);
-        EXPECT_EQ(ch().se.sendq, s.sendq);
+        EXPECT_EQ(Owed(), s.sendq);
         Answered();
     }
     EXPECT_EQ(Stats(Logged()), (std::vector<int>{15, 40, 40, 44, 40, 14, 40, 22, 17, 21, 21}));
@@ -125,14 +127,14 @@ TEST_F(Secondary, RequestWhileAnAnswerIsOwedChangesNothing) {
     Reset(1);
     Reset(2);
     Feed(Fixed(Req(10, true, true), 1));
-    ASSERT_EQ(ch().se.sendq, 12);
+    ASSERT_EQ(Owed(), 12);
     const auto usi = ch().se.usi;
     const auto usia = ch().se.usia;
     const auto usfcb = ch().se.usfcb;
 
     Feed(Fixed(Req(11, true, true), 2));
     EXPECT_EQ(+Logged().back().stat, 23);
-    EXPECT_EQ(ch().se.sendq, 12);
+    EXPECT_EQ(Owed(), 12);
     EXPECT_EQ(ch().se.usi, usi);
     EXPECT_EQ(ch().se.usia, usia);
     EXPECT_EQ(ch().se.usfcb, usfcb);
@@ -140,19 +142,19 @@ TEST_F(Secondary, RequestWhileAnAnswerIsOwedChangesNothing) {
     Answered();
     Feed(Fixed(Req(11, true, true), 2));  // the request again, after the answer went out
     EXPECT_EQ(+Logged().back().stat, 40);
-    EXPECT_EQ(ch().se.sendq, 13) << "a new class 2 request, not a repetition";
+    EXPECT_EQ(Owed(), 13) << "a new class 2 request, not a repetition";
     EXPECT_EQ(ch().se.usi, 1);
 }
 
 TEST_F(Secondary, FrameDuringSendDelayOrRtsLeadIsBusy) {
     Reset(1);
-    for (const std::int32_t stat : {4, 1}) {
-        SCOPED_TRACE(stat);
+    for (const link::SendStat stat : {link::SendStat::SendDelay, link::SendStat::RtsLead}) {
+        SCOPED_TRACE(static_cast<int>(stat));
         const auto usfcb = ch().se.usfcb;
-        ch().se.Stat = stat;
+        core::SetSendStat(ch(), stat);
         Feed(Fixed(Req(10, true, (usfcb & 1) == 0), 1));
         EXPECT_EQ(+Logged().back().stat, 23);
-        EXPECT_EQ(ch().se.sendq, 0);
+        EXPECT_EQ(Owed(), 0);
         EXPECT_EQ(ch().se.usfcb, usfcb);
     }
 }
@@ -162,19 +164,19 @@ TEST_F(Secondary, FrameDuringSendDelayOrRtsLeadIsBusy) {
 TEST_F(Secondary, BroadcastNeedsAnyEstablishedStation) {
     Feed(Command(Req(4, false, false), 0xFF));
     EXPECT_EQ(+Logged().back().stat, 15);
-    EXPECT_EQ(link::AntwortHolen(ch(), 0).lg, 0);
+    EXPECT_EQ(link::GetStoredReply(ch(), 0).lg, 0);
 
     Reset(2);
     const Bytes cmd = Command(Req(4, false, false), 0xFF);
     Feed(cmd);
     EXPECT_EQ(+Logged().back().stat, 40);
-    EXPECT_EQ(ch().se.sendq, 0) << "send/no reply is not acknowledged";
+    EXPECT_EQ(Owed(), 0) << "send/no reply is not acknowledged";
     for (int i = 0; i < 2; ++i) {
-        const auto a = link::AntwortHolen(ch(), i);
+        const auto a = link::GetStoredReply(ch(), i);
         EXPECT_EQ(a.lg, cmd.size()) << i;
         EXPECT_EQ(ToHex(a.b, a.lg), ToHex(cmd)) << i;
     }
-    EXPECT_EQ(link::AntwortHolen(ch(), 2).lg, 0);
+    EXPECT_EQ(link::GetStoredReply(ch(), 2).lg, 0);
 }
 
 TEST_F(Secondary, CommandsAreKeptAsTheRepliesOfTheirStation) {
@@ -182,16 +184,16 @@ TEST_F(Secondary, CommandsAreKeptAsTheRepliesOfTheirStation) {
     const Bytes cmd = Command(Req(3, true, true), 2, 120);
     Feed(cmd);
     EXPECT_EQ(+Logged().back().stat, 40);
-    EXPECT_EQ(ch().se.sendq, 1);
-    const auto a = link::AntwortHolen(ch(), 1);
+    EXPECT_EQ(Owed(), 1);
+    const auto a = link::GetStoredReply(ch(), 1);
     EXPECT_EQ(+a.stat, 40);
     EXPECT_EQ(ToHex(a.b, a.lg), ToHex(cmd));
-    EXPECT_EQ(link::AntwortHolen(ch(), 0).lg, 0);
+    EXPECT_EQ(link::GetStoredReply(ch(), 0).lg, 0);
 
     // Not a command: cause 7, or bp.bcon off, or the link-test flag "no user data".
     Answered();
     Feed(Command(Req(3, true, false), 2, 104, 7));
-    EXPECT_EQ(ch().se.sendq, 1) << "user data with send/confirm is acknowledged";
+    EXPECT_EQ(Owed(), 1) << "user data with send/confirm is acknowledged";
     Answered();
     ch().bp.bcon = 0;
     Feed(Command(Req(3, true, true), 2, 105));
@@ -199,7 +201,7 @@ TEST_F(Secondary, CommandsAreKeptAsTheRepliesOfTheirStation) {
     ch().bp.bcon = 1;
     ch().se.lt[link::kLtNoUserData] = true;
     Feed(Command(Req(3, true, false), 2, 106));
-    EXPECT_EQ(ToHex(link::AntwortHolen(ch(), 1).b, link::AntwortHolen(ch(), 1).lg), ToHex(cmd));
+    EXPECT_EQ(ToHex(link::GetStoredReply(ch(), 1).b, link::GetStoredReply(ch(), 1).lg), ToHex(cmd));
 }
 
 // Only the first 32 octets of a request fit a stored reply; they are kept as a frame of their
@@ -213,7 +215,7 @@ TEST_F(Secondary, LongRequestIsStoredAsAWholeFrameOf32Octets) {
     std::memcpy(te.b, f.data(), f.size());
     te.stat = 40;
     link::AntwortSpeichern(ch(), 3);
-    const auto a = link::AntwortHolen(ch(), 3);
+    const auto a = link::GetStoredReply(ch(), 3);
     ASSERT_EQ(a.lg, 32);
     Bytes want(f.begin(), f.begin() + 32);
     want[1] = want[2] = 26;
@@ -226,7 +228,7 @@ TEST_F(Secondary, LongRequestIsStoredAsAWholeFrameOf32Octets) {
     te.lg = 5;
     std::memcpy(te.b, shortFrame.data(), 5);
     link::AntwortSpeichern(ch(), 3);
-    EXPECT_EQ(ToHex(link::AntwortHolen(ch(), 3).b, 5), "10 49 01 4A 16");
+    EXPECT_EQ(ToHex(link::GetStoredReply(ch(), 3).b, 5), "10 49 01 4A 16");
 }
 
 // ---------------------------------------------------------------- polling master
@@ -289,7 +291,7 @@ TEST_F(Master, ReplyToARawFrameIsTaken) {
 
 TEST_F(Master, FrameDuringSendDelayIsBusyAndLeavesTheWait) {
     Awaiting(false);
-    ch().se.Stat = 4;
+    core::SetSendStat(ch(), link::SendStat::SendDelay);
     Feed(Fixed(0x0B, 1));
     EXPECT_EQ(+Logged().back().stat, 23);
     EXPECT_TRUE(ch().se.wquit);
@@ -310,7 +312,7 @@ TEST_F(Master, UserDataResponseIsEvaluatedAsACommand) {
     EXPECT_EQ(ch().se.empfq, 0x08);
     EXPECT_EQ(k.zustand, core::kZustDue);
     EXPECT_EQ(k.antyp, 104 + 128);
-    EXPECT_EQ(ToHex(link::AntwortHolen(ch(), 0).b, link::AntwortHolen(ch(), 0).lg), ToHex(resp));
+    EXPECT_EQ(ToHex(link::GetStoredReply(ch(), 0).b, link::GetStoredReply(ch(), 0).lg), ToHex(resp));
 }
 
 // ---------------------------------------------------------------- triggers
@@ -342,7 +344,7 @@ TEST_F(Triggers, AnswerTriggersByType) {
     ch().bp.fkt = link::kFktSecondary;
     Init();
     Feed(Fixed(Req(0, false, false), 1));
-    ch().se.sendq = 0;
+    ch().se.sendq = core::Sendq::None;
     Set(1, 4);
     Set(2, 5);
     Set(3, 6);
@@ -508,7 +510,7 @@ TEST_F(ReceivedFrameTest, HandOverToTheLinkCycleAndTheModem) {
     ch().wm.link = 10;
     Init();
     core::AllgVar.msjetick = 55;
-    ch().se.lks = 0;  // connected: the link procedure runs
+    core::SetLks(ch(), link::Lks::None);  // connected: the link procedure runs
     Feed("10 49 01 4B 16");
     EXPECT_EQ(ch().se.ulink, 0U) << "a bad frame does not restart it";
     Feed("10 49 01 4A 16");

@@ -112,7 +112,7 @@ TEST_P(RigChunks, BringUpRequestsStatusResetsAndReportsBothEnds) {
     rig().side2().chunk = GetParam();
     rig().RunTicks(3);
     EXPECT_EQ(LinesFrom("", 14), BringUpTranscript());
-    EXPECT_EQ(link::LksOf(master()), link::Lks::Idle);
+    EXPECT_EQ(master().se.lks, link::Lks::Idle);
     EXPECT_EQ(secondary().se.uslstat & 1, 0);
 }
 INSTANTIATE_TEST_SUITE_P(Chunks, RigChunks, ::testing::Values(0U, 1U, 2U, 3U));
@@ -192,46 +192,50 @@ TEST_F(Rig, SilentStationIsRepeatedReportedOnceThenAskedForItsStatus) {
 // Items whose frame awaits no reply: a raw frame (whatever its octet 4 looks like) and a
 // send/no-reply telegram. The master stays at the station, starts no reply time-out, repeats no
 // older frame and reports no failure; polling goes on with the FCB sequence unbroken.
-TEST_F(Rig, FrameWithoutReplyStartsNoTimeOut) {
-    const struct {
-        const char* name;
-        std::uint8_t typ;
-        std::int32_t steuer;
-    } cases[] = {{"raw frame", 131, 0}, {"send/no reply", 100, 1}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        master().bp.zztpoll = 2000;
-        BringUp();
-        rig().RunMs(300);
-        auto& t = core::SeTeTab.t[0];
-        t.k.kanal = 2;
-        t.k.la = 1;
-        t.k.anzahl = 1;
-        t.k.steuer = c.steuer;
-        t.k.el.typ = c.typ;
-        t.k.tpn = 5;
-        t.k.el.urs = 5;
-        t.k.struk = 1;
-        // Raw octets that look like a confirmed request at octet 4 but are no valid frame.
-        const Bytes raw = FromHex("68 04 04 68 53 01 00 00 54 16");
-        t.rohanz = static_cast<std::int32_t>(raw.size());
-        std::memcpy(t.roh, raw.data(), raw.size());
-        t.k.zustand = core::kZustDue;
-        rig().RunTicks(1);
-        EXPECT_EQ(link::LksOf(master()), link::Lks::Idle);
-        EXPECT_FALSE(master().se.wquit);
-        rig().RunMs(3000);
-        EXPECT_EQ(Count("2|event 32@1"), 0);
-        for (const auto& l : Sent(2)) EXPECT_NE(l.substr(0, 3), "14|") << l;
-        std::vector<std::string> polls;
-        for (const auto& l : Sent(2)) {
-            if (l.find("|10 7B 01") != std::string::npos || l.find("|10 5B 01") != std::string::npos) polls.push_back(l);
-        }
-        EXPECT_EQ(polls, (std::vector<std::string>{"40|10 7B 01 7C 16", "40|10 5B 01 5C 16"}));
+struct NoReplyCase {
+    const char* name;
+    std::uint8_t typ;
+    std::int32_t steuer;
+};
+
+void PrintTo(const NoReplyCase& c, std::ostream* os) { *os << c.name; }
+
+class RigNoReply : public Rig, public ::testing::WithParamInterface<NoReplyCase> {};
+
+TEST_P(RigNoReply, FrameWithoutReplyStartsNoTimeOut) {
+    const NoReplyCase& c = GetParam();
+    master().bp.zztpoll = 2000;
+    BringUp();
+    rig().RunMs(300);
+    auto& t = core::SeTeTab.t[0];
+    t.k.kanal = 2;
+    t.k.la = 1;
+    t.k.anzahl = 1;
+    t.k.steuer = c.steuer;
+    t.k.el.typ = c.typ;
+    t.k.tpn = 5;
+    t.k.el.urs = 5;
+    t.k.struk = 1;
+    // Raw octets that look like a confirmed request at octet 4 but are no valid frame.
+    const Bytes raw = FromHex("68 04 04 68 53 01 00 00 54 16");
+    t.rohanz = static_cast<std::int32_t>(raw.size());
+    std::memcpy(t.roh, raw.data(), raw.size());
+    t.k.zustand = core::kZustDue;
+    rig().RunTicks(1);
+    EXPECT_EQ(master().se.lks, link::Lks::Idle);
+    EXPECT_FALSE(master().se.wquit);
+    rig().RunMs(3000);
+    EXPECT_EQ(Count("2|event 32@1"), 0);
+    for (const auto& l : Sent(2)) EXPECT_NE(l.substr(0, 3), "14|") << l;
+    std::vector<std::string> polls;
+    for (const auto& l : Sent(2)) {
+        if (l.find("|10 7B 01") != std::string::npos || l.find("|10 5B 01") != std::string::npos) polls.push_back(l);
     }
+    EXPECT_EQ(polls, (std::vector<std::string>{"40|10 7B 01 7C 16", "40|10 5B 01 5C 16"}));
 }
+INSTANTIATE_TEST_SUITE_P(Items, RigNoReply,
+                         ::testing::Values(NoReplyCase{"RawFrame", 131, 0}, NoReplyCase{"SendNoReply", 100, 1}),
+                         [](const ::testing::TestParamInfo<NoReplyCase>& i) { return std::string(i.param.name); });
 
 // DIR is 0 in every frame of both ends whatever bp.rb holds (it is a parameter nothing reads).
 TEST_F(Rig, DirBitStaysClearWhateverTheStoredDirParameterSays) {
@@ -252,14 +256,14 @@ TEST_F(Rig, DirBitStaysClearWhateverTheStoredDirParameterSays) {
 // The secondary station with the link test "answer nothing": every owed answer is dropped, so
 // the master's requests time out; without the flag the station answers again.
 TEST_F(Rig, SecondaryThatAnswersNothingDropsEachOwedAnswer) {
-    secondary().se.lt[1] = true;
+    secondary().se.lt[link::kLtNoAnswer] = true;
     master().bp.wh = 1;
     Start();
     rig().RunMs(2000);
     EXPECT_TRUE(rig().side2().port.writes.empty());
-    EXPECT_EQ(secondary().se.sendq, 0);
+    EXPECT_EQ(static_cast<int>(secondary().se.sendq), 0);
     EXPECT_GE(Count("3|40|10 49 01 4A 16"), 2);
-    secondary().se.lt[1] = false;
+    secondary().se.lt[link::kLtNoAnswer] = false;
     rig().RunMs(2000);
     EXPECT_EQ(Count("2|event 45@1"), 1);
 }
@@ -295,31 +299,34 @@ TEST_F(Rig, SecondarySendsAnItemAtOnceOnlyWhenOneIsDue) {
 
 // An answer spoiled on the wire is not a reply: the master logs the fault and repeats its request
 // with the same FCB; a break after a good answer is logged and changes nothing.
-TEST_F(Rig, SpoiledAnswersAreRepeatedBreaksAreOnlyLogged) {
-    const struct {
-        const char* name;
-        LinkRig::FrameFault fault;
-        const char* spoiled;  // the master's record of the answer
-        bool repeated;
-    } cases[] = {
-        {"checksum", {false, 3, 0x01, 0, false}, "1|9|10 09 01 0B 16", true},
-        {"line error", {false, -1, 0, platform::kLineParity, false}, "1|1|10 09 01 0A 16 02", true},
-        {"break after", {false, -1, 0, 0, true}, "1|1|05", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        BringUp();
-        ASSERT_EQ(rig().side2().framesWritten, 3);
-        rig().side2().faults[4] = c.fault;
-        rig().RunMs(2500);
-        EXPECT_EQ(Count(c.spoiled), 1);
-        EXPECT_EQ(Count("2|14|10 5B 01 5C 16"), c.repeated ? 1 : 0);
-        EXPECT_EQ(Count("4|14|10 09 01 0A 16"), c.repeated ? 1 : 0);
-        EXPECT_EQ(Count("2|event 32@1"), 0);
-    }
+struct SpoiledCase {
+    const char* name;
+    LinkRig::FrameFault fault;
+    const char* spoiled;  // the master's record of the answer
+    bool repeated;
+};
+
+void PrintTo(const SpoiledCase& c, std::ostream* os) { *os << c.name; }
+
+class RigSpoiledAnswer : public Rig, public ::testing::WithParamInterface<SpoiledCase> {};
+
+TEST_P(RigSpoiledAnswer, SpoiledAnswersAreRepeatedBreaksAreOnlyLogged) {
+    const SpoiledCase& c = GetParam();
+    BringUp();
+    ASSERT_EQ(rig().side2().framesWritten, 3);
+    rig().side2().faults[4] = c.fault;
+    rig().RunMs(2500);
+    EXPECT_EQ(Count(c.spoiled), 1);
+    EXPECT_EQ(Count("2|14|10 5B 01 5C 16"), c.repeated ? 1 : 0);
+    EXPECT_EQ(Count("4|14|10 09 01 0A 16"), c.repeated ? 1 : 0);
+    EXPECT_EQ(Count("2|event 32@1"), 0);
 }
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RigSpoiledAnswer,
+    ::testing::Values(SpoiledCase{"Checksum", {false, 3, 0x01, 0, false}, "1|9|10 09 01 0B 16", true},
+                      SpoiledCase{"LineError", {false, -1, 0, platform::kLineParity, false}, "1|1|10 09 01 0A 16 02", true},
+                      SpoiledCase{"BreakAfter", {false, -1, 0, 0, true}, "1|1|05", false}),
+    [](const ::testing::TestParamInfo<SpoiledCase>& i) { return std::string(i.param.name); });
 
 // The operator's "send at once" waits while the master awaits a reply: the item does not cut into
 // the exchange, and goes out once the station has answered.
@@ -330,7 +337,7 @@ TEST_F(Rig, SendAtOnceWaitsWhileAReplyIsAwaited) {
     rig().side2().silent = true;
     master().se.polltick = core::AllgVar.Tick;
     rig().RunTicks(1);
-    ASSERT_EQ(link::LksOf(master()), link::Lks::AwaitReply);
+    ASSERT_EQ(master().se.lks, link::Lks::AwaitReply);
     const std::size_t poll = rig().side1().port.writes.size();
     auto& t = core::SeTeTab.t[0];
     t.k.kanal = 2;
@@ -375,30 +382,32 @@ TEST_F(Rig, SecondarySendDelayEndsOnItsTimer) {
 
 // The single character E5h by bp.vwe5 at both ends: as the acknowledgement of the reset (1 and 3)
 // and as the answer no data (3 only); the master takes each as the reply it awaits.
-TEST_F(Rig, SingleCharacterAnswersByVwe5) {
-    const struct {
-        std::int32_t vwe5;
-        std::vector<std::string> answers;  // status of link, ACK, no data
-    } cases[] = {
-        {0, {"10 0B 01 0C 16", "10 00 01 01 16", "10 09 01 0A 16"}},
-        {1, {"10 0B 01 0C 16", "E5", "10 09 01 0A 16"}},
-        {3, {"10 0B 01 0C 16", "E5", "E5"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.vwe5);
-        TearDown();
-        SetUp();
-        master().bp.vwe5 = c.vwe5;
-        secondary().bp.vwe5 = c.vwe5;
-        BringUp();
-        std::vector<std::string> answers;
-        for (const auto& w : rig().side2().port.writes) answers.push_back(fakes::FakeSerialPort::Hex(w.bytes));
-        EXPECT_EQ(answers, c.answers);
-        EXPECT_EQ(Count("2|event 45@1"), 1);
-        for (const auto& r : Logged()) EXPECT_GE(+r.stat, 40) << Line(r);
-        EXPECT_EQ(link::LksOf(master()), link::Lks::Idle);
-    }
+struct Vwe5Case {
+    std::int32_t vwe5;
+    std::vector<std::string> answers;  // status of link, ACK, no data
+};
+
+void PrintTo(const Vwe5Case& c, std::ostream* os) { *os << "vwe5 " << c.vwe5; }
+
+class RigSingleCharacter : public Rig, public ::testing::WithParamInterface<Vwe5Case> {};
+
+TEST_P(RigSingleCharacter, SingleCharacterAnswersByVwe5) {
+    const Vwe5Case& c = GetParam();
+    master().bp.vwe5 = c.vwe5;
+    secondary().bp.vwe5 = c.vwe5;
+    BringUp();
+    std::vector<std::string> answers;
+    for (const auto& w : rig().side2().port.writes) answers.push_back(fakes::FakeSerialPort::Hex(w.bytes));
+    EXPECT_EQ(answers, c.answers);
+    EXPECT_EQ(Count("2|event 45@1"), 1);
+    for (const auto& r : Logged()) EXPECT_GE(+r.stat, 40) << Line(r);
+    EXPECT_EQ(master().se.lks, link::Lks::Idle);
 }
+INSTANTIATE_TEST_SUITE_P(Vwe5, RigSingleCharacter,
+                         ::testing::Values(Vwe5Case{0, {"10 0B 01 0C 16", "10 00 01 01 16", "10 09 01 0A 16"}},
+                                           Vwe5Case{1, {"10 0B 01 0C 16", "E5", "10 09 01 0A 16"}},
+                                           Vwe5Case{3, {"10 0B 01 0C 16", "E5", "E5"}}),
+                         [](const ::testing::TestParamInfo<Vwe5Case>& i) { return "Vwe5Is" + std::to_string(i.param.vwe5); });
 
 // ---------------------------------------------------------------- two stations, broadcast
 
@@ -440,7 +449,7 @@ TEST_F(Rig, BroadcastAccessDemandIsAnsweredByTheStationWithClass1Data) {
     a.lg = static_cast<std::uint16_t>(cmd.size());
     a.stat = 40;
     std::memcpy(a.b, cmd.data(), cmd.size());
-    link::AntwortSetzen(secondary(), 1, a);
+    link::SetStoredReply(secondary(), 1, a);
     // Request for access demand (PRM, fc 8) to the broadcast address, sent as a raw fixed frame.
     const Bytes req = {0x10, 0x48, 0xFF, 0x47, 0x16};
     rig().side1().port.writes.push_back({rig().Now(), req});
@@ -487,12 +496,12 @@ TEST_F(Rig, CommandMirrorAsClass1ReplyWithAcd) {
                   "4|40|10 09 01 0A 16",
                   "1|40|10 09 01 0A 16",
               }));
-    EXPECT_EQ(link::AntwortHolen(secondary(), 0).lg, 0);
+    EXPECT_EQ(link::GetStoredReply(secondary(), 0).lg, 0);
 }
 
 struct PauseCase {
     const char* name;
-    int lt;              // link-test flag of the secondary that spoils its answers
+    link::LinkTestFlag lt;  // link-test flag of the secondary that spoils its answers
     const char* answer;  // the secondary's answer to the class 2 poll
 };
 void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
@@ -505,13 +514,13 @@ TEST_P(RigPause, MasterPausesThenAsksForTheStatus) {
     master().bp.zztpoll = 60000;
     BringUp();
     rig().RunMs(200);
-    secondary().se.lt[static_cast<std::size_t>(c.lt)] = true;
+    secondary().se.lt[c.lt] = true;
     master().se.polltick = core::AllgVar.Tick;  // the next poll now
     const std::size_t before = rig().side1().port.writes.size();
     rig().RunMs(200);
-    EXPECT_EQ(Count(std::string("1|") + (c.lt == 7 ? "19" : "40") + "|" + c.answer), 1);
-    EXPECT_EQ(link::LksOf(master()), link::Lks::Pause);
-    secondary().se.lt[static_cast<std::size_t>(c.lt)] = false;
+    EXPECT_EQ(Count(std::string("1|") + (c.lt == link::kLtSetDfc ? "19" : "40") + "|" + c.answer), 1);
+    EXPECT_EQ(master().se.lks, link::Lks::Pause);
+    secondary().se.lt[c.lt] = false;
     rig().RunMs(1500);
     const auto& w = rig().side1().port.writes;
     ASSERT_EQ(w.size(), before + 2);
@@ -521,12 +530,13 @@ TEST_P(RigPause, MasterPausesThenAsksForTheStatus) {
     const std::uint64_t pause = w[before + 1].ms - w[before].ms;
     EXPECT_GE(pause, (core::SekTicks(1) - 1) * LinkRig::kTickMs);
     EXPECT_LE(pause, (core::SekTicks(1) + 2) * LinkRig::kTickMs);
-    EXPECT_EQ(master().se.lks, static_cast<std::uint8_t>(link::Lks::Idle));
+    EXPECT_EQ(master().se.lks, link::Lks::Idle);
     EXPECT_EQ(Count("2|event 32@1"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(NackAndDfc, RigPause,
-                         ::testing::Values(PauseCase{"Nack", 0, "10 01 01 02 16"}, PauseCase{"Dfc", 7, "10 19 01 1A 16"}),
+                         ::testing::Values(PauseCase{"Nack", link::kLtNack, "10 01 01 02 16"},
+                                           PauseCase{"Dfc", link::kLtSetDfc, "10 19 01 1A 16"}),
                          [](const ::testing::TestParamInfo<PauseCase>& i) { return std::string(i.param.name); });
 
 // A request that arrives while the secondary station still owes an answer is logged with 23 and
@@ -575,11 +585,11 @@ TEST_F(ModemRig, ConnectLinkProcedureLinkTimeOutHangUp) {
     Start();
     rig().RunTicks(2);
     EXPECT_EQ(Count("0|text waiting"), 2);  // on both channels
-    EXPECT_EQ(link::LksOf(master()), link::Lks::ModemWaiting);
+    EXPECT_EQ(master().se.lks, link::Lks::ModemWaiting);
     Connect(rig().side1());
     Connect(rig().side2());
-    EXPECT_EQ(link::LksOf(master()), link::Lks::ModemConnected);
-    EXPECT_EQ(link::LksOf(secondary()), link::Lks::ModemConnected);
+    EXPECT_EQ(master().se.lks, link::Lks::ModemConnected);
+    EXPECT_EQ(secondary().se.lks, link::Lks::ModemConnected);
     EXPECT_EQ(Count("1|51|0D 0A 43 4F 4E 4E 45 43 54 20 39 36 30 30 0D 0A"), 1);
     rig().RunMs(1100);
     EXPECT_EQ(Count("0|text ready"), 2);
@@ -589,15 +599,15 @@ TEST_F(ModemRig, ConnectLinkProcedureLinkTimeOutHangUp) {
     // The secondary stops answering: after wm.link seconds without a good frame the master hangs up.
     rig().side2().silent = true;
     const std::uint32_t silentFrom = core::AllgVar.Tick;
-    while (link::LksOf(master()) != link::Lks::ModemHangUp && core::AllgVar.Tick - silentFrom < 200) rig().RunTicks(1);
-    ASSERT_EQ(link::LksOf(master()), link::Lks::ModemHangUp);
+    while (master().se.lks != link::Lks::ModemHangUp && core::AllgVar.Tick - silentFrom < 200) rig().RunTicks(1);
+    ASSERT_EQ(master().se.lks, link::Lks::ModemHangUp);
     EXPECT_EQ(Lines().back(), "0|text link time-out");
     // Ticks, not passes: the time-out ran wm.link seconds of ticks from the last good frame.
     EXPECT_LE(core::AllgVar.Tick - silentFrom, core::SekTicks(3) + 1);
     rig().RunTicks(21);
     EXPECT_EQ(rig().side1().port.LastWriteHex(), "41 54 48 30 0D 0A");  // ATH0 CR LF
     rig().RunTicks(21);
-    EXPECT_EQ(link::LksOf(master()), link::Lks::ModemWaiting);
+    EXPECT_EQ(master().se.lks, link::Lks::ModemWaiting);
 }
 
 }  // namespace

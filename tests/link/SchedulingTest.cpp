@@ -279,23 +279,23 @@ TEST_F(SchedulingTest, OperatorRequestChecks) {
     ch().bp.cnr = 1;
     auto& k = Tel(1).k;
     k.kanal = 2;
-    EXPECT_EQ(link::SeRequestPruefen(k), link::kSeReqLinkDown);
+    EXPECT_EQ(link::SeRequestCheck(k), link::kSeReqLinkDown);
     ch().se.uslstat = 0;
-    EXPECT_EQ(link::SeRequestPruefen(k), link::kSeReqOk);
+    EXPECT_EQ(link::SeRequestCheck(k), link::kSeReqOk);
     ch().se.lt[link::kLtNoUserData] = true;
-    EXPECT_EQ(link::SeRequestPruefen(k), link::kSeReqLinkTest);
+    EXPECT_EQ(link::SeRequestCheck(k), link::kSeReqLinkTest);
     ch().se.uslstat = 1;
-    EXPECT_EQ(link::SeRequestPruefen(k), link::kSeReqLinkTest)
+    EXPECT_EQ(link::SeRequestCheck(k), link::kSeReqLinkTest)
         << "the link test refuses even where the link question would be asked (Yes would send)";
     ch().bp.cnr = 0;
-    EXPECT_EQ(link::SeRequestPruefen(k), link::kSeReqNoPort);
+    EXPECT_EQ(link::SeRequestCheck(k), link::kSeReqNoPort);
     core::Setup.startOnline = 0;
-    EXPECT_EQ(link::SeRequestPruefen(k), link::kSeReqOffline) << "the last applicable test wins";
+    EXPECT_EQ(link::SeRequestCheck(k), link::kSeReqOffline) << "the last applicable test wins";
     ch().se.lt[link::kLtNoUserData] = false;
 
     // Confirmed with the link down: due, and sent at once.
     k.antyp = 140;
-    link::SeRequestAusfuehren(k, link::kSeReqLinkDown);
+    link::SeRequestApply(k, link::kSeReqLinkDown);
     EXPECT_EQ(k.zustand, core::kZustDue);
     EXPECT_EQ(k.antyp, 0);
     EXPECT_TRUE(ch().se.sofse);
@@ -337,13 +337,13 @@ TEST_F(SchedulingTest, OperatorRequestAsksBeforeSendingToAStationWithoutLink) {
 
 TEST_F(SchedulingTest, SendAtOnceIsDroppedByInitAndStopAndWaitsForAReply) {
     ch().se.sofse = true;
-    EXPECT_TRUE(link::SofortSenden(ch()));
+    EXPECT_TRUE(link::CanSendAtOnce(ch()));
     ch().se.wquit = true;
-    EXPECT_FALSE(link::SofortSenden(ch()));
+    EXPECT_FALSE(link::CanSendAtOnce(ch()));
     ch().se.wquit = false;
-    ch().se.sendq = 13;
-    EXPECT_FALSE(link::SofortSenden(ch()));
-    ch().se.sendq = 0;
+    ch().se.sendq = core::Sendq::Class2;
+    EXPECT_FALSE(link::CanSendAtOnce(ch()));
+    ch().se.sendq = core::Sendq::None;
     core::AlleStart();
     EXPECT_FALSE(ch().se.sofse);
     ch().se.sofse = true;

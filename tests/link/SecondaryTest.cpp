@@ -56,21 +56,21 @@ TEST_F(StoredReply, MirrorConfirmsTheCommandOfItsStation) {
         ASSERT_TRUE(link::GespAntwort(ch(), Reply(c.command, c.stat)));
         EXPECT_EQ(ToHex(ch().se.te.b, static_cast<std::size_t>(ch().se.te.lg)), c.answer);
         EXPECT_EQ(+ch().se.te.stat, c.stat);
-        EXPECT_EQ(link::AntwortHolen(ch(), 1).lg, 0);
+        EXPECT_EQ(link::GetStoredReply(ch(), 1).lg, 0);
     }
 }
 
 TEST_F(StoredReply, ReplyThatIsNoFrameIsUsedUpAndNotSent) {
-    link::AntwortSetzen(ch(), 0, Reply(FromHex("10 49 01 4A 16"), 40));
+    link::SetStoredReply(ch(), 0, Reply(FromHex("10 49 01 4A 16"), 40));
     ch().se.usi = 0;
-    EXPECT_FALSE(link::GespAntwort(ch(), link::AntwortHolen(ch(), 0)));
-    EXPECT_EQ(link::AntwortHolen(ch(), 0).lg, 0);
+    EXPECT_FALSE(link::GespAntwort(ch(), link::GetStoredReply(ch(), 0)));
+    EXPECT_EQ(link::GetStoredReply(ch(), 0).lg, 0);
     EXPECT_FALSE(link::GespStation(ch()));
 }
 
 TEST_F(StoredReply, FirstStationWithAReplyAnswersTheAccessDemand) {
     EXPECT_FALSE(link::GespStation(ch()));
-    link::AntwortSetzen(ch(), 1, Reply(Variable({0x73, 0x07, 104, 0x01, 0x06, 0x01, 0x00, 0x00}), 40));
+    link::SetStoredReply(ch(), 1, Reply(Variable({0x73, 0x07, 104, 0x01, 0x06, 0x01, 0x00, 0x00}), 40));
     ch().se.usi = 0;
     EXPECT_TRUE(link::GespStation(ch()));
     EXPECT_EQ(ch().se.usi, 1);

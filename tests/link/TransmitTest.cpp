@@ -27,7 +27,7 @@ TEST_F(TransmitTest, TransmissionTimeAndPauseFollowBaudRate) {
     const Case cases[] = {{5, 9600, 8}, {1, 9600, 4}, {6, 9600, 10}, {5, 1200, 53}, {261, 9600, 302}, {0, 9600, 3},
                           // 61000 / 4000 = 15.25 -> 15; 17000 / 4000 = 4.25 -> 4; (2*11000+6000)/8000 = 3.5 -> 4
                           {5, 4000, 17}, {1, 4000, 6}, {2, 8000, 6}};
-    for (const auto& c : cases) EXPECT_EQ(link::SendeDauerMs(c.octets, c.baud), c.ms) << c.octets << "@" << c.baud;
+    for (const auto& c : cases) EXPECT_EQ(link::TransmissionTimeMs(c.octets, c.baud), c.ms) << c.octets << "@" << c.baud;
     EXPECT_EQ(ch().se.pzt, 5);  // Trunc(44000 / 9600) + 1
     EXPECT_EQ(ch().em.TOut, 373U);
     ch().bp.BaudI = 5;  // 1200 baud
@@ -57,16 +57,16 @@ TEST_P(RtsModeTest, SequenceKeepsLeadTransmissionAndHoldTimes) {
     const std::uint64_t t0 = services.clock.ms;
     port.lineHistory.clear();
 
-    link::KurzTelBilden(ch(), link::kKurzStatusAnf);
+    link::KurzTelBilden(ch(), link::kFixedRequestLinkStatus);
 
     // No wait holds the caller: each short wait goes on from the one-shot timer after exactly its
     // length, and its tick deadline (three ticks) only stands in for a lost timer.
-    EXPECT_NE(link::SeStat(ch()), SendStat::Idle);
+    EXPECT_NE(ch().se.Stat, SendStat::Idle);
     EXPECT_EQ(ch().se.u1, core::AllgVar.Tick + 3);
     EXPECT_EQ(port.writes.size(), c.switches ? 0U : 1U);
     EXPECT_EQ(FinishTransmission(), c.switches ? (std::vector<std::uint32_t>{10, 8, 10}) : (std::vector<std::uint32_t>{8}));
     EXPECT_TRUE(services.clock.sleeps.empty()) << "nothing sleeps";
-    EXPECT_EQ(link::SeStat(ch()), SendStat::Idle);
+    EXPECT_EQ(ch().se.Stat, SendStat::Idle);
     ASSERT_EQ(port.writes.size(), 1U);
     EXPECT_EQ(port.PopWriteHex(), "10 49 01 4A 16");
     std::vector<std::string> events;
@@ -127,8 +127,8 @@ TEST_F(TransmitTest, RtsMode2WithLongLeadContinuesOnTimer) {
     SetRole(link::kFktPollingMaster);
     port.lineHistory.clear();
     const std::uint64_t t0 = services.clock.ms;
-    link::KurzTelBilden(ch(), link::kKurzStatusAnf);
-    EXPECT_EQ(link::SeStat(ch()), SendStat::RtsLead);
+    link::KurzTelBilden(ch(), link::kFixedRequestLinkStatus);
+    EXPECT_EQ(ch().se.Stat, SendStat::RtsLead);
     EXPECT_TRUE(port.Rts());
     EXPECT_EQ(timer.lastMs, 100U);
     EXPECT_TRUE(port.writes.empty());
@@ -137,22 +137,22 @@ TEST_F(TransmitTest, RtsMode2WithLongLeadContinuesOnTimer) {
     timer.Fire();
     ASSERT_EQ(Posts(platform::WM_COMSCHRITT), 1);
     EXPECT_EQ(services.post.posted.back().wparam, reinterpret_cast<std::intptr_t>(&ch()));
-    link::SendeSchritt(ch());
+    link::SendStep(ch());
     ASSERT_EQ(port.writes.size(), 1U);
     EXPECT_EQ(port.writes[0].ms, t0 + 100);
     EXPECT_EQ(FinishTransmission(), (std::vector<std::uint32_t>{8, 5}));
     EXPECT_FALSE(port.Rts());
     EXPECT_EQ(port.lineHistory[2].ms, t0 + 100 + 8 + 5);
-    EXPECT_EQ(link::SeStat(ch()), SendStat::Idle);
+    EXPECT_EQ(ch().se.Stat, SendStat::Idle);
 }
 
 TEST_F(TransmitTest, SendDelayEndsByTimer) {
     ch().bp.sverz = 200;
     Reinit();
     const std::uint32_t tick0 = core::AllgVar.Tick;
-    link::KurzTelBilden(ch(), link::kKurzStatusAnf);
+    link::KurzTelBilden(ch(), link::kFixedRequestLinkStatus);
 
-    EXPECT_EQ(link::SeStat(ch()), SendStat::SendDelay);
+    EXPECT_EQ(ch().se.Stat, SendStat::SendDelay);
     EXPECT_EQ(timer.lastMs, 200U);
     EXPECT_EQ(timer.starts, 1);
     EXPECT_EQ(ch().se.u1, tick0 + 1 + core::SekTicks(0.22F));
@@ -161,7 +161,7 @@ TEST_F(TransmitTest, SendDelayEndsByTimer) {
 
     // Ticks before the timer: nothing happens, and asking again does not start the wait again.
     Tick();
-    link::SendeSchritt(ch());
+    link::SendStep(ch());
     EXPECT_EQ(timer.starts, 1);
     EXPECT_TRUE(port.writes.empty());
 
@@ -173,7 +173,7 @@ TEST_F(TransmitTest, SendDelayEndsByTimer) {
     link::LinkZyklus(ch());
     EXPECT_EQ(Writes(), (std::vector<std::string>{"10 49 01 4A 16"}));
     EXPECT_EQ(FinishTransmission(), (std::vector<std::uint32_t>{8}));
-    EXPECT_EQ(link::SeStat(ch()), SendStat::Idle);
+    EXPECT_EQ(ch().se.Stat, SendStat::Idle);
     // Running the cycle again sends nothing more.
     link::LinkZyklus(ch());
     Tick();
@@ -185,7 +185,7 @@ TEST_F(TransmitTest, SendDelayEndsByTickDeadlineWhenTimerNeverFires) {
     Reinit();
     timer.lost = true;
     const std::uint32_t tick0 = core::AllgVar.Tick;
-    link::KurzTelBilden(ch(), link::kKurzStatusAnf);
+    link::KurzTelBilden(ch(), link::kFixedRequestLinkStatus);
     const std::uint32_t deadline = tick0 + 1 + core::SekTicks(0.22F);
     ASSERT_EQ(ch().se.u1, deadline);
     const std::uint32_t delayWait = ch().se.hTime;
@@ -201,10 +201,10 @@ TEST_F(TransmitTest, SendDelayEndsByTickDeadlineWhenTimerNeverFires) {
     EXPECT_NE(ch().se.hTime, delayWait);
     link::MmTimerProc(ch(), delayWait);
     EXPECT_EQ(Posts(platform::WM_COMSCHRITT), 0);
-    EXPECT_EQ(link::SeStat(ch()), SendStat::Transmitting);
+    EXPECT_EQ(ch().se.Stat, SendStat::Transmitting);
     // The short waits that follow end by their tick deadlines as well.
     for (int i = 0; i < 3; ++i) Tick();
-    EXPECT_EQ(link::SeStat(ch()), SendStat::Idle);
+    EXPECT_EQ(ch().se.Stat, SendStat::Idle);
     EXPECT_EQ(Posts(platform::WM_COMSCHRITT), 0);
 }
 
@@ -212,7 +212,7 @@ TEST_F(TransmitTest, WithoutTimerLongWaitEndsOnItsDeadline) {
     ch().bp.sverz = 200;
     Reinit();
     ch().pTimer = nullptr;
-    link::KurzTelBilden(ch(), link::kKurzStatusAnf);
+    link::KurzTelBilden(ch(), link::kFixedRequestLinkStatus);
     const std::uint32_t deadline = ch().se.u1;
     while (core::AllgVar.Tick < deadline) Tick();
     EXPECT_EQ(Writes(), (std::vector<std::string>{"10 49 01 4A 16"}));
@@ -221,14 +221,14 @@ TEST_F(TransmitTest, WithoutTimerLongWaitEndsOnItsDeadline) {
 TEST_F(TransmitTest, StaleTimerExpiryLeavesCurrentWaitAlone) {
     ch().bp.sverz = 200;
     Reinit();
-    link::KurzTelBilden(ch(), link::kKurzStatusAnf);
+    link::KurzTelBilden(ch(), link::kFixedRequestLinkStatus);
     const std::uint32_t oldId = ch().se.hTime;
     // The wait ends on its deadline and a new transmission starts its own wait.
     timer.lost = true;
     while (core::AllgVar.Tick < ch().se.u1) Tick();
     ASSERT_EQ(port.writes.size(), 1U);
     FinishTransmission();
-    link::KurzTelBilden(ch(), link::kKurzStatusAnf);
+    link::KurzTelBilden(ch(), link::kFixedRequestLinkStatus);
     const std::uint32_t newId = ch().se.hTime;
     const std::uint32_t u1 = ch().se.u1;
     ASSERT_NE(newId, 0U);
@@ -238,7 +238,7 @@ TEST_F(TransmitTest, StaleTimerExpiryLeavesCurrentWaitAlone) {
     EXPECT_EQ(ch().se.hTime, newId);
     EXPECT_EQ(ch().se.u1, u1);
     EXPECT_EQ(Posts(platform::WM_COMSCHRITT), 0);
-    EXPECT_EQ(link::SeStat(ch()), SendStat::SendDelay);
+    EXPECT_EQ(ch().se.Stat, SendStat::SendDelay);
 
     link::MmTimerProc(ch(), newId);
     EXPECT_EQ(Posts(platform::WM_COMSCHRITT), 1);
@@ -247,15 +247,15 @@ TEST_F(TransmitTest, StaleTimerExpiryLeavesCurrentWaitAlone) {
 TEST_F(TransmitTest, ClosingThePortStopsAWaitingTransmission) {
     ch().bp.sverz = 200;
     Reinit();
-    link::KurzTelBilden(ch(), link::kKurzStatusAnf);
+    link::KurzTelBilden(ch(), link::kFixedRequestLinkStatus);
     ASSERT_TRUE(timer.Active());
     port.Close();
-    link::SendeStop(ch());
+    link::StopSending(ch());
     EXPECT_FALSE(timer.Active());
     EXPECT_EQ(ch().se.hTime, 0U);
-    EXPECT_EQ(link::SeStat(ch()), SendStat::Idle);
+    EXPECT_EQ(ch().se.Stat, SendStat::Idle);
     for (int i = 0; i < 20; ++i) Tick();
-    link::SendeSchritt(ch());
+    link::SendStep(ch());
     EXPECT_TRUE(port.writes.empty());
     EXPECT_TRUE(LoggedWith(core::kStatGood).empty());
 }
@@ -268,22 +268,22 @@ TEST_F(TransmitTest, RefusedWriteClosesPortAndIsNotLoggedAsSent) {
         ++reported;
     };
     port.refuseWrites = true;
-    link::KurzTelBilden(ch(), link::kKurzStatusAnf);
+    link::KurzTelBilden(ch(), link::kFixedRequestLinkStatus);
     EXPECT_EQ(reported, 1);
     EXPECT_FALSE(port.IsOpen());
     EXPECT_FALSE(ch().se.open);
     EXPECT_FALSE(ch().se.wquit);
-    EXPECT_EQ(link::SeStat(ch()), SendStat::Idle);
+    EXPECT_EQ(ch().se.Stat, SendStat::Idle);
     for (const auto& r : Logged()) EXPECT_NE(r.ta, core::kTaFixed) << r.Short();
     // Nothing more reaches the closed port.
-    link::KurzTelBilden(ch(), link::kKurzStatusAnf);
+    link::KurzTelBilden(ch(), link::kFixedRequestLinkStatus);
     Tick();
     EXPECT_EQ(reported, 1);
 }
 
 TEST_F(TransmitTest, RefusedWriteWithoutHookLeavesACloseRecord) {
     port.refuseWrites = true;
-    link::KurzTelBilden(ch(), link::kKurzStatusAnf);
+    link::KurzTelBilden(ch(), link::kFixedRequestLinkStatus);
     EXPECT_EQ(LoggedWith(core::kStatPortClosed).size(), 1U);
     EXPECT_FALSE(ch().se.open);
 }
@@ -292,10 +292,10 @@ TEST_F(TransmitTest, ReplyDeadlineStartsAtTheEndOfTheTransmission) {
     ch().bp.sverz = 200;
     SetRole(link::kFktPollingMaster);
     ch().se.u2 = 7;
-    link::KurzTelBilden(ch(), link::kKurzStatusAnf);
+    link::KurzTelBilden(ch(), link::kFixedRequestLinkStatus);
     EXPECT_EQ(ch().se.u2, 7U) << "not before the frame is on the line";
     timer.Fire();
-    link::SendeSchritt(ch());
+    link::SendStep(ch());
     EXPECT_TRUE(ch().se.wquit);
     EXPECT_EQ(ch().se.u2, 7U) << "not while the frame is on the line";
     FinishTransmission();
@@ -305,7 +305,7 @@ TEST_F(TransmitTest, ReplyDeadlineStartsAtTheEndOfTheTransmission) {
 TEST_F(TransmitTest, LinkCycleRefusesAPassWhileOneRuns) {
     ch().bp.sverz = 200;
     Reinit();
-    link::KurzTelBilden(ch(), link::kKurzStatusAnf);
+    link::KurzTelBilden(ch(), link::kFixedRequestLinkStatus);
     ch().se.akt = 1;  // a pass is running
     Tick();
     EXPECT_EQ(ch().se.akt, 1) << "refused, left to the running pass";
@@ -348,8 +348,8 @@ TEST_P(AwaitTest, OnlyFramesThatExpectAReplyArmTheWait) {
         t.rohanz = c.typ == 129 ? 2 : 5;
         if (c.typ == 129) t.roh[0] = 0x53, t.roh[1] = 0x01;
         ASSERT_TRUE(link::TelBildenSe(ch(), t));
-        const bool expected = link::AntwortErwartet(ch());
-        link::SendeSchritt(ch());
+        const bool expected = link::ReplyExpected(ch());
+        link::SendStep(ch());
         EXPECT_EQ(expected, c.wquit) << "predicate before sending";
     }
     ASSERT_EQ(port.writes.size(), 1U);
@@ -367,9 +367,9 @@ TEST_P(AwaitTest, OnlyFramesThatExpectAReplyArmTheWait) {
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, AwaitTest,
-    ::testing::Values(AwaitCase{"RequestStatus", link::kFktPollingMaster, link::kKurzStatusAnf, 0, 0, true},
-                      AwaitCase{"ClassPoll", link::kFktPollingMaster, link::kKurzKlasseAnf, 0, 0, true},
-                      AwaitCase{"Reset", link::kFktPollingMaster, link::kKurzReset, 0, 0, true},
+    ::testing::Values(AwaitCase{"RequestStatus", link::kFktPollingMaster, link::kFixedRequestLinkStatus, 0, 0, true},
+                      AwaitCase{"ClassPoll", link::kFktPollingMaster, link::kFixedRequestClassData, 0, 0, true},
+                      AwaitCase{"Reset", link::kFktPollingMaster, link::kFixedResetRemoteLink, 0, 0, true},
                       AwaitCase{"SendConfirm", link::kFktPollingMaster, -1, 100, 0, true},
                       AwaitCase{"SendNoReply", link::kFktPollingMaster, -1, 100, 1, false},
                       AwaitCase{"RawFrame131", link::kFktPollingMaster, -1, 131, 0, false},
@@ -383,8 +383,20 @@ namespace z102::testing {
 namespace {
 
 // A secondary station's user data with ACD: ACD announces exactly the class 1 data left after
-// this frame, unless the link test forces ACD.
-class AcdCorrectionTest : public TxFixture {
+// this frame, unless the link test forces ACD. Each row builds telegram 1 with class 1 data
+// pending, so the frame as built carries ACD (control 28h), and sends it.
+struct AcdCase {
+    const char* name;
+    bool class1ItemDue;     // another class 1 item is due on the channel
+    bool linkTestAcd;       // the link test forces ACD in responses
+    std::uint8_t wire;      // control field of the frame that goes out
+    bool checkClass1;       // whether the row checks se.class1 after the send
+    bool class1After;
+};
+
+void PrintTo(const AcdCase& c, std::ostream* os) { *os << c.name; }
+
+class AcdCorrectionTest : public TxFixture, public ::testing::WithParamInterface<AcdCase> {
 protected:
     void SetUp() override {
         TxFixture::SetUp();
@@ -395,15 +407,6 @@ protected:
         t.k.kanal = 2;
         t.k.la = 1;
     }
-    // Builds telegram 1 with class 1 data pending, sends it, returns the frame as built.
-    Bytes BuildAndSend() {
-        ch().se.class1 = true;
-        EXPECT_TRUE(link::TelBildenSe(ch(), core::SeTeTab.t[0]));
-        const auto& te = ch().se.te;
-        Bytes built(te.b, te.b + te.lg);
-        link::SendeSchritt(ch());
-        return built;
-    }
     // The frame with another control field and its checksum computed from scratch.
     static std::string WithControl(const Bytes& frame, std::uint8_t c) {
         Bytes data(frame.begin() + 4, frame.end() - 2);
@@ -412,28 +415,33 @@ protected:
     }
 };
 
-TEST_F(AcdCorrectionTest, AcdClearedWhenNoClass1DataIsLeft) {
-    const Bytes built = BuildAndSend();
-    ASSERT_EQ(built[4], 0x28);
-    EXPECT_EQ(port.PopWriteHex(), WithControl(built, 0x08));
-    EXPECT_FALSE(ch().se.class1);
+TEST_P(AcdCorrectionTest, AcdAnnouncesTheClass1DataLeft) {
+    const AcdCase& c = GetParam();
+    if (c.class1ItemDue) {
+        auto& other = core::SeTeTab.t[1];
+        other.k.kanal = 2;
+        other.k.zustand = core::kZustDue;
+        other.k.antyp = 129 + 100;
+    }
+    ch().se.lt[link::kLtSetAcd] = c.linkTestAcd;
+    ch().se.class1 = true;
+    ASSERT_TRUE(link::TelBildenSe(ch(), core::SeTeTab.t[0]));
+    const Bytes built(ch().se.te.b, ch().se.te.b + ch().se.te.lg);
+    ASSERT_GE(built.size(), 6U);
+    ASSERT_EQ(built[4], 0x28) << "the frame as built carries ACD";
+    link::SendStep(ch());
+    EXPECT_EQ(port.PopWriteHex(), WithControl(built, c.wire));
+    if (c.checkClass1) {
+        EXPECT_EQ(ch().se.class1, c.class1After);
+    }
 }
 
-TEST_F(AcdCorrectionTest, AcdKeptWhileClass1DataIsDue) {
-    auto& other = core::SeTeTab.t[1];
-    other.k.kanal = 2;
-    other.k.zustand = core::kZustDue;
-    other.k.antyp = 129 + 100;
-    const Bytes built = BuildAndSend();
-    EXPECT_EQ(port.PopWriteHex(), ToHex(built));
-}
-
-TEST_F(AcdCorrectionTest, AcdForcedByLinkTestStays) {
-    ch().se.lt[6] = true;
-    const Bytes built = BuildAndSend();
-    ASSERT_EQ(built[4], 0x28);
-    EXPECT_EQ(port.PopWriteHex(), ToHex(built));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Secondary, AcdCorrectionTest,
+    ::testing::Values(AcdCase{"ClearedWhenNoClass1DataIsLeft", false, false, 0x08, true, false},
+                      AcdCase{"KeptWhileClass1DataIsDue", true, false, 0x28, true, true},
+                      AcdCase{"ForcedByTheLinkTestStays", false, true, 0x28, false, false}),
+    [](const ::testing::TestParamInfo<AcdCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace z102::testing

@@ -94,7 +94,7 @@ protected:
             waits.push_back(timer.lastMs);
             services.clock.ms = std::max(services.clock.ms, timer.dueMs);
             timer.Fire();
-            link::SendeSchritt(ch());
+            link::SendStep(ch());
         }
         return waits;
     }

@@ -51,7 +51,7 @@ protected:
     }
     log::OutputResult Run(const std::string& name, int mode, platform::PageSink* printer = nullptr) {
         auto job = log::DrukLog(name, mode, printer);
-        log::DrukRun(*job);
+        log::LogOutputRun(*job);
         return job->Result();
     }
     // The lines of a text file (CR LF separated).
@@ -76,7 +76,7 @@ protected:
     std::string PageHead(int page, const std::string& date) const {
         return core::StrLinksBr(core::AllgVar.dtLog, 32) + "Printed " + date + " Page " + std::to_string(page);
     }
-    static std::string Today() { return core::KurzDatumStr(2026, 12, 14); }  // the fake clock's day
+    static std::string Today() { return core::ShortDateStr(2026, 12, 14); }  // the fake clock's day
     static long Number(const std::string& line) {
         const std::size_t i = line.find_first_not_of(' ');
         return i == std::string::npos || line[i] < '0' || line[i] > '9' ? -1 : std::stol(line.substr(i));
@@ -198,7 +198,7 @@ TEST_F(LogOutputTest, DateLineBeforeEachNewDayButNotBeforeTheFirstRecord) {
     ASSERT_FALSE(Run(kOut, 0).failed);
     const auto lines = Lines(kOut);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), Today()), 0);
-    const auto second = std::find(lines.begin(), lines.end(), core::KurzDatumStr(2026, 12, 15));
+    const auto second = std::find(lines.begin(), lines.end(), core::ShortDateStr(2026, 12, 15));
     ASSERT_NE(second, lines.end());
     EXPECT_EQ(Number(*(second + 1)), 3);
 }
@@ -335,7 +335,7 @@ TEST_P(LogOutputFailures, AreErrorsWithTheFileNameAndLeaveLogerrAlone) {
         EXPECT_EQ(r.name, name);
         EXPECT_EQ(core::AllgVar.logerr, logerr) << "the export never touches logerr";
         services.prompt.shown.clear();
-        log::DrukReport(r);
+        log::LogOutputReport(r);
         ASSERT_EQ(services.prompt.shown.size(), 1u);
         EXPECT_EQ(services.prompt.shown[0].message,
                   "The output file " + name + " cannot be written: " + std::strerror(GetParam().io) + ".");
@@ -362,7 +362,7 @@ TEST_F(LogOutputTest, PrinterThatCannotStartFails) {
     EXPECT_TRUE(r.failed);
     EXPECT_TRUE(printer.pages.empty());
     services.prompt.shown.clear();
-    log::DrukReport(r);
+    log::LogOutputReport(r);
     ASSERT_EQ(services.prompt.shown.size(), 1u);
     EXPECT_EQ(services.prompt.shown[0].message, "The printer printer cannot print: it is not ready or no longer installed.");
 }
@@ -407,7 +407,7 @@ TEST_F(LogOutputTest, AnotherLogComingIntoForceEndsTheOutput) {
     ASSERT_TRUE(job->Step(1000));
     log::LogCloseExit();
     log::LogNew("/data/Z102Log02.lg1");  // the daily change at midnight
-    log::DrukRun(*job);
+    log::LogOutputRun(*job);
     const log::OutputResult r = job->Result();
     EXPECT_FALSE(r.failed);
     EXPECT_GT(r.records, 0);
@@ -434,7 +434,7 @@ TEST_F(LogOutputTest, OutputsTheRecordsPresentAtItsStartThroughAHandleOfItsOwn) 
     }
     // Recording goes on and overwrites the oldest blocks, some of them not yet output.
     AddFixed(5 * 860);
-    log::DrukRun(*job, [&](int p) {
+    log::LogOutputRun(*job, [&](int p) {
         percents.push_back(p);
         return false;
     });

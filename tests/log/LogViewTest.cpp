@@ -188,10 +188,10 @@ TEST_F(LogViewTest, DateLineBeforeTheFirstRecordOfANewDay) {
     log::LogViewOpenEnd();
     Paint(log::kKeyHome);
     const auto screen = canvas.Screen();
-    const auto next = std::find(screen.begin(), screen.end(), core::KurzDatumStr(2026, 12, 15));
+    const auto next = std::find(screen.begin(), screen.end(), core::ShortDateStr(2026, 12, 15));
     ASSERT_NE(next, screen.end());
     EXPECT_EQ(std::stol(*(next + 1)), 3) << "the date line stands right before the third record";
-    EXPECT_EQ(std::count(screen.begin(), screen.end(), core::KurzDatumStr(2026, 12, 14)), 0) << "the first date is in the date line";
+    EXPECT_EQ(std::count(screen.begin(), screen.end(), core::ShortDateStr(2026, 12, 14)), 0) << "the first date is in the date line";
 }
 
 TEST_F(LogViewTest, RecordingOverTheShownBlockSendsTheViewToTheEnd) {

@@ -233,11 +233,11 @@ TEST_F(ParamFileTest, FailedLoadLeavesTheFrameListsOfFrameFileTelegramsLoaded) {
     t.k.el.typ = 133;
     t.datei.set("frames.txt");
     core::TelDateiLaden(1);
-    ASSERT_EQ(core::SeTeZeilen[0].size(), 2U);
+    ASSERT_EQ(core::SeTeFrameLines[0].size(), 2U);
     core::TelListenFrei();  // the caller frees them before loading another parameter file
 
     EXPECT_EQ(log::ParLoad((dir_ / "missing.pa1").string()), 0);
-    EXPECT_EQ(core::SeTeZeilen[0].size(), 2U);
+    EXPECT_EQ(core::SeTeFrameLines[0].size(), 2U);
     EXPECT_EQ(services.prompt.shown.size(), 1U);
 }
 

@@ -95,7 +95,7 @@ TEST(ChannelTimeOutTest, ProposalArithmeticRoundsHalfToEven) {
         {1, 0, 250, 0},        // no rate, no proposal
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TimeOutVorschlag(c.fkt, c.baud, c.tlg), c.expected) << c.fkt << " " << c.baud << " " << c.tlg;
+        EXPECT_EQ(ProposedTimeOut(c.fkt, c.baud, c.tlg), c.expected) << c.fkt << " " << c.baud << " " << c.tlg;
 }
 
 TEST_F(ChannelDialogTest, ProposalFollowsBaudRateAndFrameLengthOnly) {

@@ -135,7 +135,7 @@ TEST_F(ColoursDialogTest, TelegramColoursShowTheDefaultsAndPaintEachSampleInItsP
         EXPECT_EQ(dlg.SampleLook(d.row).fill, bg);
         EXPECT_EQ(dlg.SampleLook(d.row).text, fg);
         // The sample as painted: filled with the background, its name in the text colour.
-        const QImage img = dlg.lbMuster[i]->grab().toImage();
+        const QImage img = dlg.lbSamples[i]->grab().toImage();
         EXPECT_EQ(Rgb(img.pixelColor(img.width() - 2, img.height() - 2)), Rgb(bg));
         EXPECT_TRUE(Has(img, fg));
     }
@@ -156,7 +156,7 @@ TEST_F(ColoursDialogTest, EachColourListChangesItsByteAndRepaintsItsSampleAtOnce
             EXPECT_EQ(background ? now.fg : now.hg, background ? copy.fi[i].fg : copy.fi[i].hg);
             const QColor want = Expected(&dlg, FarbTab[static_cast<std::size_t>(entry + 1)]);
             EXPECT_EQ(background ? dlg.SampleLook(row).fill : dlg.SampleLook(row).text, want);
-            const QImage img = dlg.lbMuster[i]->grab().toImage();
+            const QImage img = dlg.lbSamples[i]->grab().toImage();
             if (background) {
                 EXPECT_EQ(Rgb(img.pixelColor(img.width() - 2, img.height() - 2)), Rgb(want));
             } else {
@@ -319,7 +319,7 @@ TEST_F(ColoursDialogTest, FocusIndexAndHints) {
 TEST_F(ColoursDialogTest, ColourEntriesArePaintedInTheirColourWithReadableWriting) {
     core::T_TelFarb copy = core::Setup.telFarb;
     TfmFarb dlg(copy, nullptr);
-    FarbCombo* combo = dlg.cbFgRow[0];
+    ColourCombo* combo = dlg.cbFgRow[0];
     for (int entry = 0; entry < TfmFarb::kColourEntries; ++entry) {
         SCOPED_TRACE(entry);
         const int index = entry + 1;

@@ -44,7 +44,7 @@ TEST_F(DialogFileRefusal, ModemFile) {
     main_ = std::make_unique<QWidget>();
     WahlZeigen(main_.get());
     TfmWahl& w = *fmWahl();
-    const std::string before = core::ModemDateiBild(core::ComVar1.wm);
+    const std::string before = core::ModemFileImage(core::ComVar1.wm);
     const std::string name = data_ + "Bad.mdm";
     for (const fakes::OddFile kind : fakes::kNotRegularFiles) {
         SCOPED_TRACE(fakes::OddFileName(kind));
@@ -52,7 +52,7 @@ TEST_F(DialogFileRefusal, ModemFile) {
         ASSERT_EQ(fakes::MakeOddFile(kind, name), "");
         services_.prompt.shown.clear();
         EXPECT_FALSE(w.LoadModemFile(name));
-        EXPECT_EQ(core::ModemDateiBild(core::ComVar1.wm), before);
+        EXPECT_EQ(core::ModemFileImage(core::ComVar1.wm), before);
         EXPECT_EQ(Shown(), "Cannot read " + name + ": it is not a regular file.");
     }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimeEdit>
+#include <QTimer>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -98,7 +101,7 @@ protected:
         auto d = std::make_unique<TfmFlt>(flt, help, nullptr);
         d->pickList = [this](int x, int y, int kind, int count, core::T_SeLiEl& el) {
             picks.push_back({x, y, kind, count, el.typ, el.urs});
-            if (pickAnswer == 1) (kind == kWahlTyp ? el.typ : el.urs) = pickValue;
+            if (pickAnswer == 1) (kind == kPickTypes ? el.typ : el.urs) = pickValue;
             return pickAnswer;
         };
         d->fileDialog = [this](const FltFileRequest& r, QString& file) {
@@ -167,11 +170,11 @@ TEST_F(FilterDialogTest, RowsFollowTheAddressStructures) {
         SetStructures(c.lalg, c.ca, c.oa);
         flt = EmptyFilter();
         auto d = Open();
-        ASSERT_EQ(d->FltZeilen.size(), c.ids.size());
-        EXPECT_EQ(d->FltZeilen[0].label->text().toStdString(), Txt(708));
+        ASSERT_EQ(d->controls().FltZeilen.size(), c.ids.size());
+        EXPECT_EQ(d->controls().FltZeilen[0].label->text().toStdString(), Txt(708));
         for (std::size_t i = 0; i < c.ids.size(); ++i) {
             SCOPED_TRACE(i + 1);
-            const TfmFlt::Row& row = d->FltZeilen[i];
+            const TfmFlt::Row& row = d->controls().FltZeilen[i];
             EXPECT_EQ(row.id, c.ids[i]);
             EXPECT_EQ(row.max, c.max[i]);
             if (i > 0) {
@@ -181,7 +184,7 @@ TEST_F(FilterDialogTest, RowsFollowTheAddressStructures) {
             EXPECT_EQ(row.kind->count(), 3);
             // Rows stand one pitch apart.
             if (i > 0) {
-                EXPECT_EQ(row.mode->y() - d->FltZeilen[i - 1].mode->y(), d->chbBis->y() - d->chbVon->y());
+                EXPECT_EQ(row.mode->y() - d->controls().FltZeilen[i - 1].mode->y(), d->controls().chbBis->y() - d->controls().chbVon->y());
             }
         }
         EXPECT_EQ(d->windowTitle().toStdString(), Txt(692));
@@ -191,22 +194,81 @@ TEST_F(FilterDialogTest, RowsFollowTheAddressStructures) {
     EXPECT_EQ(rec->windowTitle().toStdString(), Txt(693));
 }
 
+TEST_F(FilterDialogTest, EveryTextFitsItsControlInBothLanguages) {
+    // Every condition row: a two-octet link address and five parts of both addresses.
+    SetStructures(2, {4, 4, 4, 2, 2}, {2, 2, 2, 1, 1});
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language == 0 ? "German" : "English");
+        ASSERT_TRUE(core::TxtLaden(language, true));
+        flt = EmptyFilter();
+        ASSERT_EQ(flt.anz, 17);
+        auto d = Open();
+        d->show();
+        QApplication::processEvents();
+        for (QWidget* w : d->findChildren<QWidget*>()) {
+            if (!w->isVisible()) continue;
+            if (!qobject_cast<QLabel*>(w) && !qobject_cast<QAbstractButton*>(w) && !qobject_cast<QComboBox*>(w)) continue;
+            const auto* label = qobject_cast<QLabel*>(w);
+            const auto* button = qobject_cast<QAbstractButton*>(w);
+            const QString text = label ? label->text() : button ? button->text() : qobject_cast<QComboBox*>(w)->currentText();
+            EXPECT_GE(w->width(), w->sizeHint().width()) << text.toStdString();
+        }
+        // The items of a check list stand in one line, each in a cell as wide as its text.
+        for (const QListWidget* list : {d->controls().chlbStat, d->controls().chlbTKen}) {
+            for (int i = 0; i < list->count(); ++i) {
+                SCOPED_TRACE(list->item(i)->text().toStdString());
+                const QModelIndex at = list->model()->index(i, 0);
+                EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(at)));
+                EXPECT_GE(list->gridSize().width(), list->sizeHintForIndex(at).width());
+            }
+        }
+    }
+}
+
+TEST_F(FilterDialogTest, TabRunsFromTheSavedFilterThroughTheRowsToTheButtons) {
+    auto d = Open();
+    d->show();
+    QApplication::setActiveWindow(d.get());
+    const TfmFlt::Controls& c = d->controls();
+    std::vector<QWidget*> want = {c.cbFlt, c.btnLoe, c.chbVon, c.dtVon, c.tmVon, c.chbBis, c.dtBis, c.tmBis, c.chlbStat, c.chlbTKen};
+    for (const TfmFlt::Row& row : c.FltZeilen) want.insert(want.end(), {row.mode, row.w1, row.kind, row.w2});
+    want.insert(want.end(), {c.btnOK, c.btnAbbr, c.btnReset, c.btnHelp, c.cbFlt});
+    // The control that has the focus, or holds the inner field that has it; a date or time edit
+    // takes Tab from section to section first, so repeats are left out.
+    const auto owner = [&want]() -> QWidget* {
+        QWidget* f = QApplication::focusWidget();
+        for (QWidget* w : want)
+            if (w == f || (f != nullptr && w->isAncestorOf(f))) return w;
+        return f;
+    };
+    c.cbFlt->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    std::vector<QWidget*> seen = {owner()};
+    for (int i = 0; i < 200 && seen.size() < want.size(); ++i) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &tab);
+        QApplication::processEvents();
+        if (owner() != seen.back()) seen.push_back(owner());
+    }
+    EXPECT_EQ(seen, want);
+}
+
 TEST_F(FilterDialogTest, AnOpenFilterShowsTheLogsRangeAndTickingTakesItExactly) {
     auto d = Open();
     // Telegram-number row off: 1 and the number of telegrams in the log.
-    EXPECT_EQ(d->FltZeilen[0].mode->currentIndex(), 0);
-    EXPECT_EQ(d->FltZeilen[0].w1->text(), "1");
-    EXPECT_EQ(d->FltZeilen[0].w2->text(), "250");
-    EXPECT_FALSE(d->chbVon->isChecked());
-    EXPECT_EQ(d->dtVon->date(), QDate(2026, 12, 1));
-    EXPECT_EQ(d->tmVon->time(), QTime(8, 15, 42, 123));
-    EXPECT_EQ(d->dtBis->date(), QDate(2026, 12, 14));
+    EXPECT_EQ(d->controls().FltZeilen[0].mode->currentIndex(), 0);
+    EXPECT_EQ(d->controls().FltZeilen[0].w1->text(), "1");
+    EXPECT_EQ(d->controls().FltZeilen[0].w2->text(), "250");
+    EXPECT_FALSE(d->controls().chbVon->isChecked());
+    EXPECT_EQ(d->controls().dtVon->date(), QDate(2026, 12, 1));
+    EXPECT_EQ(d->controls().tmVon->time(), QTime(8, 15, 42, 123));
+    EXPECT_EQ(d->controls().dtBis->date(), QDate(2026, 12, 14));
     // Both pass switches and all four channels after FltInit.
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(d->chlbStat->item(i)->checkState(), Qt::Checked);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(d->chlbTKen->item(i)->checkState(), Qt::Checked);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(d->controls().chlbStat->item(i)->checkState(), Qt::Checked);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(d->controls().chlbTKen->item(i)->checkState(), Qt::Checked);
 
-    d->chbVon->setChecked(true);
-    d->chbBis->setChecked(true);
+    d->controls().chbVon->setChecked(true);
+    d->controls().chbBis->setChecked(true);
     ASSERT_EQ(Ok(*d), 1);
     EXPECT_EQ(flt.vonEin, 1);
     EXPECT_EQ(flt.bisEin, 1);
@@ -217,9 +279,9 @@ TEST_F(FilterDialogTest, AnOpenFilterShowsTheLogsRangeAndTickingTakesItExactly) 
     // A telegram-number condition that is on shows its own values.
     flt.z[0] = {5, 1, 7, 2, 9};
     auto again = Open();
-    EXPECT_EQ(again->FltZeilen[0].w1->text(), "7");
-    EXPECT_EQ(again->FltZeilen[0].w2->text(), "9");
-    EXPECT_EQ(again->FltZeilen[0].kind->currentIndex(), 2);
+    EXPECT_EQ(again->controls().FltZeilen[0].w1->text(), "7");
+    EXPECT_EQ(again->controls().FltZeilen[0].w2->text(), "9");
+    EXPECT_EQ(again->controls().FltZeilen[0].kind->currentIndex(), 2);
 }
 
 TEST_F(FilterDialogTest, TheRecordGoesThroughTheFormAndBackOnOk) {
@@ -258,7 +320,7 @@ TEST_F(FilterDialogTest, TheRecordGoesThroughTheFormAndBackOnOk) {
     EXPECT_EQ(flt.aktiv, 1);
     EXPECT_EQ(flt.ab9, 1);
     EXPECT_EQ(flt.oaRow, 10);
-    EXPECT_TRUE(Names(d->cbFlt).isEmpty());
+    EXPECT_TRUE(Names(d->controls().cbFlt).isEmpty());
     EXPECT_TRUE(fs::is_empty(data_)) << "no name, no file";
 }
 
@@ -277,7 +339,7 @@ TEST_F(FilterDialogTest, OkOnlyWithEveryValueInItsRangeAndCancelKeepsTheRecord) 
         flt = EmptyFilter();
         const std::string before = Bytes(flt);
         auto d = Open();
-        d->FltZeilen[static_cast<std::size_t>(c.row)].w2->setText(c.text);
+        d->controls().FltZeilen[static_cast<std::size_t>(c.row)].w2->setText(c.text);
         d->btnOkClick();
         EXPECT_EQ(d->result(), c.ok ? 1 : 0);
         EXPECT_EQ(Bytes(flt), before) << "nothing taken before the dialog has ended";
@@ -293,8 +355,8 @@ TEST_F(FilterDialogTest, OkOnlyWithEveryValueInItsRangeAndCancelKeepsTheRecord) 
         flt = EmptyFilter();
         const std::string before = Bytes(flt);
         auto d = Open();
-        d->FltZeilen[1].mode->setCurrentIndex(1);
-        d->cbFlt->setEditText("never");
+        d->controls().FltZeilen[1].mode->setCurrentIndex(1);
+        d->controls().cbFlt->setEditText("never");
         if (how == 0) d->btnAbbrClick();
         if (how == 1) {
             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -316,10 +378,10 @@ TEST_F(FilterDialogTest, TypeAndCauseFieldsOpenThePickList) {
     flt.z[5].w2 = 7;
     auto d = Open();
     d->move(100, 200);
-    QLineEdit* type1 = d->FltZeilen[4].w1;
-    QLineEdit* cause2 = d->FltZeilen[5].w2;
-    ASSERT_EQ(d->FltZeilen[4].id, 9);
-    ASSERT_EQ(d->FltZeilen[5].id, 10);
+    QLineEdit* type1 = d->controls().FltZeilen[4].w1;
+    QLineEdit* cause2 = d->controls().FltZeilen[5].w2;
+    ASSERT_EQ(d->controls().FltZeilen[4].id, 9);
+    ASSERT_EQ(d->controls().FltZeilen[5].id, 10);
 
     struct Case {
         const char* what;
@@ -334,12 +396,12 @@ TEST_F(FilterDialogTest, TypeAndCauseFieldsOpenThePickList) {
         const char* after;
     };
     const Case cases[] = {
-        {"F12 in a type field", type1, 0, 1, 104, true, kWahlTyp, 13, 0, "104"},
-        {"right button in a cause field", cause2, 1, 1, 20, true, kWahlUrs, 0, 7, "20"},
-        {"a cancelled pick list changes nothing", cause2, 0, 2, 5, true, kWahlUrs, 0, 20, "20"},
+        {"F12 in a type field", type1, 0, 1, 104, true, kPickTypes, 13, 0, "104"},
+        {"right button in a cause field", cause2, 1, 1, 20, true, kPickCauses, 0, 7, "20"},
+        {"a cancelled pick list changes nothing", cause2, 0, 2, 5, true, kPickCauses, 0, 20, "20"},
         {"F12 with Shift is no pick", type1, 2, 1, 1, false, 0, 0, 0, "104"},
         {"the left button is no pick", type1, 3, 1, 1, false, 0, 0, 0, "104"},
-        {"F12 in a frame-length field", d->FltZeilen[1].w1, 0, 1, 1, false, 0, 0, 0, "0"},
+        {"F12 in a frame-length field", d->controls().FltZeilen[1].w1, 0, 1, 1, false, 0, 0, 0, "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -386,14 +448,14 @@ TEST_F(FilterDialogTest, ThePickListItselfFromTheFilterRow) {
         pick.Apply(pick.result(), el);
         return pick.result();
     };
-    QLineEdit* type = d->FltZeilen[4].w1;
+    QLineEdit* type = d->controls().FltZeilen[4].w1;
     type->setText("1");
     d->edTypUrsUserCommand(type);
     EXPECT_EQ(listed, 40);
     EXPECT_EQ(selected, 0);
     EXPECT_EQ(type->text().toStdString(), std::to_string(core::TypAusIndex(40)));
 
-    QLineEdit* cause = d->FltZeilen[5].w1;
+    QLineEdit* cause = d->controls().FltZeilen[5].w1;
     cause->setText("3");
     d->edTypUrsUserCommand(cause);
     EXPECT_EQ(listed, core::TxtLaenge(1009));
@@ -410,78 +472,78 @@ TEST_F(FilterDialogTest, HintsInTheStatusBar) {
         std::string hint;
     };
     const Case cases[] = {
-        {d->FltZeilen[1].w1, Txt(1209) + "261" + Txt(0)},
-        {d->FltZeilen[4].w2, Txt(1209) + "255" + Txt(1227)},
-        {d->FltZeilen[2].kind, Txt(502)},
-        {d->dtVon, Txt(826)},
-        {d->tmBis, Txt(823)},
-        {d->cbFlt, Txt(2020)},
-        {d->chlbTKen, Txt(502)},
-        {d->btnReset, Txt(2023)},
-        {d->btnAbbr, Txt(519)},
+        {d->controls().FltZeilen[1].w1, Txt(1209) + "261" + Txt(0)},
+        {d->controls().FltZeilen[4].w2, Txt(1209) + "255" + Txt(1227)},
+        {d->controls().FltZeilen[2].kind, Txt(502)},
+        {d->controls().dtVon, Txt(826)},
+        {d->controls().tmBis, Txt(823)},
+        {d->controls().cbFlt, Txt(2020)},
+        {d->controls().chlbTKen, Txt(502)},
+        {d->controls().btnReset, Txt(2023)},
+        {d->controls().btnAbbr, Txt(519)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hint);
         c.control->setFocus(Qt::OtherFocusReason);
         QApplication::processEvents();
-        EXPECT_EQ(d->stbar->currentMessage().toStdString(), c.hint);
+        EXPECT_EQ(d->controls().stbar->currentMessage().toStdString(), c.hint);
     }
     // The check list has its first item current only while it has the focus.
-    d->chlbStat->setFocus(Qt::OtherFocusReason);
+    d->controls().chlbStat->setFocus(Qt::OtherFocusReason);
     QApplication::processEvents();
-    EXPECT_EQ(d->chlbStat->currentRow(), 0);
-    d->btnOK->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(d->controls().chlbStat->currentRow(), 0);
+    d->controls().btnOK->setFocus(Qt::OtherFocusReason);
     QApplication::processEvents();
-    EXPECT_EQ(d->chlbStat->currentRow(), -1);
+    EXPECT_EQ(d->controls().chlbStat->currentRow(), -1);
 
     // The control entered last is remembered in the record and has the focus at the next opening.
-    d->FltZeilen[3].w1->setFocus(Qt::OtherFocusReason);
+    d->controls().FltZeilen[3].w1->setFocus(Qt::OtherFocusReason);
     QApplication::processEvents();
-    d->btnOK->setFocus(Qt::OtherFocusReason);
+    d->controls().btnOK->setFocus(Qt::OtherFocusReason);
     ASSERT_EQ(Ok(*d), 1);
     EXPECT_NE(flt.ilo, 0);
     auto again = Open();
     again->show();
     QApplication::setActiveWindow(again.get());
     QApplication::processEvents();
-    EXPECT_EQ(QApplication::focusWidget(), again->FltZeilen[3].w1);
+    EXPECT_EQ(QApplication::focusWidget(), again->controls().FltZeilen[3].w1);
 }
 
 TEST_F(FilterDialogTest, ANamedFilterIsSavedOnOkAndLoadedByName) {
     SaveFilter("beta", EmptyFilter());
     flt.z[2] = {7, 2, 9, 0, 0};
     auto d = Open();
-    EXPECT_EQ(Names(d->cbFlt), QStringList({"beta"}));
-    EXPECT_EQ(d->cbFlt->currentText(), "");
-    d->cbFlt->setEditText("Alpha");
+    EXPECT_EQ(Names(d->controls().cbFlt), QStringList({"beta"}));
+    EXPECT_EQ(d->controls().cbFlt->currentText(), "");
+    d->controls().cbFlt->setEditText("Alpha");
     ASSERT_EQ(Ok(*d), 1);
-    EXPECT_EQ(Names(d->cbFlt), QStringList({"Alpha", "beta"}));
+    EXPECT_EQ(Names(d->controls().cbFlt), QStringList({"Alpha", "beta"}));
     EXPECT_EQ(flt.listPos, 0);
     EXPECT_EQ(flt.lg, 388);
     EXPECT_EQ(ReadFile(SavedFile("Alpha")), Bytes(flt));
 
     // The next opening shows the name at the remembered position; choosing another loads it.
     auto again = Open();
-    EXPECT_EQ(again->cbFlt->currentText(), "Alpha");
-    EXPECT_EQ(again->FltZeilen[2].mode->currentIndex(), 2);
-    again->cbFlt->setCurrentIndex(1);
+    EXPECT_EQ(again->controls().cbFlt->currentText(), "Alpha");
+    EXPECT_EQ(again->controls().FltZeilen[2].mode->currentIndex(), 2);
+    again->controls().cbFlt->setCurrentIndex(1);
     again->cbFltSelect();
-    EXPECT_EQ(again->FltZeilen[2].mode->currentIndex(), 0);
-    again->cbFlt->setCurrentIndex(0);
+    EXPECT_EQ(again->controls().FltZeilen[2].mode->currentIndex(), 0);
+    again->controls().cbFlt->setCurrentIndex(0);
     again->cbFltSelect();
-    EXPECT_EQ(again->FltZeilen[2].mode->currentIndex(), 2);
-    EXPECT_EQ(again->FltZeilen[2].w1->text(), "9");
+    EXPECT_EQ(again->controls().FltZeilen[2].mode->currentIndex(), 2);
+    EXPECT_EQ(again->controls().FltZeilen[2].w1->text(), "9");
     // A name without a file loads nothing and says nothing.
-    again->cbFlt->setEditText("gamma");
+    again->controls().cbFlt->setEditText("gamma");
     again->cbFltSelect();
     EXPECT_TRUE(services.prompt.shown.empty());
-    EXPECT_EQ(again->FltZeilen[2].w1->text(), "9");
+    EXPECT_EQ(again->controls().FltZeilen[2].w1->text(), "9");
 
     // A position beyond the list, or above 127, selects nothing.
     for (int pos : {2, 128, 255}) {
         flt.listPos = static_cast<std::uint8_t>(pos);
         auto none = Open();
-        EXPECT_EQ(none->cbFlt->currentText(), "") << pos;
+        EXPECT_EQ(none->controls().cbFlt->currentText(), "") << pos;
     }
 }
 
@@ -493,7 +555,7 @@ TEST_F(FilterDialogTest, AStalePositionShowsNoNameSoOkOverwritesNoOtherFilter) {
     const std::string file = ReadFile(SavedFile("first"));
     ASSERT_EQ(flt.listPos, 0);
     auto d = Open();
-    EXPECT_EQ(d->cbFlt->currentText(), "");
+    EXPECT_EQ(d->controls().cbFlt->currentText(), "");
     ASSERT_EQ(Ok(*d), 1);
     EXPECT_EQ(ReadFile(SavedFile("first")), file);
     EXPECT_EQ(flt.listPos, 255);
@@ -503,7 +565,7 @@ TEST_F(FilterDialogTest, AStalePositionShowsNoNameSoOkOverwritesNoOtherFilter) {
     flt.listPos = 0;
     flt.ilo = 3;
     auto same = Open();
-    EXPECT_EQ(same->cbFlt->currentText(), "first");
+    EXPECT_EQ(same->controls().cbFlt->currentText(), "first");
 }
 
 TEST_F(FilterDialogTest, AFilterSavedForOtherStructuresLoadsRowByRow) {
@@ -520,11 +582,11 @@ TEST_F(FilterDialogTest, AFilterSavedForOtherStructuresLoadsRowByRow) {
     flt = EmptyFilter();
     ASSERT_EQ(flt.anz, 9);
     auto d = Open();
-    d->cbFlt->setCurrentIndex(0);
+    d->controls().cbFlt->setCurrentIndex(0);
     d->cbFltSelect();
     EXPECT_EQ(flt.anz, 9);
-    EXPECT_EQ(d->FltZeilen[7].mode->currentIndex(), 1);
-    EXPECT_EQ(d->FltZeilen[7].w1->text(), "3");
+    EXPECT_EQ(d->controls().FltZeilen[7].mode->currentIndex(), 1);
+    EXPECT_EQ(d->controls().FltZeilen[7].w1->text(), "3");
     ASSERT_EQ(Ok(*d), 1);
     EXPECT_EQ(flt.anz, 9);
     EXPECT_EQ(flt.z[7].code, 13);
@@ -566,16 +628,16 @@ TEST_F(FilterDialogTest, DamagedFilterFilesAreRefusedAndReported) {
         WriteFile(SavedFile("bad"), c.bytes);
         core::T_FltDef out = EmptyFilter();
         const std::string outBefore = Bytes(out);
-        EXPECT_EQ(FltFileRead(SavedFile("bad"), out), FltFileStatus::Damaged);
+        EXPECT_EQ(core::FltFileRead(SavedFile("bad"), out), core::FltFileStatus::Damaged);
         EXPECT_EQ(Bytes(out), outBefore);
 
         flt = EmptyFilter();
         const std::string before = Bytes(flt);
         auto d = Open();
-        d->cbFlt->setCurrentIndex(d->cbFlt->findText("bad"));
+        d->controls().cbFlt->setCurrentIndex(d->controls().cbFlt->findText("bad"));
         d->cbFltSelect();
         EXPECT_EQ(Bytes(flt), before);
-        EXPECT_EQ(d->FltZeilen[1].mode->currentIndex(), 0);
+        EXPECT_EQ(d->controls().FltZeilen[1].mode->currentIndex(), 0);
         ASSERT_EQ(services.prompt.shown.size(), 1u);
         EXPECT_EQ(services.prompt.shown[0].message, core::TxtFormat(2024, {SavedFile("bad")}));
         EXPECT_EQ(services.prompt.shown[0].type, platform::DialogType::Error);
@@ -584,34 +646,38 @@ TEST_F(FilterDialogTest, DamagedFilterFilesAreRefusedAndReported) {
     fs::remove(SavedFile("bad"));
     fs::create_directory(SavedFile("bad"));
     core::T_FltDef out{};
-    EXPECT_EQ(FltFileRead(SavedFile("bad"), out), FltFileStatus::Damaged);
-    EXPECT_EQ(FltFileRead(SavedFile("none"), out), FltFileStatus::Missing);
+    EXPECT_EQ(core::FltFileRead(SavedFile("bad"), out), core::FltFileStatus::Damaged);
+    EXPECT_EQ(core::FltFileRead(SavedFile("none"), out), core::FltFileStatus::Missing);
     WriteFile(SavedFile("good"), valid);
-    EXPECT_EQ(FltFileRead(SavedFile("good"), out), FltFileStatus::Ok);
+    EXPECT_EQ(core::FltFileRead(SavedFile("good"), out), core::FltFileStatus::Ok);
     EXPECT_EQ(Bytes(out), valid);
 }
 
-TEST_F(FilterDialogTest, DeleteOfAListedFilterEmptiesTheFilterInForceAtOnce) {
+TEST_F(FilterDialogTest, DeleteOfAListedFilterEmptiesTheFilterInForceWhenTheDialogEnds) {
     core::T_FltDef active = EmptyFilter();
     active.z[1] = {6, 1, 24, 0, 0};
     core::FltInit(active);
     active.ein = 1;
+    enum class End { Cancel, Ok, OkWithACondition };
     struct Case {
         const char* what;
         int help;
         const char* shown;            // the name in the list's field
         bool listed;
         platform::Answer answer;
+        End end;
         bool asked;
         bool fileGone;
         bool inForceEmptied;
     };
     const Case cases[] = {
-        {"display filter", kFltHelpDisplay, "one", true, platform::Answer::Yes, true, true, true},
-        {"recording filter", kFltHelpRecording, "one", true, platform::Answer::Yes, true, true, true},
-        {"answered No", kFltHelpDisplay, "one", true, platform::Answer::No, true, false, false},
-        {"a typed name that is not listed", kFltHelpDisplay, "loose", false, platform::Answer::Yes, true, true, false},
-        {"no name: only Reset", kFltHelpDisplay, "", false, platform::Answer::Yes, false, false, false},
+        {"display filter", kFltHelpDisplay, "one", true, platform::Answer::Yes, End::Cancel, true, true, true},
+        {"recording filter", kFltHelpRecording, "one", true, platform::Answer::Yes, End::Cancel, true, true, true},
+        {"confirmed with OK", kFltHelpDisplay, "one", true, platform::Answer::Yes, End::Ok, true, true, true},
+        {"a new condition, then OK", kFltHelpRecording, "one", true, platform::Answer::Yes, End::OkWithACondition, true, true, false},
+        {"answered No", kFltHelpDisplay, "one", true, platform::Answer::No, End::Cancel, true, false, false},
+        {"a typed name that is not listed", kFltHelpDisplay, "loose", false, platform::Answer::Yes, End::Cancel, true, true, false},
+        {"no name: only Reset", kFltHelpDisplay, "", false, platform::Answer::Yes, End::Cancel, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -625,12 +691,12 @@ TEST_F(FilterDialogTest, DeleteOfAListedFilterEmptiesTheFilterInForceAtOnce) {
         flt.listPos = 255;
         auto d = Open(c.help);
         if (c.listed) {
-            d->cbFlt->setCurrentIndex(d->cbFlt->findText(c.shown));
+            d->controls().cbFlt->setCurrentIndex(d->controls().cbFlt->findText(c.shown));
         } else if (!c.listed && *c.shown) {
             // Listed files are "one", "two" and the loose one; the loose one is typed only after
             // its entry has gone.
-            d->cbFlt->removeItem(d->cbFlt->findText(c.shown));
-            d->cbFlt->setEditText(c.shown);
+            d->controls().cbFlt->removeItem(d->controls().cbFlt->findText(c.shown));
+            d->controls().cbFlt->setEditText(c.shown);
         }
         d->btnLoeClick();
         ASSERT_EQ(services.prompt.shown.size(), c.asked ? 1u : 0u);
@@ -644,14 +710,26 @@ TEST_F(FilterDialogTest, DeleteOfAListedFilterEmptiesTheFilterInForceAtOnce) {
         }
         EXPECT_TRUE(fs::exists(SavedFile("two")));
         const bool reset = c.answer == platform::Answer::Yes;
-        EXPECT_EQ(d->FltZeilen[1].mode->currentIndex(), reset ? 0 : 1);
-        EXPECT_EQ(d->cbFlt->currentText(), reset ? "" : c.shown);
+        EXPECT_EQ(d->controls().FltZeilen[1].mode->currentIndex(), reset ? 0 : 1);
+        EXPECT_EQ(d->controls().cbFlt->currentText(), reset ? "" : c.shown);
         if (c.listed) {
-            EXPECT_EQ(d->cbFlt->findText(c.shown) < 0, reset);
+            EXPECT_EQ(d->controls().cbFlt->findText(c.shown) < 0, reset);
         }
 
+        // Nothing in force changes while the dialog is open.
+        EXPECT_EQ(Bytes(core::ParAlg.fltAnz), Bytes(active));
+        EXPECT_EQ(Bytes(core::ParAlg.fltLog), Bytes(active));
+
+        // The dialog ends; its caller takes over what it left.
+        if (c.end == End::OkWithACondition) d->controls().FltZeilen[2].mode->setCurrentIndex(1);
+        if (c.end == End::Cancel) d->btnAbbrClick();
+        else d->btnOkClick();
+        const int result = d->Finish(d->result());
+        EXPECT_EQ(result, c.end == End::Cancel ? 2 : 1);
+        EXPECT_EQ(d->ListedDeleted(), c.listed && reset);
         core::T_FltDef& inForce = c.help == kFltHelpDisplay ? core::ParAlg.fltAnz : core::ParAlg.fltLog;
         core::T_FltDef& other = c.help == kFltHelpDisplay ? core::ParAlg.fltLog : core::ParAlg.fltAnz;
+        FltTakeOver(inForce, flt, {result, d->ListedDeleted()});
         EXPECT_EQ(Bytes(other), Bytes(active));
         if (c.inForceEmptied) {
             EXPECT_EQ(inForce.ein, 0);
@@ -659,16 +737,66 @@ TEST_F(FilterDialogTest, DeleteOfAListedFilterEmptiesTheFilterInForceAtOnce) {
             EXPECT_EQ(inForce.listPos, 255);
             EXPECT_EQ(inForce.z[1].mode, 0);
             EXPECT_EQ(inForce.anz, active.anz);
+        } else if (c.end == End::OkWithACondition) {
+            EXPECT_EQ(inForce.ein, 1);
+            EXPECT_EQ(inForce.z[1].mode, 0);
+            EXPECT_EQ(inForce.z[2].mode, 1);
         } else {
             EXPECT_EQ(Bytes(inForce), Bytes(active));
         }
-        // Cancelled afterwards: what Delete put into force stays; the copy is not taken.
-        d->btnAbbrClick();
-        EXPECT_EQ(d->Finish(d->result()), 2);
-        if (c.inForceEmptied) {
-            EXPECT_EQ(inForce.ein, 0);
-        }
         for (const auto& e : fs::directory_iterator(data_)) fs::remove(e.path());
+    }
+}
+
+TEST_F(FilterDialogTest, TheModalRunTellsItsCallerOfADeletedListedFilter) {
+    SaveFilter("one", EmptyFilter());
+    services.prompt.answers = {platform::Answer::Yes};
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = dynamic_cast<TfmFlt*>(QApplication::activeModalWidget());
+        if (d == nullptr) return;
+        ran = true;
+        d->controls().cbFlt->setCurrentIndex(0);
+        d->controls().btnLoe->click();
+        d->controls().btnAbbr->click();
+    });
+    const FltExecResult end = FltExec(flt, kFltHelpDisplay, nullptr);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(end.result, 2);
+    EXPECT_TRUE(end.listedDeleted);
+    EXPECT_FALSE(fs::exists(SavedFile("one")));
+
+    // The caller's take-over: OK takes the copy, switched on when it restricts anything.
+    struct Case {
+        const char* what;
+        FltExecResult end;
+        std::uint16_t copyRestricts;
+        const char* inForce;   // "copy", "cleared" or "kept"
+        std::uint8_t ein;
+    };
+    const Case cases[] = {
+        {"OK, restricting", {1, false}, 1, "copy", 1},
+        {"OK, restricting nothing", {1, false}, 0, "copy", 0},
+        {"OK after a deletion", {1, true}, 1, "copy", 1},
+        {"cancelled after a deletion", {2, true}, 1, "cleared", 0},
+        {"cancelled", {2, false}, 1, "kept", 1},
+    };
+    core::T_FltDef kept = EmptyFilter();
+    kept.z[3] = {8, 1, 5, 0, 0};
+    core::FltInit(kept);
+    kept.ein = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        core::T_FltDef copy = EmptyFilter();
+        copy.z[1] = {6, 2, 7, 0, 0};
+        copy.aktiv = c.copyRestricts;
+        copy.ein = 0;
+        core::T_FltDef inForce = kept;
+        FltTakeOver(inForce, copy, c.end);
+        const std::string what = c.inForce;
+        core::T_FltDef want = what == "copy" ? copy : what == "cleared" ? core::ClearedFilter() : kept;
+        want.ein = c.ein;
+        EXPECT_EQ(Bytes(inForce), Bytes(want));
     }
 }
 
@@ -676,16 +804,16 @@ TEST_F(FilterDialogTest, ClosingTheListTakesTheShownNameOnce) {
     WriteFile(SavedFile("bad"), "short");
     auto d = Open();
     d->show();
-    d->cbFlt->setCurrentIndex(0);
+    d->controls().cbFlt->setCurrentIndex(0);
     // Closed without a choice: the shown name is loaded (here: reported as damaged).
-    d->cbFlt->showPopup();
-    d->cbFlt->hidePopup();
+    d->controls().cbFlt->showPopup();
+    d->controls().cbFlt->hidePopup();
     QApplication::processEvents();
     EXPECT_EQ(services.prompt.shown.size(), 1u);
     // Closed by a choice: loaded for the choice only, not again for the close.
-    d->cbFlt->showPopup();
-    d->cbFlt->hidePopup();
-    emit d->cbFlt->activated(0);
+    d->controls().cbFlt->showPopup();
+    d->controls().cbFlt->hidePopup();
+    emit d->controls().cbFlt->activated(0);
     QApplication::processEvents();
     EXPECT_EQ(services.prompt.shown.size(), 2u);
 }
@@ -695,12 +823,12 @@ TEST_F(FilterDialogTest, AFilterFileThatCannotBeDeletedIsReported) {
     WriteFile(SavedFile("stuck") + "/inside", "x");
     services.prompt.answers = {platform::Answer::Yes};
     auto d = Open();
-    d->cbFlt->setEditText("stuck");
+    d->controls().cbFlt->setEditText("stuck");
     d->btnLoeClick();
     ASSERT_EQ(services.prompt.shown.size(), 2u);
-    EXPECT_EQ(services.prompt.shown[1].message, core::TxtFormat(2026, {SavedFile("stuck")}));
+    EXPECT_EQ(services.prompt.shown[1].message, core::TxtFormat(2026, {SavedFile("stuck"), std::strerror(EISDIR)}));
     EXPECT_EQ(services.prompt.shown[1].type, platform::DialogType::Error);
-    EXPECT_EQ(d->cbFlt->currentText(), "");
+    EXPECT_EQ(d->controls().cbFlt->currentText(), "");
 }
 
 TEST_F(FilterDialogTest, LoadAndSaveThroughTheMenu) {
@@ -715,7 +843,7 @@ TEST_F(FilterDialogTest, LoadAndSaveThroughTheMenu) {
     auto d = Open();
     // Load from another folder: the filter is taken, no saved filter is selected.
     dialogFile = other + "from.flt";
-    d->cbFlt->setEditText("typed");
+    d->controls().cbFlt->setEditText("typed");
     d->miLoadClick();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_FALSE(requests[0].save);
@@ -724,53 +852,53 @@ TEST_F(FilterDialogTest, LoadAndSaveThroughTheMenu) {
     EXPECT_EQ(requests[0].nameFilter.toStdString(), Txt(2017));
     EXPECT_EQ(requests[0].folder.toStdString(), data_);
     EXPECT_EQ(requests[0].fileName, "typed");
-    EXPECT_EQ(d->FltZeilen[1].mode->currentIndex(), 1);
-    EXPECT_EQ(d->cbFlt->currentText(), "");
+    EXPECT_EQ(d->controls().FltZeilen[1].mode->currentIndex(), 1);
+    EXPECT_EQ(d->controls().cbFlt->currentText(), "");
 
     // Load from the data folder selects the name.
     dialogFile = data_ + "here.flt";
     d->miLoadClick();
     EXPECT_EQ(requests.back().fileName, "Filter");
-    EXPECT_EQ(d->cbFlt->currentText(), "here");
+    EXPECT_EQ(d->controls().cbFlt->currentText(), "here");
 
     // Save into the data folder adds and selects the name; into another folder clears it.
-    d->FltZeilen[2].mode->setCurrentIndex(2);
+    d->controls().FltZeilen[2].mode->setCurrentIndex(2);
     dialogFile = data_ + "new.flt";
     d->miSaveClick();
     EXPECT_TRUE(requests.back().save);
     EXPECT_EQ(requests.back().title.toStdString(), Txt(2016));
-    EXPECT_EQ(d->cbFlt->currentText(), "new");
-    EXPECT_EQ(Names(d->cbFlt), QStringList({"here", "new"}));
+    EXPECT_EQ(d->controls().cbFlt->currentText(), "new");
+    EXPECT_EQ(Names(d->controls().cbFlt), QStringList({"here", "new"}));
     core::T_FltDef back{};
-    ASSERT_EQ(FltFileRead(data_ + "new.flt", back), FltFileStatus::Ok);
+    ASSERT_EQ(core::FltFileRead(data_ + "new.flt", back), core::FltFileStatus::Ok);
     EXPECT_EQ(back.z[2].mode, 2);
     EXPECT_EQ(back.listPos, 0) << "the position shown when it was saved";
 
     dialogFile = other + "copy.flt";
     d->miSaveClick();
     EXPECT_TRUE(fs::exists(other + "copy.flt"));
-    EXPECT_EQ(d->cbFlt->currentText(), "");
+    EXPECT_EQ(d->controls().cbFlt->currentText(), "");
 
     // A file of another extension in the data folder is no saved filter.
     dialogFile = data_ + "plain.txt";
     d->miSaveClick();
     EXPECT_TRUE(fs::exists(data_ + "plain.txt"));
-    EXPECT_EQ(d->cbFlt->currentText(), "");
+    EXPECT_EQ(d->controls().cbFlt->currentText(), "");
 
     // A damaged file chosen in the open dialog is reported and its name not selected.
     WriteFile(data_ + "broken.flt", "short");
-    d->cbFlt->setEditText("here");
+    d->controls().cbFlt->setEditText("here");
     dialogFile = data_ + "broken.flt";
     d->miLoadClick();
     EXPECT_EQ(Messages(), std::vector<std::string>({core::TxtFormat(2024, {data_ + "broken.flt"})}));
-    EXPECT_EQ(d->cbFlt->currentText(), "here");
+    EXPECT_EQ(d->controls().cbFlt->currentText(), "here");
 
     // Save stops on an invalid field; a dismissed dialog saves nothing.
     const std::size_t asked = requests.size();
-    d->FltZeilen[1].w1->setText("999");
+    d->controls().FltZeilen[1].w1->setText("999");
     d->miSaveClick();
     EXPECT_EQ(requests.size(), asked);
-    d->FltZeilen[1].w1->setText("9");
+    d->controls().FltZeilen[1].w1->setText("9");
     dialogFile.clear();
     d->miSaveClick();
     EXPECT_EQ(requests.size(), asked + 1);
@@ -779,21 +907,21 @@ TEST_F(FilterDialogTest, LoadAndSaveThroughTheMenu) {
 TEST_F(FilterDialogTest, AFilterThatCannotBeSavedOnOkIsNotTakenOver) {
     // The shown name leads into a folder that does not exist.
     auto d = Open();
-    d->cbFlt->setEditText("missing/sub");
-    d->FltZeilen[1].mode->setCurrentIndex(1);
+    d->controls().cbFlt->setEditText("missing/sub");
+    d->controls().FltZeilen[1].mode->setCurrentIndex(1);
     d->btnOkClick();
     EXPECT_EQ(d->result(), 1);
     EXPECT_EQ(d->Finish(d->result()), 2);
-    EXPECT_EQ(Messages(), std::vector<std::string>({core::TxtFormat(2025, {SavedFile("missing/sub")})}));
+    EXPECT_EQ(Messages(), std::vector<std::string>({core::TxtFormat(2025, {SavedFile("missing/sub"), std::strerror(ENOENT)})}));
 
     // A failed save through the menu says so and selects nothing.
     services.prompt.shown.clear();
     auto m = Open();
     dialogFile = data_ + "nofolder/x.flt";
-    m->cbFlt->setEditText("kept");
+    m->controls().cbFlt->setEditText("kept");
     m->miSaveClick();
-    EXPECT_EQ(Messages(), std::vector<std::string>({core::TxtFormat(2025, {dialogFile})}));
-    EXPECT_EQ(m->cbFlt->currentText(), "kept");
+    EXPECT_EQ(Messages(), std::vector<std::string>({core::TxtFormat(2025, {dialogFile, std::strerror(ENOENT)})}));
+    EXPECT_EQ(m->controls().cbFlt->currentText(), "kept");
 }
 
 TEST_F(FilterDialogTest, ResetEmptiesTheFilterAndTheName) {
@@ -802,11 +930,11 @@ TEST_F(FilterDialogTest, ResetEmptiesTheFilterAndTheName) {
     flt.listPos = 0;
     SaveFilter("kept", flt);
     auto d = Open();
-    EXPECT_EQ(d->cbFlt->currentText(), "kept");
+    EXPECT_EQ(d->controls().cbFlt->currentText(), "kept");
     d->btnResetClick();
-    EXPECT_EQ(d->cbFlt->currentText(), "");
-    EXPECT_EQ(d->FltZeilen[1].mode->currentIndex(), 0);
-    EXPECT_EQ(d->chlbTKen->item(3)->checkState(), Qt::Checked);
+    EXPECT_EQ(d->controls().cbFlt->currentText(), "");
+    EXPECT_EQ(d->controls().FltZeilen[1].mode->currentIndex(), 0);
+    EXPECT_EQ(d->controls().chlbTKen->item(3)->checkState(), Qt::Checked);
     EXPECT_EQ(flt.listPos, 255);
     EXPECT_EQ(flt.anz, 10);
     EXPECT_TRUE(fs::exists(SavedFile("kept")));

@@ -358,12 +358,12 @@ TEST(GeneralParamsFolderCheck, States) {
     ASSERT_TRUE(dir.isValid());
     const std::string d = dir.path().toStdString();
     std::ofstream(d + "/f") << "x";
-    EXPECT_EQ(DatenVerzPruefen(d), DataDirState::Usable);
-    EXPECT_EQ(DatenVerzPruefen(d + "/"), DataDirState::Usable);
-    EXPECT_EQ(DatenVerzPruefen(""), DataDirState::Empty);
-    EXPECT_EQ(DatenVerzPruefen(d + "/none"), DataDirState::Missing);
-    EXPECT_EQ(DatenVerzPruefen(d + "/f"), DataDirState::NotFolder);
-    EXPECT_EQ(DatenVerzPruefen(kUnwritable), DataDirState::NotWritable);
+    EXPECT_EQ(CheckDataFolder(d), DataDirState::Usable);
+    EXPECT_EQ(CheckDataFolder(d + "/"), DataDirState::Usable);
+    EXPECT_EQ(CheckDataFolder(""), DataDirState::Empty);
+    EXPECT_EQ(CheckDataFolder(d + "/none"), DataDirState::Missing);
+    EXPECT_EQ(CheckDataFolder(d + "/f"), DataDirState::NotFolder);
+    EXPECT_EQ(CheckDataFolder(kUnwritable), DataDirState::NotWritable);
     // The check leaves nothing behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(d), fs::directory_iterator()), 1);
 }

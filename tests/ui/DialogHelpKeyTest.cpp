@@ -82,8 +82,8 @@ TEST_F(HelpKeyTest, F1AndTheHelpButtonOfEveryWindowOpenItsContext) {
         {"colours by cause", 5850, [&](QWidget* m) { return made(new TfmFrbSel(core::Setup.pfu, false, m)); }},
         {"general parameters", 5500, [&](QWidget* m) { return made(new TfmAlg(par, m)); }},
         {"channel parameters", 5400, [&](QWidget* m) { return made(new TfmCom(core::ComVar1, m)); }},
-        {"display filter", 6100, [&](QWidget* m) { return made(new TfmFlt(filter, 6100, m)); }},
-        {"recording filter", 6300, [&](QWidget* m) { return made(new TfmFlt(filter, 6300, m)); }},
+        {"display filter", 6100, [&](QWidget* m) { auto* f = new TfmFlt(filter, 6100, m); return Made{f, f->controls().btnHelp}; }},
+        {"recording filter", 6300, [&](QWidget* m) { auto* f = new TfmFlt(filter, 6300, m); return Made{f, f->controls().btnHelp}; }},
         {"modem", 5900, [&](QWidget* m) { return made(new TfmWahl(core::ComVar1, m)); }},
         {"link test", 2000, [](QWidget* m) { return Made{new TfmLnk(1, m), nullptr}; }},
     };
@@ -109,7 +109,7 @@ TEST_F(HelpKeyTest, F1AndTheHelpButtonOfEveryWindowOpenItsContext) {
 }
 
 TEST_F(HelpKeyTest, TheAboutBoxClosesOnF1AndShowsTheHelpMenusPage) {
-    TfmInfo box(main_.get(), InfoZeilen(ProgramVersion()));
+    TfmInfo box(main_.get(), InfoLines(ProgramVersion()));
     box.show();
     Forget();
     SendF1(SomeControl(&box));
@@ -122,7 +122,7 @@ TEST_F(HelpKeyTest, ThePickListShowsThePageOfTheWindowItWasOpenedFrom) {
     core::T_FltDef filter{};
     TfmFlt flt(filter, 6100, main_.get());
     core::T_SeLiEl element{};
-    TfmTyp pick(100, 100, kWahlUrs, 0, element, &flt);
+    TfmTyp pick(100, 100, kPickCauses, 0, element, &flt);
     EXPECT_EQ(HelpContext(&pick), 6100);
     Forget();
     SendF1(SomeControl(&pick));
@@ -133,7 +133,7 @@ TEST_F(HelpKeyTest, ThePickListShowsThePageOfTheWindowItWasOpenedFrom) {
     // window's help window.
     flt.setWindowModality(Qt::ApplicationModal);
     flt.show();
-    TfmTyp unowned(100, 100, kWahlTyp, 3, element);
+    TfmTyp unowned(100, 100, kPickTypes, 3, element);
     EXPECT_EQ(HelpContext(&unowned), 6100);
     Forget();
     SendF1(SomeControl(&unowned));
@@ -142,7 +142,7 @@ TEST_F(HelpKeyTest, ThePickListShowsThePageOfTheWindowItWasOpenedFrom) {
     flt.hide();
 
     // Opened by a window without a page of its own: the main window's page.
-    TfmTyp alone(100, 100, kWahlTyp, 3, element, main_.get());
+    TfmTyp alone(100, 100, kPickTypes, 3, element, main_.get());
     EXPECT_EQ(HelpContext(&alone), kHelpMainWindow);
 }
 

@@ -56,17 +56,17 @@ TEST_F(InfoBoxTest, LinesByWhatTheVersionInformationHolds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(InfoZeilen(c.version),
+        EXPECT_EQ(InfoLines(c.version),
                   (std::vector<std::string>{"", "Zedra102 test tool", "", c.notice, "", c.version_line, "", "last line"}));
     }
-    const std::vector<std::string> own = InfoZeilen(ProgramVersion());
+    const std::vector<std::string> own = InfoLines(ProgramVersion());
     EXPECT_EQ(own[5], "Version 1.0.0.0   1.0.0 (product version)");
     EXPECT_NE(own[3], placeholder);
 }
 
 TEST_F(InfoBoxTest, AnyKeyClosesTheBoxLikeOk) {
     for (const int key : {Qt::Key_A, Qt::Key_Escape, Qt::Key_Space, Qt::Key_F5}) {
-        TfmInfo box(nullptr, InfoZeilen(std::nullopt));
+        TfmInfo box(nullptr, InfoLines(std::nullopt));
         ASSERT_EQ(box.lbInfo->count(), 8);
         box.show();
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);

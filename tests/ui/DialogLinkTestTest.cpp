@@ -88,13 +88,13 @@ TEST_F(LinkTestWindow, OpensWithTheItemsOfTheTextsNoneTickedAndFlagsFollowTheBox
 
     Tick(2, true);
     Tick(9, true);
-    EXPECT_TRUE(core::ComVar2.se.lt[2]);
-    EXPECT_TRUE(core::ComVar2.se.lt[9]);
+    EXPECT_TRUE(core::ComVar2.se.lt[core::kLtInvertDir]);
+    EXPECT_TRUE(core::ComVar2.se.lt[core::kLtNoUserData]);
     EXPECT_EQ(Ticked(core::ComVar2.se.lt), 2);
     EXPECT_EQ(Ticked(core::ComVar1.se.lt), 0) << "only the window's channel";
     Tick(2, false);
-    EXPECT_FALSE(core::ComVar2.se.lt[2]);
-    EXPECT_TRUE(core::ComVar2.se.lt[9]);
+    EXPECT_FALSE(core::ComVar2.se.lt[core::kLtInvertDir]);
+    EXPECT_TRUE(core::ComVar2.se.lt[core::kLtNoUserData]);
 }
 
 TEST_F(LinkTestWindow, TheOtherChannelsItemOnlyShowsTheOpenWindow) {
@@ -105,7 +105,7 @@ TEST_F(LinkTestWindow, TheOtherChannelsItemOnlyShowsTheOpenWindow) {
     EXPECT_EQ(fmLnk(), w);
     EXPECT_EQ(w->Channel(), 1);
     EXPECT_EQ(w->chlbLnk->item(4)->checkState(), Qt::Checked);
-    EXPECT_TRUE(core::ComVar1.se.lt[4]);
+    EXPECT_TRUE(core::ComVar1.se.lt[core::kLtKeepFcb]);
     EXPECT_EQ(Ticked(core::ComVar2.se.lt), 0);
 }
 
@@ -114,11 +114,11 @@ TEST_F(LinkTestWindow, ClosingClearsAllFlagsOfItsChannel) {
     enum class How { Button, CloseBox, MainWindowGoes };
     for (How how : {How::Button, How::CloseBox, How::MainWindowGoes}) {
         if (!main_) main_ = std::make_unique<QWidget>();
-        core::ComVar2.se.lt[7] = true;  // the other channel keeps its own
+        core::ComVar2.se.lt[core::kLtSetDfc] = true;  // the other channel keeps its own
         LnkOpen(1, main_.get());
         for (int i : {0, 3, 9}) Tick(i, true);
         // Flags the list does not show (10..12) are cleared as well.
-        core::ComVar1.se.lt[12] = true;
+        core::ComVar1.se.lt[core::kLtSpare12] = true;
         ASSERT_EQ(Ticked(core::ComVar1.se.lt), 4);
         switch (how) {
             case How::Button: fmLnk()->btnExit->click(); break;
@@ -127,9 +127,9 @@ TEST_F(LinkTestWindow, ClosingClearsAllFlagsOfItsChannel) {
         }
         EXPECT_EQ(fmLnk(), nullptr);
         EXPECT_EQ(Ticked(core::ComVar1.se.lt), 0) << static_cast<int>(how);
-        EXPECT_TRUE(core::ComVar2.se.lt[7]);
+        EXPECT_TRUE(core::ComVar2.se.lt[core::kLtSetDfc]);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        core::ComVar2.se.lt[7] = false;
+        core::ComVar2.se.lt[core::kLtSetDfc] = false;
     }
     // A new window starts with nothing ticked.
     main_ = std::make_unique<QWidget>();
@@ -142,12 +142,12 @@ TEST_F(LinkTestWindow, NoUserDataRefusesTheSendRequestUntilTheWindowCloses) {
     core::ComVar1.bp.cnr = 1;
     core::T_SeTeKopf k = core::SeTeTab.t[0].k;
     k.kanal = 2;
-    ASSERT_EQ(link::SeRequestPruefen(k), link::kSeReqOk);
+    ASSERT_EQ(link::SeRequestCheck(k), link::kSeReqOk);
     LnkOpen(1, main_.get());
     Tick(9, true);
-    EXPECT_EQ(link::SeRequestPruefen(k), link::kSeReqLinkTest);
+    EXPECT_EQ(link::SeRequestCheck(k), link::kSeReqLinkTest);
     fmLnk()->close();
-    EXPECT_EQ(link::SeRequestPruefen(k), link::kSeReqOk);
+    EXPECT_EQ(link::SeRequestCheck(k), link::kSeReqOk);
 }
 
 TEST_F(LinkTestWindow, TickedItemsChangeTheControlFieldOfTheFramesSent) {
@@ -166,10 +166,10 @@ TEST_F(LinkTestWindow, TickedItemsChangeTheControlFieldOfTheFramesSent) {
     for (const auto& c : cases) {
         LnkOpen(1, main_.get());
         if (c.item >= 0) Tick(c.item, true);
-        link::KurzTelSetzen(ch, link::kKurzStatusAnf);
+        link::SetFixedFrame(ch, link::kFixedRequestLinkStatus);
         EXPECT_EQ(Hex(ch.se.te.b, ch.se.te.lg), c.frame) << "item " << c.item;
         fmLnk()->close();
-        link::KurzTelSetzen(ch, link::kKurzStatusAnf);
+        link::SetFixedFrame(ch, link::kFixedRequestLinkStatus);
         EXPECT_EQ(Hex(ch.se.te.b, ch.se.te.lg), "10 49 01 4A 16") << "after closing, item " << c.item;
     }
 }

@@ -208,17 +208,17 @@ TEST_F(ModemWindow, YesSavesTheParameterFileAndTheQuestionComesAgain) {
 }
 
 TEST_F(ModemWindow, ModemBoxActsAtOnceAutoAnswerOnClosing) {
-    ch().se.lks = 0;
+    core::SetLks(ch(), core::Lks::None);
     TfmWahl& w = Open();
     w.cbAta->click();
     EXPECT_EQ(ch().wm.ata, 0);
-    EXPECT_EQ(ch().se.lks, 0);
+    EXPECT_EQ(ch().se.lks, core::Lks::None);
     w.cbModem->click();
     EXPECT_EQ(ch().wm.vorh, 1);
-    EXPECT_EQ(ch().se.lks, 6);
+    EXPECT_EQ(ch().se.lks, core::Lks::ModemWaiting);
     w.cbModem->click();
     EXPECT_EQ(ch().wm.vorh, 0);
-    EXPECT_EQ(ch().se.lks, 0);
+    EXPECT_EQ(ch().se.lks, core::Lks::None);
     services_.prompt.answers = {platform::Answer::No};
     w.close();
     EXPECT_EQ(ch().wm.ata, 1);
@@ -254,13 +254,13 @@ TEST_F(ModemWindow, AutoAnswerStartsTheLinkStateAnewOnlyWhileTheLinkIsAtRest) {
         SCOPED_TRACE(c.what);
         ch().wm.vorh = c.vorh;
         ch().se.sim = c.sim;
-        ch().se.lks = c.lks;
+        core::SetLks(ch(), static_cast<core::Lks>(c.lks));
         ch().se.ulink = c.ulink;
         ch().se.udauer = 0;
         TfmWahl& w = Open();
         for (int tick = 0; tick < 2; ++tick) {
             w.cbAta->click();
-            EXPECT_EQ(ch().se.lks, c.after) << "after " << tick + 1 << " clicks";
+            EXPECT_EQ(ch().se.lks, static_cast<core::Lks>(c.after)) << "after " << tick + 1 << " clicks";
             EXPECT_EQ(ch().wm.vorh, c.vorh) << "the modem box is what it was";
         }
         EXPECT_EQ(ch().se.ulink, c.ulink);
@@ -272,10 +272,10 @@ TEST_F(ModemWindow, AutoAnswerStartsTheLinkStateAnewOnlyWhileTheLinkIsAtRest) {
     // there is a modem.
     ch().wm.vorh = 1;
     ch().se.sim = 0;
-    ch().se.lks = 7;
+    core::SetLks(ch(), core::Lks::ModemConnected);
     TfmWahl& w = Open();
     w.cbModem->click();
-    EXPECT_EQ(ch().se.lks, 0);
+    EXPECT_EQ(ch().se.lks, core::Lks::None);
 }
 
 TEST_F(ModemWindow, ConnectAnswerIsTakenAtOnceUpperCased) {
@@ -347,7 +347,7 @@ TEST_F(ModemWindow, SendButtonsSendTheLineInTheirFieldWithCrLf) {
 
 TEST_F(ModemWindow, HangUpAndDtrToggleRunThroughTheModemStates) {
     ch().wm.vorh = 1;
-    ch().se.lks = 0;
+    core::SetLks(ch(), core::Lks::None);
     TfmWahl& w = Open();
     // Offline both refuse with message 870 and change nothing.
     core::Setup.startOnline = 0;
@@ -356,28 +356,28 @@ TEST_F(ModemWindow, HangUpAndDtrToggleRunThroughTheModemStates) {
     w.btnDTR->click();
     EXPECT_EQ(services_.prompt.shown.size(), 2u);
     EXPECT_EQ(LastMessage(), core::TxtHolen(870));
-    EXPECT_EQ(ch().se.lks, 0);
+    EXPECT_EQ(ch().se.lks, core::Lks::None);
     EXPECT_EQ(port_.Dtr(), dtr);
 
     core::Setup.startOnline = 1;
     w.edBreak->setText("ATH0");
     ch().se.ubreak = 30;
     w.btnBreak->click();
-    EXPECT_EQ(ch().se.lks, 8);
+    EXPECT_EQ(ch().se.lks, core::Lks::ModemHangUp);
     EXPECT_EQ(ch().se.ubreak, 0u);
     EXPECT_EQ(ch().wm.brk.bytes(), "ATH0");
     for (int pass = 1; pass <= 21; ++pass) link::ModemAblauf(ch());
     EXPECT_EQ(Hex(Written()), "41 54 48 30 0D 0A");
     for (int pass = 22; pass <= 42; ++pass) link::ModemAblauf(ch());
-    EXPECT_EQ(ch().se.lks, 6);
+    EXPECT_EQ(ch().se.lks, core::Lks::ModemWaiting);
 
     w.btnDTR->click();
     EXPECT_EQ(port_.Dtr(), !dtr);
-    EXPECT_EQ(ch().se.lks, 9);
+    EXPECT_EQ(ch().se.lks, core::Lks::ModemDtrToggled);
     EXPECT_EQ(ch().se.ubreak, 0u);
     for (int pass = 1; pass <= 21; ++pass) link::ModemAblauf(ch());
     EXPECT_EQ(port_.Dtr(), dtr);
-    EXPECT_EQ(ch().se.lks, 6);
+    EXPECT_EQ(ch().se.lks, core::Lks::ModemWaiting);
 }
 
 TEST_F(ModemWindow, StateTextsFollowOnlineLinkStateAndCarrier) {
@@ -399,7 +399,7 @@ TEST_F(ModemWindow, StateTextsFollowOnlineLinkStateAndCarrier) {
     };
     for (const auto& c : cases) {
         core::Setup.startOnline = static_cast<std::uint8_t>(c.online);
-        ch().se.lks = c.lks;
+        core::SetLks(ch(), static_cast<core::Lks>(c.lks));
         port_.SetModemLines(c.lines);
         std::string error;
         if (c.portOpen) port_.Open(1, platform::PortSettings{}, error);
@@ -445,7 +445,7 @@ TEST_F(ModemWindow, LoadingTakesASoundFileWhole) {
     w.fileDialog = [&name](bool save) { return save ? QString() : QString::fromStdString(name); };
     w.miLoad->trigger();
     EXPECT_TRUE(services_.prompt.shown.empty());
-    EXPECT_EQ(Hex(ModemDateiBild(ch().wm)), Hex(img));
+    EXPECT_EQ(Hex(ModemFileImage(ch().wm)), Hex(img));
     EXPECT_TRUE(w.cbAta->isChecked());
     EXPECT_EQ(w.edBef[0]->text().toStdString(), kAt[0]);
     EXPECT_EQ(w.edConnect->text().toStdString(), "CARRIER");
@@ -478,20 +478,20 @@ TEST_F(ModemWindow, DamagedOrUnreadableFilesChangeNothingAndSaySo) {
         {"control character in the connect answer", with(165, '\x07')},
     };
     TfmWahl& w = Open();
-    const std::string before = ModemDateiBild(ch().wm);
+    const std::string before = ModemFileImage(ch().wm);
     for (const auto& c : cases) {
         const std::string name = data_ + "Bad.mdm";
         WriteFile(name, c.bytes);
         services_.prompt.shown.clear();
         EXPECT_FALSE(w.LoadModemFile(name)) << c.name;
-        EXPECT_EQ(Hex(ModemDateiBild(ch().wm)), Hex(before)) << c.name;
+        EXPECT_EQ(Hex(ModemFileImage(ch().wm)), Hex(before)) << c.name;
         ASSERT_EQ(services_.prompt.shown.size(), 1u) << c.name;
         EXPECT_EQ(services_.prompt.shown[0].type, platform::DialogType::Error);
         EXPECT_NE(LastMessage().find(name), std::string::npos) << c.name;
     }
     EXPECT_FALSE(w.LoadModemFile(data_ + "missing.mdm"));
     EXPECT_EQ(services_.prompt.shown.size(), 2u);
-    EXPECT_EQ(Hex(ModemDateiBild(ch().wm)), Hex(before));
+    EXPECT_EQ(Hex(ModemFileImage(ch().wm)), Hex(before));
 }
 
 TEST_F(ModemWindow, AFailedWriteIsReportedAndLeavesNoFile) {

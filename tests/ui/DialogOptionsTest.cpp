@@ -110,7 +110,7 @@ TEST_F(OptionsTest, TheCountTextNeverReachesPastTheOptionBytes) {
         core::Setup.res02A[0] = 0xA5;
         core::Setup.res02A[1] = 0x5A;
         core::AllgVar.TxtList[1232] = c.count;
-        EXPECT_EQ(OptAnzahl(), c.items);
+        EXPECT_EQ(OptionCount(), c.items);
         TfmOpt dlg(nullptr);
         ASSERT_EQ(dlg.chlbOpt->count(), c.items);
         for (int i = 0; i < dlg.chlbOpt->count(); ++i) dlg.chlbOpt->item(i)->setCheckState(Qt::Checked);

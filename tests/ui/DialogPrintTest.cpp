@@ -99,7 +99,7 @@ protected:
     static void RunOutput(TfmDruk& dlg) {
         ASSERT_TRUE(dlg.Running());
         int steps = 0;
-        while (dlg.Schritt()) ASSERT_LT(++steps, 100000);
+        while (dlg.OutputStep()) ASSERT_LT(++steps, 100000);
         EXPECT_FALSE(dlg.Running());
     }
     static void Choose(TfmDruk& dlg, int kind, const std::string& text) {
@@ -239,7 +239,7 @@ TEST_F(PrintDialogTest, ExportWritesWhatTheLogOutputWritesAndStoresTheChoice) {
 
     interpret::TeleAusgabe = interpret::T_TeleAusgabe{};
     auto direct = log::DrukLog(data_ + "direct.txt", 0);
-    log::DrukRun(*direct);
+    log::LogOutputRun(*direct);
     ASSERT_FALSE(direct->Result().failed);
     const std::vector<std::string> lines = Lines(ReadFile(data_ + "y.txt"));
     EXPECT_EQ(lines, Lines(ReadFile(data_ + "direct.txt")));
@@ -261,8 +261,8 @@ TEST_F(PrintDialogTest, CancelDuringTheOutputStopsItAndStoresTheSettings) {
         dlg.SetStepBudget(20);
         Choose(dlg, 0, "part");
         dlg.btnOKClick();
-        ASSERT_TRUE(dlg.Schritt());
-        ASSERT_TRUE(dlg.Schritt());
+        ASSERT_TRUE(dlg.OutputStep());
+        ASSERT_TRUE(dlg.OutputStep());
         uitest::LeaveBy(dlg, *dlg.btnAbbr, way);
         // The dialog stays until the output has stopped.
         EXPECT_TRUE(dlg.Running());

@@ -55,15 +55,15 @@ TEST_F(TypePickTest, EntriesAndPreselectionByKind) {
         std::string first;
     };
     const Case cases[] = {
-        {"type 0 selects nothing", kWahlTyp, 44, 0, 0, 44, -1, core::TypNameIdx(1)},
-        {"type 104 at its index", kWahlTyp, 44, 104, 0, 44, core::TypIndex(104) - 1, core::TypNameIdx(1)},
-        {"raw kind beyond a short list", kWahlTyp, 40, 128, 0, 40, -1, core::TypNameIdx(1)},
-        {"raw kind in the full list", kWahlTyp, 44, 131, 0, 44, 43, core::TypNameIdx(1)},
-        {"count above the supported types", kWahlTyp, 99, 1, 0, 44, 0, core::TypNameIdx(1)},
-        {"causes of type 1", kWahlUrs, 44, 1, 5, core::TxtLaenge(1010), 1, core::UrsName(3)},
-        {"cause not allowed for the type", kWahlUrs, 44, 1, 6, core::TxtLaenge(1010), -1, core::UrsName(3)},
-        {"all causes for type 0", kWahlUrs, 40, 0, 7, core::TxtLaenge(1009), core::TypTabPos(0, 7) - 1, core::UrsName(3)},
-        {"all causes for an unsupported type", kWahlUrs, 40, 200, 99, core::TxtLaenge(1009), -1, core::UrsName(3)},
+        {"type 0 selects nothing", kPickTypes, 44, 0, 0, 44, -1, core::TypNameIdx(1)},
+        {"type 104 at its index", kPickTypes, 44, 104, 0, 44, core::TypIndex(104) - 1, core::TypNameIdx(1)},
+        {"raw kind beyond a short list", kPickTypes, 40, 128, 0, 40, -1, core::TypNameIdx(1)},
+        {"raw kind in the full list", kPickTypes, 44, 131, 0, 44, 43, core::TypNameIdx(1)},
+        {"count above the supported types", kPickTypes, 99, 1, 0, 44, 0, core::TypNameIdx(1)},
+        {"causes of type 1", kPickCauses, 44, 1, 5, core::TxtLaenge(1010), 1, core::UrsName(3)},
+        {"cause not allowed for the type", kPickCauses, 44, 1, 6, core::TxtLaenge(1010), -1, core::UrsName(3)},
+        {"all causes for type 0", kPickCauses, 40, 0, 7, core::TxtLaenge(1009), core::TypTabPos(0, 7) - 1, core::UrsName(3)},
+        {"all causes for an unsupported type", kPickCauses, 40, 200, 99, core::TxtLaenge(1009), -1, core::UrsName(3)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,13 +92,13 @@ TEST_F(TypePickTest, EndingTheListWritesOnlyAConfirmedChoice) {
         int ursAfter;
     };
     const Case cases[] = {
-        {"Enter takes the chosen type", kWahlTyp, 1, 3, 2, 0, 1, core::TypAusIndex(3), 3},
-        {"double click takes the chosen type", kWahlTyp, 0, 3, 0, 1, 1, core::TypAusIndex(1), 3},
-        {"Enter without a selection writes nothing", kWahlTyp, 0, 3, -2, 0, 1, 0, 3},
-        {"Esc leaves the element", kWahlTyp, 1, 3, 5, 2, 2, 1, 3},
-        {"the close box leaves the element", kWahlUrs, 1, 3, 1, 3, 2, 1, 3},
-        {"Enter takes the chosen cause of the type", kWahlUrs, 1, 3, 1, 0, 1, 1, 5},
-        {"a cause from the list of all causes", kWahlUrs, 0, 0, 4, 0, 1, 0, core::TypTabWert(0, 5)},
+        {"Enter takes the chosen type", kPickTypes, 1, 3, 2, 0, 1, core::TypAusIndex(3), 3},
+        {"double click takes the chosen type", kPickTypes, 0, 3, 0, 1, 1, core::TypAusIndex(1), 3},
+        {"Enter without a selection writes nothing", kPickTypes, 0, 3, -2, 0, 1, 0, 3},
+        {"Esc leaves the element", kPickTypes, 1, 3, 5, 2, 2, 1, 3},
+        {"the close box leaves the element", kPickCauses, 1, 3, 1, 3, 2, 1, 3},
+        {"Enter takes the chosen cause of the type", kPickCauses, 1, 3, 1, 0, 1, 1, 5},
+        {"a cause from the list of all causes", kPickCauses, 0, 0, 4, 0, 1, 0, core::TypTabWert(0, 5)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -132,7 +132,7 @@ TEST_F(TypePickTest, SitsLeftOfTheFieldAndStaysOnTheScreen) {
     } cases[] = {{300, 0}, {326, 0}, {327, 1}, {1000, 674}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.x);
-        TfmTyp form(c.x, 40, kWahlTyp, 44, el);
+        TfmTyp form(c.x, 40, kPickTypes, 44, el);
         EXPECT_EQ(form.x(), c.left);
         EXPECT_EQ(form.y(), 40);
         EXPECT_EQ(form.width(), 310);

@@ -310,8 +310,8 @@ TEST_F(EditorSendList, ACellLeftWithTheTextItShowedKeepsItsValue) {
         EXPECT_TRUE(SameRow(editor->Buf().el[0], Row(1, 1, 1, 1, 3, 0x5A)));
     }
     // Only the two states of a single point have names; any other value shows as its number.
-    EXPECT_EQ(ui::SeLiZellText(Row(1, 0, 1, 1, 3), ui::kSeLiColInf).toStdString(), " 0=" + core::TxtHolen(284));
-    EXPECT_EQ(ui::SeLiZellText(Row(1, 200, 1, 1, 3), ui::kSeLiColInf).toStdString(), "200");
+    EXPECT_EQ(ui::SendListCellText(Row(1, 0, 1, 1, 3), ui::kSeLiColInf).toStdString(), " 0=" + core::TxtHolen(284));
+    EXPECT_EQ(ui::SendListCellText(Row(1, 200, 1, 1, 3), ui::kSeLiColInf).toStdString(), "200");
 }
 
 TEST_F(EditorSendList, HeaderFieldsLeftAsShownKeepTheirExactValues) {
@@ -618,7 +618,7 @@ TEST_F(EditorSendList, SaveAndLoadAListFileAndReportFailuresWithTheFileAndReason
     editor->miSaveClick();
     std::ifstream in(file, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, core::SeLiDateiBytes(Stored(11)));
+    EXPECT_EQ(text, core::SeLiFileBytes(Stored(11)));
     int lines = 0;
     for (std::size_t p = text.find("\r\n"); p != std::string::npos; p = text.find("\r\n", p + 2)) ++lines;
     EXPECT_EQ(lines, 2 + 7);
@@ -703,7 +703,7 @@ TEST_F(EditorSendList, SendStartsAtTheRowUnderTheCursorAndAStaleTokenIsForgotten
     // A token no open editor holds (a list of another editor, or one read back from a file) is
     // dropped at the next progress message and never reaches an editor.
     Stored(4).k.hwnd = editor->Token() + 1000;
-    main->WMSeLiSchritt();
+    main->WMSeLiStep();
     EXPECT_EQ(Stored(4).k.hwnd, 0u);
     EXPECT_EQ(l.k.hwnd, editor->Token());
     // OK stores the list with no token: the editor follows no more.

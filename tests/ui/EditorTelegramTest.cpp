@@ -152,8 +152,8 @@ TEST_F(TelegramEditorTest, EachLayoutClassShowsExactlyItsRows) {
         {131, -1, -1, -1, -1, -1, -1, true},   // class 11
         {2, 0, 1, 2, 2, 3, -1, false},         // back from the raw layout
     };
-    const int step = e->ZeilenSchritt();
-    auto rowOf = [&](QWidget* w, int below) { return w->isHidden() ? -1 : (w->y() - below - e->Zeile0()) / step; };
+    const int step = e->RowStep();
+    auto rowOf = [&](QWidget* w, int below) { return w->isHidden() ? -1 : (w->y() - below - e->FirstRowTop()) / step; };
     for (const Rows& r : rows) {
         SCOPED_TRACE("type " + std::to_string(r.typ));
         ChooseType(e, r.typ);
@@ -181,7 +181,7 @@ TEST_F(TelegramEditorTest, EachLayoutClassShowsExactlyItsRows) {
             EXPECT_EQ(e->focusWidget(), e->Memo);
         }
         EXPECT_LT(e->btnSend->y() - 1, e->height());
-        EXPECT_GE(e->btnSend->y(), e->Zeile0() + 6 * step) << "the buttons lie below the last row";
+        EXPECT_GE(e->btnSend->y(), e->FirstRowTop() + 6 * step) << "the buttons lie below the last row";
     }
 }
 
@@ -191,7 +191,7 @@ TEST_F(TelegramEditorTest, WithoutLinkAddressOctetsTheTypeListMovesUp) {
     TfmSeTe* e = Open(1);
     ASSERT_NE(e, nullptr);
     const int typTop = e->cbTyp->y();
-    const int row0 = e->Zeile0();
+    const int row0 = e->FirstRowTop();
     EXPECT_FALSE(e->cbLA->isHidden());
     e->close();
     Pump(5);
@@ -200,8 +200,8 @@ TEST_F(TelegramEditorTest, WithoutLinkAddressOctetsTheTypeListMovesUp) {
     ASSERT_NE(e, nullptr);
     EXPECT_TRUE(e->cbLA->isHidden());
     EXPECT_TRUE(e->sfListN->isHidden());
-    EXPECT_EQ(e->cbTyp->y(), typTop - e->ZeilenSchritt());
-    EXPECT_EQ(e->Zeile0(), row0 - e->ZeilenSchritt()) << "the record address row is kept although hidden";
+    EXPECT_EQ(e->cbTyp->y(), typTop - e->RowStep());
+    EXPECT_EQ(e->FirstRowTop(), row0 - e->RowStep()) << "the record address row is kept although hidden";
 }
 
 // ---------------------------------------------------------------- changes that act at once
@@ -568,7 +568,7 @@ TEST_F(TelegramEditorTest, RawKindsTakeTheMemoAndConvertFromTheStructuredTelegra
     Stored(6).k.kanal = 2;
     TfmSeTe* e = Open(6);  // type 70, no time tag
     ASSERT_NE(e, nullptr);
-    const core::T_Telegramm frame = link::TelVorschau(core::ComVar1, Stored(6));
+    const core::T_Telegramm frame = link::TelegramPreview(core::ComVar1, Stored(6));
     ChooseType(e, 131);
     std::string expected;
     for (int i = 0; i < frame.lg; ++i) expected += core::HexByteStr(frame.b[i]) + " ";
@@ -771,19 +771,19 @@ TEST_F(TelegramEditorTest, AFrameListIsReadAgainOnlyWhenTheTelegramChanged) {
     t.k.el.urs = 3;  // a cause the first type list entry allows: opening changes nothing
     t.datei.set(name);
     core::TelDateiLaden(9);
-    ASSERT_EQ(core::SeTeZeilen[8].size(), 2u);
+    ASSERT_EQ(core::SeTeFrameLines[8].size(), 2u);
     std::ofstream(Data() / name, std::ios::binary) << "104;1;5;1;0;\r\n104;1;5;1;0;\r\n104;1;5;1;0;\r\n";
     TfmSeTe* e = Open(9);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(ui::SeTeBuf.k.zeilenliste, 0u) << "the working copy refers to no frame list";
     e->btnOKClick();
-    EXPECT_EQ(core::SeTeZeilen[8].size(), 2u) << "unchanged: the list stays";
+    EXPECT_EQ(core::SeTeFrameLines[8].size(), 2u) << "unchanged: the list stays";
     Pump(5);
     e = Open(9);
     ASSERT_NE(e, nullptr);
     e->sfBez->setText(QStringLiteral("three frames"));
     e->btnOKClick();
-    EXPECT_EQ(core::SeTeZeilen[8].size(), 3u);
+    EXPECT_EQ(core::SeTeFrameLines[8].size(), 3u);
     EXPECT_EQ(Stored(9).k.anzahl, 3);
     EXPECT_EQ(Stored(9).datei.str(), name) << "the editor keeps the frame file name";
 }

@@ -103,7 +103,7 @@ TEST_F(MainPortMessagesTest, APortThatFailsWhileOpenNamesItsDeviceAndTheReasonOn
     services.prompt.shown.clear();
     Port(2).refuseWrites = true;
     const std::uint8_t byte = 0xE5;
-    EXPECT_FALSE(link::PortSchreiben(core::ComVar2, std::span<const std::uint8_t>(&byte, 1)));
+    EXPECT_FALSE(link::PortWrite(core::ComVar2, std::span<const std::uint8_t>(&byte, 1)));
     m = OnlyMessage(DialogType::Error);
     EXPECT_EQ(m.rfind(core::TxtFormat(2058, {2}), 0), 0u) << m;
     EXPECT_EQ(Count(m, "/dev/ttyUSB1"), 1) << m;

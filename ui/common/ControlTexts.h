@@ -28,6 +28,7 @@ inline constexpr int kTagHintChoose = 502;  // "Choose with the arrow keys, ..."
 // Text margin of an entry field, in pixels.
 inline constexpr int kFieldTextMargin = 5;
 
+// A control's Tag, and setting it.
 int CtrlTag(const QObject* control);
 void SetCtrlTag(QObject* control, int tag);
 // The label attached to a field, nullptr when it has none.
@@ -54,6 +55,7 @@ void SetComboTexts(int n, QComboBox* combo);
 void PlaceCtrl(int top, QWidget* control, bool visible);
 // PlaceCtrl; an attached label is put at top + 3 and takes the field's visibility.
 void PlaceField(int top, QWidget* field, bool visible);
+// The status bar's text; SetStatusTextNr: program text n.
 void SetStatusText(QStatusBar* bar, const QString& text);
 void SetStatusText(QStatusBar* bar, const std::string& text);
 void SetStatusTextNr(QStatusBar* bar, int n);
@@ -71,7 +73,7 @@ struct DialogButtons {
     QPushButton* ok;
     QPushButton* cancel;
     QPushButton* help;
-    QHBoxLayout* row;
+    QHBoxLayout* row;  // holds the three buttons, right-aligned
 };
 DialogButtons MakeDialogButtons(QWidget* form);
 

@@ -46,7 +46,7 @@ void EntryController::AddField(QLineEdit* field, FieldCheck check) {
 }
 
 bool EntryController::IntValue(const QLineEdit* field, std::int32_t& v) {
-    return core::StrZuInt(field->text().toStdString(), v);
+    return core::StrToInt(field->text().toStdString(), v);
 }
 
 void EntryController::AddIntField(QLineEdit* field, std::int32_t min, std::int32_t max) {

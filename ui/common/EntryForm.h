@@ -53,12 +53,12 @@ protected:
 
 private:
     struct Field {
-        QLineEdit* edit;
-        std::function<bool(const QString&)> check;
+        QLineEdit* edit;  // the field
+        std::function<bool(const QString&)> check;  // true when its text is valid
     };
     void Mark(QLineEdit* field, bool invalid);
 
-    QWidget* form_;
+    QWidget* form_;  // the form whose fields are checked
     std::vector<Field> fields_;
 };
 

@@ -40,7 +40,7 @@ VersionInfo ProgramVersion() {
 
 std::string InfoPlaceholderNotice() { return kPlaceholderNotice; }
 
-std::vector<std::string> InfoZeilen(const std::optional<VersionInfo>& version) {
+std::vector<std::string> InfoLines(const std::optional<VersionInfo>& version) {
     std::string notice = kPlaceholderNotice;
     std::string line = kUnknownVersion;
     if (version) {
@@ -84,7 +84,7 @@ bool TfmInfo::eventFilter(QObject* watched, QEvent* event) {
 void TfmInfo::keyPressEvent(QKeyEvent*) { done(1); }
 
 void InfoExec(QWidget* mainWindow) {
-    TfmInfo box(mainWindow, InfoZeilen(ProgramVersion()));
+    TfmInfo box(mainWindow, InfoLines(ProgramVersion()));
     box.exec();
 }
 

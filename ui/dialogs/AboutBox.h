@@ -19,8 +19,8 @@ namespace z102::ui {
 
 // The strings of the version information, reached through its translation table.
 struct VersionStrings {
-    std::optional<std::string> legalNotice;
-    std::optional<std::string> productVersion;
+    std::optional<std::string> legalNotice;     // the legal notice (copyright) line
+    std::optional<std::string> productVersion;  // the product version text
 };
 
 struct VersionInfo {
@@ -33,13 +33,13 @@ VersionInfo ProgramVersion();
 // The notice line shown when there is no legal notice.
 std::string InfoPlaceholderNotice();
 // The eight lines of the box.
-std::vector<std::string> InfoZeilen(const std::optional<VersionInfo>& version);
+std::vector<std::string> InfoLines(const std::optional<VersionInfo>& version);
 
 class TfmInfo final : public QDialog {
 public:
     TfmInfo(QWidget* mainWindow, const std::vector<std::string>& lines);
 
-    QListWidget* lbInfo = nullptr;
+    QListWidget* lbInfo = nullptr;  // the eight lines
     QPushButton* btnOK = nullptr;
 
 protected:

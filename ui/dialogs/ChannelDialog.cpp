@@ -133,7 +133,7 @@ int PortTextNr(const QString& text) {
     const QString prefix = Txt(kTxtPortPrefix).trimmed();
     if (!prefix.isEmpty() && s.startsWith(prefix, Qt::CaseInsensitive)) s.remove(0, prefix.size());
     std::int32_t n = 0;
-    if (!core::StrZuInt(s.toStdString(), n) || n < 0 || n > kMaxPortNr) return 0;
+    if (!core::StrToInt(s.toStdString(), n) || n < 0 || n > kMaxPortNr) return 0;
     return n;
 }
 
@@ -151,8 +151,8 @@ void FillComCombo(const core::T_ComVar& channel, QComboBox* combo) {
     combo->clear();
     combo->addItem(QString::fromStdString(ComPortText(0)));
     combo->setCurrentIndex(0);
-    const int anz = std::clamp(core::AllgVar.AnzCom, 0, static_cast<int>(core::AllgVar.ComNr.size()));
-    for (int i = 0; i < anz; ++i) {
+    const int present = std::clamp(core::AllgVar.AnzCom, 0, static_cast<int>(core::AllgVar.ComNr.size()));
+    for (int i = 0; i < present; ++i) {
         const int port = core::AllgVar.ComNr[static_cast<std::size_t>(i)];
         if (port == other) continue;
         add(port);
@@ -166,7 +166,7 @@ void FillComCombo(const core::T_ComVar& channel, QComboBox* combo) {
     }
 }
 
-int TimeOutVorschlag(int fkt, int baud, int tlg) {
+int ProposedTimeOut(int fkt, int baud, int tlg) {
     if (baud <= 0) return 0;
     // The default rounding mode rounds half to even.
     if (fkt == kFktTextLines) return static_cast<int>(std::nearbyint(11000.0 / baud)) + 2;
@@ -339,10 +339,10 @@ void TfmCom::GetTimeOut() {
     std::int32_t baud = 0;
     // A baud text that is not a positive number gives no proposal, and no error; neither does a
     // frame length outside its range.
-    if (pos < 0 || !core::StrZuInt(core::TxtHolen(kTxtBaudItems + pos), baud) || baud <= 0) return;
+    if (pos < 0 || !core::StrToInt(core::TxtHolen(kTxtBaudItems + pos), baud) || baud <= 0) return;
     std::int32_t tlg = 0;
     if (!core::StrZuIntBer(edTeLg->text().toStdString(), 1, 261, tlg)) return;
-    edTimeOut->setText(Number(TimeOutVorschlag(cbFktn->currentIndex(), baud, tlg)));
+    edTimeOut->setText(Number(ProposedTimeOut(cbFktn->currentIndex(), baud, tlg)));
 }
 
 void TfmCom::cbComExit() {

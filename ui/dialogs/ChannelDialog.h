@@ -47,7 +47,7 @@ void FillComCombo(const core::T_ComVar& channel, QComboBox* combo);
 // The proposed reply time-out in ms for a function, baud rate and frame length (half to even):
 // a frame of tlg characters plus 7 at 11 bits each, and 100 ms; for text lines one character
 // time and 2 ms. 0 when the baud rate is not positive.
-int TimeOutVorschlag(int fkt, int baud, int tlg);
+int ProposedTimeOut(int fkt, int baud, int tlg);
 
 class TfmCom final : public QDialog {
 public:
@@ -55,7 +55,9 @@ public:
     // places it (may be nullptr).
     TfmCom(core::T_ComVar& channel, QWidget* mainWindow);
 
+    // OK: closes with result 1 when every field is valid, else shows the page of the first invalid one.
     void bbtnOKClick();
+    // The dialog's help page.
     void btnHelpClick();
     // Line format rule, labels by function, the time-out proposal (once, while preparing).
     void SetComFormat();
@@ -63,41 +65,43 @@ public:
     void GetTimeOut();
     // Leaving the port combo: its text becomes the entry of the number it holds.
     void cbComExit();
+    // Leaving the modem-line list clears its selection.
     void chlbAendExit();
+    // The link-address list: true when every number typed is taken.
     bool sfLinkAdrUserValidation(const QString& text) const;
     // The device behind the port the combo shows ("" for no port).
     QString PortDevice() const;
 
-    QTabWidget* pgctrlCom = nullptr;
-    QWidget* tabshPage1 = nullptr;
-    QWidget* tabshPage2 = nullptr;
-    QComboBox* cbFktn = nullptr;
-    QLineEdit* sfLinkAdr = nullptr;
-    QLineEdit* edZyZtV = nullptr;
-    QComboBox* cbVwE5 = nullptr;
-    QComboBox* cbBefCon = nullptr;
-    QComboBox* cbSpikes = nullptr;
+    QTabWidget* pgctrlCom = nullptr;      // the two pages
+    QWidget* tabshPage1 = nullptr;        // the protocol: role, link addresses, replies, modem lines
+    QWidget* tabshPage2 = nullptr;        // the line: comment, COM port, line format, timing, RTS
+    QComboBox* cbFktn = nullptr;          // fkt: role of the channel
+    QLineEdit* sfLinkAdr = nullptr;       // la: the link addresses, separated by blanks
+    QLineEdit* edZyZtV = nullptr;         // zztpoll: poll interval in ms
+    QComboBox* cbVwE5 = nullptr;          // vwe5: use of the single character E5
+    QComboBox* cbBefCon = nullptr;        // bcon: use of stored replies
+    QComboBox* cbSpikes = nullptr;        // spik: short bad frames left out of the log
     QLabel* lblAend = nullptr;
-    QListWidget* chlbAend = nullptr;
-    QLineEdit* sfLogText = nullptr;
-    QComboBox* cbCom = nullptr;
-    QLabel* lblComDev = nullptr;
-    QComboBox* cbBaud = nullptr;
-    QComboBox* cbPari = nullptr;
-    QComboBox* cbData = nullptr;
-    QComboBox* cbStop = nullptr;
-    QLineEdit* edTeLg = nullptr;
-    QLineEdit* edTimeOut = nullptr;
-    QLineEdit* edWiedH = nullptr;
-    QLineEdit* edSVerz = nullptr;
-    QComboBox* cbFRts = nullptr;
-    QLineEdit* edTVor = nullptr;
-    QLineEdit* edTNach = nullptr;
+    QListWidget* chlbAend = nullptr;      // paend: modem lines DCD, DSR, CTS whose change is logged
+    QLineEdit* sfLogText = nullptr;       // logtxt: comment logged when the port opens
+    QComboBox* cbCom = nullptr;           // cnr: COM number, 0 none
+    QLabel* lblComDev = nullptr;          // the device behind the chosen port
+    QComboBox* cbBaud = nullptr;          // BaudI: baud rate by index
+    QComboBox* cbPari = nullptr;          // pari: none, odd, even, mark, space
+    QComboBox* cbData = nullptr;          // data bits 5..8
+    QComboBox* cbStop = nullptr;          // stop bits 1, 2
+    QLineEdit* edTeLg = nullptr;          // tlg: maximum frame length
+    QLineEdit* edTimeOut = nullptr;       // qzt: reply time-out in ms
+    QLineEdit* edWiedH = nullptr;         // wh: repetitions
+    QLineEdit* edSVerz = nullptr;         // sverz: send delay in ms
+    QComboBox* cbFRts = nullptr;          // rts: RTS/DTR mode
+    QLineEdit* edTVor = nullptr;          // tv: RTS lead time in ms
+    QLineEdit* edTNach = nullptr;         // tn: RTS hold time in ms
     QPushButton* btnOK = nullptr;
     QPushButton* btnAbbr = nullptr;
     QPushButton* btnHelp = nullptr;
-    QStatusBar* stbarEmSe = nullptr;
-    EntryController* ctrlEmSe = nullptr;
+    QStatusBar* stbarEmSe = nullptr;      // hint of the control that has the focus
+    EntryController* ctrlEmSe = nullptr;  // checks every entry field before OK
 
 protected:
     // Result 1 takes the typed port and stores every field into the channel record.
@@ -110,7 +114,7 @@ private:
     void Store();
     void ShowPortDevice();
 
-    core::T_ComVar& ComEdit;
+    core::T_ComVar& ComEdit;  // the channel record being edited
     QWidget* mainWindow_;
 };
 

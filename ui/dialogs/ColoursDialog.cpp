@@ -50,7 +50,7 @@ constexpr int kVisibleColours = 20;
 }  // namespace
 
 void LookDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const FarbCombo::Look look = look_(index.row());
+    const ColourCombo::Look look = look_(index.row());
     p->save();
     p->fillRect(option.rect, look.fill);
     p->setFont(option.font);
@@ -78,12 +78,12 @@ int FontSizeEntry(const std::string& sizeListText, int size, int count) {
     return entry < static_cast<std::size_t>(std::max(count, 0)) ? static_cast<int>(entry) : 0;
 }
 
-FarbCombo::FarbCombo(QWidget* parent, LookOf look) : QComboBox(parent), look_(std::move(look)) {
+ColourCombo::ColourCombo(QWidget* parent, LookOf look) : QComboBox(parent), look_(std::move(look)) {
     setItemDelegate(new LookDelegate(this, look_));
     setMaxVisibleItems(kVisibleColours);
 }
 
-void FarbCombo::paintEvent(QPaintEvent* /*event*/) {
+void ColourCombo::paintEvent(QPaintEvent* /*event*/) {
     QStylePainter p(this);
     QStyleOptionComboBox opt;
     initStyleOption(&opt);
@@ -98,16 +98,16 @@ void FarbCombo::paintEvent(QPaintEvent* /*event*/) {
     p.drawText(r.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, itemText(i));
 }
 
-FarbMuster::FarbMuster(QWidget* parent, std::function<FarbCombo::Look()> look, QString text)
+ColourSample::ColourSample(QWidget* parent, std::function<ColourCombo::Look()> look, QString text)
     : QWidget(parent), look_(std::move(look)), text_(std::move(text)) {
     setFocusPolicy(Qt::NoFocus);
     setEnabled(false);
     setMinimumSize(180, 20);
 }
 
-void FarbMuster::paintEvent(QPaintEvent* /*event*/) {
+void ColourSample::paintEvent(QPaintEvent* /*event*/) {
     QPainter p(this);
-    const FarbCombo::Look look = look_();
+    const ColourCombo::Look look = look_();
     p.fillRect(rect(), look.fill);
     p.setPen(look.text);
     p.drawText(rect().adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, text_);
@@ -142,8 +142,8 @@ TfmFarb::TfmFarb(const core::T_TelFarb& copy, QWidget* mainWindow)
 
     for (int k = 1; k <= kRows; ++k) {
         const auto i = static_cast<std::size_t>(k - 1);
-        lbMuster[i] = new FarbMuster(this, [this, k] { return SampleLook(k); }, Txt(kTxtRowNames + k));
-        SetCtrlTag(lbMuster[i], k);
+        lbSamples[i] = new ColourSample(this, [this, k] { return SampleLook(k); }, Txt(kTxtRowNames + k));
+        SetCtrlTag(lbSamples[i], k);
         cbFgRow[i] = NewColourCombo();
         SetCtrlTag(cbFgRow[i], k);
         cbHgRow[i] = NewColourCombo();
@@ -180,7 +180,7 @@ TfmFarb::TfmFarb(const core::T_TelFarb& copy, QWidget* mainWindow)
     grid->addWidget(lblHG, 1, 2);
     for (int k = 0; k < kRows; ++k) {
         const auto i = static_cast<std::size_t>(k);
-        grid->addWidget(lbMuster[i], 2 + k, 0);
+        grid->addWidget(lbSamples[i], 2 + k, 0);
         grid->addWidget(cbFgRow[i], 2 + k, 1);
         grid->addWidget(cbHgRow[i], 2 + k, 2);
     }
@@ -193,8 +193,8 @@ TfmFarb::TfmFarb(const core::T_TelFarb& copy, QWidget* mainWindow)
     layout->addWidget(stbarAlg);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    for (FarbCombo* c : cbFgRow) connect(c, &QComboBox::currentIndexChanged, this, [this, c](int) { cbOnChange(c); });
-    for (FarbCombo* c : cbHgRow) connect(c, &QComboBox::currentIndexChanged, this, [this, c](int) { cbOnChange(c); });
+    for (ColourCombo* c : cbFgRow) connect(c, &QComboBox::currentIndexChanged, this, [this, c](int) { cbOnChange(c); });
+    for (ColourCombo* c : cbHgRow) connect(c, &QComboBox::currentIndexChanged, this, [this, c](int) { cbOnChange(c); });
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(btnAbbr, &QPushButton::clicked, this, [this] { btnAbbrClick(); });
     connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
@@ -208,11 +208,11 @@ TfmFarb::TfmFarb(const core::T_TelFarb& copy, QWidget* mainWindow)
     }
 }
 
-FarbCombo* TfmFarb::NewColourCombo() {
+ColourCombo* TfmFarb::NewColourCombo() {
     // Entry i shows palette colour i + 1.
-    return new FarbCombo(this, [this](int entry) {
+    return new ColourCombo(this, [this](int entry) {
         const int index = entry + 1;
-        return FarbCombo::Look{PaletteColour(mapping_, index, kFallbackBackground), WhiteWriting(index) ? QColor(Qt::white) : QColor(Qt::black)};
+        return ColourCombo::Look{PaletteColour(mapping_, index, kFallbackBackground), WhiteWriting(index) ? QColor(Qt::white) : QColor(Qt::black)};
     });
 }
 
@@ -224,7 +224,7 @@ void TfmFarb::FillFarbCombo(QComboBox* combo, int storedIndex) {
     combo->setCurrentIndex(storedIndex >= 1 && storedIndex <= kColourEntries ? storedIndex - 1 : -1);
 }
 
-FarbCombo::Look TfmFarb::SampleLook(int row) const {
+ColourCombo::Look TfmFarb::SampleLook(int row) const {
     if (row < 1 || row > kRows) return {PaletteColour(mapping_, kFallbackBackground, kFallbackBackground),
                                         PaletteColour(mapping_, kFallbackText, kFallbackText)};
     const core::T_FarbIndex pair = FarbEdit_.fi[row - 1];
@@ -243,7 +243,7 @@ void TfmFarb::cbOnChange(QComboBox* combo) {
     } else {
         pair.hg = index;
     }
-    lbMuster[static_cast<std::size_t>(row - 1)]->repaint();
+    lbSamples[static_cast<std::size_t>(row - 1)]->repaint();
 }
 
 TfmFarb::~TfmFarb() {
@@ -267,8 +267,8 @@ void TfmFarb::done(int r) {
         std::int32_t v = 0;
         FarbEdit_.ilo = platform::FormTag(this);
         // A size entry that is not a number keeps the size the record had.
-        if (cbSize->currentIndex() >= 0 && core::StrZuInt(cbSize->currentText().toStdString(), v)) FarbEdit_.fontSize = v;
-        if (core::StrZuInt(sfLeerZl->text().toStdString(), v)) FarbEdit_.gapPercent = v;
+        if (cbSize->currentIndex() >= 0 && core::StrToInt(cbSize->currentText().toStdString(), v)) FarbEdit_.fontSize = v;
+        if (core::StrToInt(sfLeerZl->text().toStdString(), v)) FarbEdit_.gapPercent = v;
         for (std::size_t i = 0; i < static_cast<std::size_t>(kRows); ++i) {
             FarbEdit_.fi[i].fg = static_cast<std::uint8_t>(cbFgRow[i]->currentIndex() + 1);
             FarbEdit_.fi[i].hg = static_cast<std::uint8_t>(cbHgRow[i]->currentIndex() + 1);

@@ -27,14 +27,14 @@ namespace z102::ui {
 class EntryController;
 
 // A drop-down list of colours whose entries (and the closed box) are filled with their colour.
-class FarbCombo final : public QComboBox {
+class ColourCombo final : public QComboBox {
 public:
     struct Look {
-        QColor fill;
-        QColor text;
+        QColor fill;  // background
+        QColor text;  // writing
     };
     using LookOf = std::function<Look(int entry)>;
-    FarbCombo(QWidget* parent, LookOf look);
+    ColourCombo(QWidget* parent, LookOf look);
     Look EntryLook(int entry) const { return look_(entry); }
 
 protected:
@@ -47,11 +47,11 @@ private:
 // Draws list entries in their own colours; a selected entry keeps them and gets a dotted frame.
 class LookDelegate final : public QStyledItemDelegate {
 public:
-    LookDelegate(QObject* parent, FarbCombo::LookOf look) : QStyledItemDelegate(parent), look_(std::move(look)) {}
+    LookDelegate(QObject* parent, ColourCombo::LookOf look) : QStyledItemDelegate(parent), look_(std::move(look)) {}
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-    FarbCombo::LookOf look_;
+    ColourCombo::LookOf look_;
 };
 
 // The colour of a palette index, mapped as the telegram views map it; an index outside the
@@ -68,15 +68,15 @@ bool WhiteWriting(int paletteIndex);
 int FontSizeEntry(const std::string& sizeListText, int size, int count);
 
 // One colour sample: filled with the row's background, its name written in the row's text colour.
-class FarbMuster final : public QWidget {
+class ColourSample final : public QWidget {
 public:
-    FarbMuster(QWidget* parent, std::function<FarbCombo::Look()> look, QString text);
+    ColourSample(QWidget* parent, std::function<ColourCombo::Look()> look, QString text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::function<FarbCombo::Look()> look_;
+    std::function<ColourCombo::Look()> look_;
     QString text_;
 };
 
@@ -94,29 +94,32 @@ public:
     // The record being edited: colour changes go in at once, size, gap and focus index on OK.
     const core::T_TelFarb& FarbEdit() const { return FarbEdit_; }
     // The colours a row's sample is drawn in (row 1..6).
-    FarbCombo::Look SampleLook(int row) const;
+    ColourCombo::Look SampleLook(int row) const;
 
+    // OK (result 1), Cancel (result 2), the help page.
     void btnOKClick();
     void btnAbbrClick();
     void btnHelpClick();
+    // A colour chosen: it goes into its row's pair at once and the sample follows.
     void cbOnChange(QComboBox* combo);
+    // The status bar shows the hint of the control entered.
     void SetHinweis(QWidget* now);
 
-    QLabel* lblSize = nullptr;
-    QComboBox* cbSize = nullptr;
-    QLabel* lblBsp = nullptr;
-    QLabel* lblFg = nullptr;
-    QLabel* lblHG = nullptr;
-    std::array<FarbMuster*, kRows> lbMuster{};  // lbE1, lbS1, lbE2, lbS2, lbUeb, lbErr
-    std::array<FarbCombo*, kRows> cbFgRow{};    // cbFgE1 ... cbFgErr
-    std::array<FarbCombo*, kRows> cbHgRow{};    // cbHgE1 ... cbHgErr
-    QLabel* lblLeerZl = nullptr;
-    QLineEdit* sfLeerZl = nullptr;
+    QLabel* lblSize = nullptr;                     // caption of the font size
+    QComboBox* cbSize = nullptr;                   // font size of the telegram views
+    QLabel* lblBsp = nullptr;                      // caption of the samples column
+    QLabel* lblFg = nullptr;                       // caption of the text colours
+    QLabel* lblHG = nullptr;                       // caption of the background colours
+    std::array<ColourSample*, kRows> lbSamples{};  // lbE1, lbS1, lbE2, lbS2, lbUeb, lbErr
+    std::array<ColourCombo*, kRows> cbFgRow{};     // cbFgE1 ... cbFgErr
+    std::array<ColourCombo*, kRows> cbHgRow{};     // cbHgE1 ... cbHgErr
+    QLabel* lblLeerZl = nullptr;                   // caption of the gap
+    QLineEdit* sfLeerZl = nullptr;                 // gap between telegrams in percent of a line, 0..200
     QPushButton* btnOK = nullptr;
     QPushButton* btnAbbr = nullptr;
     QPushButton* btnHelp = nullptr;
-    QStatusBar* stbarAlg = nullptr;
-    EntryController* ctrlFarb = nullptr;
+    QStatusBar* stbarAlg = nullptr;                // hint of the control that has the focus
+    EntryController* ctrlFarb = nullptr;           // checks the gap field before OK
 
 protected:
     // Result 1 takes focus index, font size, gap and the twelve colour bytes into FarbEdit.
@@ -125,12 +128,12 @@ protected:
     void reject() override;
 
 private:
-    FarbCombo* NewColourCombo();
+    ColourCombo* NewColourCombo();
     void FillFarbCombo(QComboBox* combo, int storedIndex);
 
     QWidget* mainWindow_;
-    core::T_TelFarb FarbEdit_;
-    platform::QtCanvas mapping_;
+    core::T_TelFarb FarbEdit_;    // the record being edited
+    platform::QtCanvas mapping_;  // maps palette indexes to colours as the telegram views do
 };
 
 // Runs the dialog modally on the copy; on OK (result 1) the copy holds the edited record.

@@ -1,12 +1,15 @@
+// The filter dialog: the form, its builders and layout, and its handlers; the filter files
+// themselves are core/FilterFile's.
 #include "ui/dialogs/FilterDialog.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,18 +20,13 @@
 #include <QStatusBar>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <system_error>
+#include <optional>
 
-#include "core/Addresses.h"
 #include "core/Dialogs.h"
 #include "core/Encoding.h"
-#include "core/FileMessages.h"
 #include "core/FilterDef.h"
 #include "core/Texts.h"
 #include "core/TimeBase.h"
@@ -42,8 +40,6 @@
 
 namespace z102::ui {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kTxtCaptionDisplay = 692;
 constexpr int kTxtCaptionRecording = 693;
@@ -69,59 +65,32 @@ constexpr int kTxtNoHint = 0;
 constexpr int kTxtLoad = 2015;
 constexpr int kTxtSave = 2016;
 constexpr int kTxtFileFilter = 2017;
-constexpr int kTxtExt = 2018;
 constexpr int kTxtAskDelete = 2019;
 constexpr int kTagList = 2020;
 constexpr int kTagDelete = 2021;
 constexpr int kTagOK = 2022;
 constexpr int kTagReset = 2023;
-constexpr int kTxtFileDamaged = 2024;
-constexpr int kTxtFileNotWritten = 2025;
-constexpr int kTxtFileNotDeleted = 2026;
 constexpr int kTagDate = 826;
 constexpr int kTagTime = 823;
 
-constexpr int kIdTelNr = 5;
-constexpr int kIdLength = 6;
-constexpr int kIdFunction = 7;
-constexpr int kIdLinkAdr = 8;
-constexpr int kIdType = 9;
-constexpr int kIdCause = 10;
-constexpr int kIdRecordAdr = 11;
-constexpr int kIdCaPart1 = 12;
-constexpr int kIdOaPart1 = 17;
-constexpr int kIdLast = 21;
-
 constexpr std::int32_t kMaxLong = 2147483647;
-constexpr std::int32_t kMaxFrameLength = 261;
-constexpr std::int32_t kMaxFunction = 15;
 constexpr std::int32_t kMaxByte = 255;
+constexpr int kValueLength = 11;    // the characters of a value field: a sign and ten digits
+constexpr int kSavedFilterVisible = 12;
 
 constexpr int kStatItems = 2;
 constexpr int kChannelItems = 4;
-constexpr std::uint8_t kNoListPos = 255;
 constexpr int kPickRawKinds = 4;
 constexpr int kPickBelowTop = 12;
-
-// Layout in pixels; the row pitch is the distance of the two time-window rows.
-constexpr int kPitch = 27;
-constexpr int kMargin = 8;
-constexpr int kCtrlHeight = 23;
-constexpr int kLabelWidth = 112;
-constexpr int kModeLeft = kMargin + kLabelWidth + 4;
-constexpr int kComboWidth = 116;
-constexpr int kFieldWidth = 96;
-constexpr int kW1Left = kModeLeft + kComboWidth + 6;
-constexpr int kKindLeft = kW1Left + kFieldWidth + 6;
-constexpr int kW2Left = kKindLeft + kComboWidth + 6;
-constexpr int kFormWidth = kW2Left + kFieldWidth + kMargin;
-constexpr int kPanelHeight = 39;
-constexpr int kButtonWidth = 96;
 constexpr int kBelowMainWindowTop = 48;
+constexpr int kCheckListItemGap = 12;  // between the columns of a check list, in pixels
+constexpr int kSavedFilterChars = 28;  // the width of the saved-filter list, in average characters
+
+// The columns of the form's grid.
+enum Column { kColLabel, kColMode, kColW1, kColKind, kColW2, kColumns };
 
 void ShowDateTime(QDateEdit* date, QTimeEdit* time, core::TDateTime t) {
-    if (!core::FltDayShown(t)) t = 0;
-    const core::SysTime d = core::DecodeDateTime(t);
+    const core::SysTime d = core::DecodeDateTime(core::FltShownDateTime(t));
     date->setDate(QDate(d.year, d.month, d.day));
     time->setTime(QTime(d.hour, d.minute, d.second, d.ms));
 }
@@ -134,25 +103,23 @@ core::TDateTime FormDateTime(const QDateEdit* date, const QTimeEdit* time) {
 
 void SetComboPos(QComboBox* c, std::int32_t v) { c->setCurrentIndex(v >= 0 && v < c->count() ? v : -1); }
 
+// A value field read back; only fields the controller found valid are read, others give 0.
 std::int32_t FieldValue(const QLineEdit* f) {
     std::int32_t v = 0;
     EntryController::IntValue(f, v);
     return v;
 }
 
-// The user's settings of two filters agree: channels, time window, pass switches and the rows.
-bool SameConditions(const core::T_FltDef& a, const core::T_FltDef& b) {
-    if (a.kanal != b.kanal || a.vonEin != b.vonEin || a.bisEin != b.bisEin || a.gut != b.gut || a.fehl != b.fehl) return false;
-    if (std::memcmp(&a.von, &b.von, sizeof a.von) != 0 || std::memcmp(&a.bis, &b.bis, sizeof a.bis) != 0) return false;
-    for (int i = 0; i < core::kFltRows; ++i) {
-        const core::T_FltZeile& x = a.z[i];
-        const core::T_FltZeile& y = b.z[i];
-        if (x.mode != y.mode || x.w1 != y.w1 || x.art != y.art || x.w2 != y.w2) return false;
-    }
-    return true;
-}
+bool NameBefore(const QString& a, const QString& b) { return core::FltNameLess(a.toStdString(), b.toStdString()); }
 
-int CompareNames(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive); }
+// The label of a condition row: the field's name; address-part rows carry their running number as
+// their access key, and the tenth one the 0 of its "10", so that it does not repeat the first's 1.
+QString RowLabel(int id, int addressRow) {
+    const QString name = Txt(id + kTxtRowLabel);
+    if (addressRow <= 0) return name;
+    if (addressRow < 10) return "&" + QString::number(addressRow) + name;
+    return QString::number(addressRow / 10) + "&" + QString::number(addressRow % 10) + name;
+}
 
 // The saved-filter list: sorted, editable; a closed pop-up counts as a choice of the shown name.
 class FltCombo final : public QComboBox {
@@ -174,42 +141,48 @@ public:
     }
 };
 
-QCheckBox* NewCheckBox(QWidget* parent, int top) {
-    auto* c = new QCheckBox(parent);
-    c->setGeometry(kMargin, top, kLabelWidth, kCtrlHeight);
-    return c;
-}
-
-QListWidget* NewCheckList(QWidget* parent, int top, int columns, const std::vector<std::string>& items) {
+// A check list of one line: its items side by side, each column as wide as the widest item.
+QListWidget* NewCheckList(QWidget* parent, int columns, const std::vector<std::string>& items) {
     auto* l = new QListWidget(parent);
-    const int width = kFormWidth - kModeLeft - kMargin;
-    l->setGeometry(kModeLeft, top, width, kCtrlHeight + 2);
     l->setFlow(QListView::LeftToRight);
     l->setWrapping(true);
-    l->setGridSize(QSize((width - 4) / columns, kCtrlHeight - 4));
     l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     l->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ChlbSetItems(l, items);
     SetCtrlTag(l, kTagHintChoose);
+    const int cell = (l->count() > 0 ? l->sizeHintForColumn(0) : 0) + kCheckListItemGap;
+    const int line = l->count() > 0 ? l->sizeHintForRow(0) : l->fontMetrics().height();
+    l->setGridSize(QSize(cell, line));
+    l->setFixedHeight(line + 2 * l->frameWidth() + 2);
+    l->setMinimumWidth(columns * cell + 2 * l->frameWidth() + 2);
     return l;
 }
 
-QComboBox* NewFltCombo(QWidget* form, const QComboBox* model, int left, int top) {
+// Once the form's layout has given the list its width, the columns share it.
+void SpreadCheckList(QListWidget* l, int columns) {
+    const int width = l->viewport()->width();
+    const QSize grid = l->gridSize();
+    if (columns > 0 && width / columns > grid.width()) l->setGridSize(QSize(width / columns, grid.height()));
+}
+
+QComboBox* NewFltCombo(QWidget* form, const QComboBox* model) {
     auto* c = new QComboBox(form);
-    c->setGeometry(left, top, model->width(), model->height());
     for (int i = 0; i < model->count(); ++i) c->addItem(model->itemText(i));
     c->setCurrentIndex(model->count() > 0 ? 0 : -1);
     SetCtrlTag(c, kTagHintChoose);
     return c;
 }
 
-QLineEdit* NewFltField(QWidget* form, EntryController* ctrl, int left, int top, std::int32_t max) {
+QLineEdit* NewFltField(QWidget* form, EntryController* ctrl, int id) {
     auto* f = new QLineEdit(form);
-    f->setGeometry(left, top, kFieldWidth, kCtrlHeight);
     f->setTextMargins(kFieldTextMargin, 0, 0, 0);
-    f->setMaxLength(11);
+    f->setMaxLength(kValueLength);
     f->setText("0");
-    ctrl->AddIntField(f, 0, max);
+    f->setValidator(new MaskValidator(1, f));
+    ctrl->AddField(f, [id](const QString& text) {
+        std::int32_t v = 0;
+        return core::FltRowValue(id, text.toStdString(), v);
+    });
     return f;
 }
 
@@ -217,6 +190,12 @@ QPushButton* NewButton(QWidget* parent) {
     auto* b = new QPushButton(parent);
     b->setAutoDefault(false);
     return b;
+}
+
+// SetCtrlTag, and the program text of the tag as the control's tool tip.
+void SetTagHint(QWidget* w, int n) {
+    SetCtrlTag(w, n);
+    w->setToolTip(Txt(n));
 }
 
 bool RealFileDialog(const FltFileRequest& r, QString& file) {
@@ -237,30 +216,7 @@ bool RealFileDialog(const FltFileRequest& r, QString& file) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- file and value helpers
-
-std::string FltFileName(const std::string& name) { return core::AllgVar.DataDir + name + "." + core::TxtHolen(kTxtExt); }
-
-std::int32_t FltKindMax(int id) {
-    // An address part of 31 or more bits (or a width of 0) is held to the field's own range.
-    const auto part = [](const core::T_AdrStruktur& s, int k) -> std::int32_t {
-        if (k < 0 || k >= 5) return 0;
-        return static_cast<std::int32_t>(std::min<std::uint32_t>(core::BitMaske(s.fd[k]), static_cast<std::uint32_t>(kMaxLong)));
-    };
-    switch (id) {
-    case kIdTelNr: return kMaxLong;
-    case kIdLength: return kMaxFrameLength;
-    case kIdFunction: return kMaxFunction;
-    case kIdLinkAdr: return core::AllgVar.globla;
-    case kIdType:
-    case kIdCause:
-    case kIdRecordAdr: return kMaxByte;
-    default: break;
-    }
-    if (id >= kIdCaPart1 && id < kIdOaPart1) return part(core::ParAlg.castr, id - kIdCaPart1);
-    if (id >= kIdOaPart1 && id <= kIdLast) return part(core::ParAlg.oastr, id - kIdOaPart1);
-    return 0;
-}
+// ---------------------------------------------------------------- check-list bits
 
 std::uint16_t ChlbToBits(const QListWidget* list, int count) {
     std::uint16_t bits = 0;
@@ -275,7 +231,7 @@ void BitsToChlb(QListWidget* list, std::uint16_t bits, int count) {
     for (int i = 0; i < n; ++i) list->item(i)->setCheckState((bits >> i) & 1u ? Qt::Checked : Qt::Unchecked);
 }
 
-// ---------------------------------------------------------------- the form
+// ---------------------------------------------------------------- building the form
 
 TfmFlt::TfmFlt(core::T_FltDef& flt, int helpContext, QWidget* mainWindow)
     : QDialog(mainWindow), pickList(ShowTypWahl), fileDialog(RealFileDialog), FltEdit(flt), helpContext_(helpContext), mainWindow_(mainWindow) {
@@ -284,179 +240,215 @@ TfmFlt::TfmFlt(core::T_FltDef& flt, int helpContext, QWidget* mainWindow)
     SetCtrlText(helpContext == kFltHelpDisplay ? kTxtCaptionDisplay : kTxtCaptionRecording, this);
     ctrlFlt = new EntryController(this);
 
-    // The saved-filter panel.
-    plFlt = new QWidget(this);
-    plFlt->setGeometry(0, 0, kFormWidth, kPanelHeight);
-    lblFlt = new QLabel(plFlt);
-    lblFlt->setGeometry(kMargin, kMargin + 3, kLabelWidth, kCtrlHeight);
-    auto* combo = new FltCombo(plFlt);
-    cbFlt = combo;
-    cbFlt->setGeometry(kModeLeft, kMargin, kW2Left - kModeLeft - 6, kCtrlHeight);
-    cbFlt->setEditable(true);
-    cbFlt->setInsertPolicy(QComboBox::NoInsert);
-    cbFlt->setMaxVisibleItems(12);
-    lblFlt->setBuddy(cbFlt);
-    btnLoe = NewButton(plFlt);
-    btnLoe->setGeometry(kW2Left, kMargin, kFieldWidth, kCtrlHeight);
-
-    // The time window.
-    const int vonTop = kPanelHeight + 4;
-    chbVon = NewCheckBox(this, vonTop);
-    dtVon = new QDateEdit(this);
-    tmVon = new QTimeEdit(this);
-    chbBis = NewCheckBox(this, vonTop + kPitch);
-    dtBis = new QDateEdit(this);
-    tmBis = new QTimeEdit(this);
-    for (QDateEdit* d : {dtVon, dtBis}) {
-        d->setMinimumDate(QDate(100, 1, 1));
-        d->setCalendarPopup(true);
-        SetCtrlTag(d, kTagDate);
-    }
-    for (QTimeEdit* t : {tmVon, tmBis}) {
-        t->setDisplayFormat("HH:mm:ss");
-        SetCtrlTag(t, kTagTime);
-    }
-    dtVon->setGeometry(kModeLeft, vonTop, kComboWidth, kCtrlHeight);
-    tmVon->setGeometry(kW1Left, vonTop, kFieldWidth, kCtrlHeight);
-    dtBis->setGeometry(kModeLeft, vonTop + kPitch, kComboWidth, kCtrlHeight);
-    tmBis->setGeometry(kW1Left, vonTop + kPitch, kFieldWidth, kCtrlHeight);
-    const int pitch = chbBis->y() - chbVon->y();
-
-    // Frames and channels.
-    lblTStat = new QLabel(this);
-    lblTStat->setGeometry(kMargin, vonTop + 2 * pitch + 3, kLabelWidth, kCtrlHeight);
-    chlbStat = NewCheckList(this, vonTop + 2 * pitch, kStatItems, core::TxtCommaList(kTxtStatItems));
-    lblTKen = new QLabel(this);
-    lblTKen->setGeometry(kMargin, vonTop + 3 * pitch + 3, kLabelWidth, kCtrlHeight);
-    chlbTKen = NewCheckList(this, vonTop + 3 * pitch, kChannelItems, core::TxtCommaList(kTxtChannelItems));
-    lblTStat->setBuddy(chlbStat);
-    lblTKen->setBuddy(chlbTKen);
-
-    // Condition row 1, the model of the others.
-    int FltRowTop = vonTop + 4 * pitch;
-    Row first;
-    first.label = new QLabel(this);
-    first.label->setGeometry(kMargin, FltRowTop + 3, kLabelWidth, kCtrlHeight);
-    first.mode = new QComboBox(this);
-    first.mode->setGeometry(kModeLeft, FltRowTop, kComboWidth, kCtrlHeight);
-    first.label->setBuddy(first.mode);
-    first.id = kIdTelNr;
-    first.max = FltKindMax(kIdTelNr);
-    first.w1 = NewFltField(this, ctrlFlt, kW1Left, FltRowTop, first.max);
-    first.kind = new QComboBox(this);
-    first.kind->setGeometry(kKindLeft, FltRowTop, kComboWidth, kCtrlHeight);
-    first.w2 = NewFltField(this, ctrlFlt, kW2Left, FltRowTop, first.max);
-
-    btnOK = NewButton(this);
-    btnAbbr = NewButton(this);
-    btnReset = NewButton(this);
-    btnHelp = NewButton(this);
-    stbar = new QStatusBar(this);
-    stbar->setSizeGripEnabled(false);
-
-    // Texts.
-    SetCaptionHint2(kTxtFrom, chbVon);
-    SetCaptionHint2(kTxtTo, chbBis);
-    SetCtrlText(kTxtStat, lblTStat);
-    SetCtrlText(kTxtChannels, lblTKen);
-    SetCaptionHint(kTxtOK, btnOK);
-    SetCaptionHint(kTxtDelete, btnLoe);
-    SetCaptionHint(kTxtCancel, btnAbbr);
-    SetCaptionHint(kTxtHelp, btnHelp);
-    SetCaptionHint(kTxtReset, btnReset);
-    const auto setTagHint = [](QWidget* w, int n) {
-        SetCtrlTag(w, n);
-        w->setToolTip(Txt(n));
-    };
-    setTagHint(btnOK, kTagOK);
-    setTagHint(btnLoe, kTagDelete);
-    setTagHint(btnReset, kTagReset);
-    SetCtrlText(kTxtSavedFilter, lblFlt);
-    SetComboTexts(kTxtModes, first.mode);
-    SetCtrlText(kTxtTelNr, first.label);
-    SetComboTexts(kTxtKinds, first.kind);
-    FillFltCombo();
-    setTagHint(cbFlt, kTagList);
-    FltZeilen.push_back(first);
-
-    // Rows 2..n, one per further field id of the filter; address parts get a running accelerator.
+    // The controls are made in this order, the order of the form's components: the focus index
+    // that a filter stores counts them (FokusMerken), so a stored filter keeps giving the focus
+    // to the same control.
+    BuildFileRow();
+    BuildTimeWindow();
+    BuildStatusList();
+    BuildChannelList();
+    c_.FltZeilen.push_back(BuildConditionRow(core::kFltIdTelNr, 0, true));
+    BuildButtons();
+    BuildStatusBar();
+    // Rows 2..n, one per further field id of the filter; address-part rows are counted.
     const int rows = std::clamp<int>(FltEdit.anz, 1, core::kFltRows);
-    int k = 0;
+    int addressRow = 0;
     for (int r = 2; r <= rows; ++r) {
-        FltRowTop += pitch;
-        Row row;
-        row.id = FltEdit.z[r - 1].code;
-        row.mode = NewFltCombo(this, first.mode, kModeLeft, FltRowTop);
-        row.label = new QLabel(this);
-        row.label->setGeometry(first.label->x(), FltRowTop + 3, first.label->width(), kCtrlHeight);
-        row.label->setBuddy(row.mode);
-        QString text = Txt(row.id + kTxtRowLabel);
-        // The running number of the address-part rows is their access key; the tenth row's key is
-        // the 0 of its "10", so that it does not repeat the first row's 1.
-        if (row.id >= kIdCaPart1) {
-            ++k;
-            text = (k < 10 ? "&" + QString::number(k) : QString::number(k / 10) + "&" + QString::number(k % 10)) + text;
-        }
-        row.label->setText(text);
-        row.max = FltKindMax(row.id);
-        row.w1 = NewFltField(this, ctrlFlt, kW1Left, FltRowTop, row.max);
-        row.kind = NewFltCombo(this, first.kind, kKindLeft, FltRowTop);
-        row.w2 = NewFltField(this, ctrlFlt, kW2Left, FltRowTop, row.max);
-        FltZeilen.push_back(row);
+        const int id = FltEdit.z[r - 1].code;
+        c_.FltZeilen.push_back(BuildConditionRow(id, id >= core::kFltIdCaPart1 ? ++addressRow : 0, false));
     }
-    // Type and cause rows open the pick list from their value fields (F12, right mouse button).
-    for (const Row& row : FltZeilen) {
-        if (row.id != kIdType && row.id != kIdCause) continue;
-        for (QLineEdit* f : {row.w1, row.w2}) {
-            SetCtrlTag(f, row.id);
-            f->setContextMenuPolicy(Qt::PreventContextMenu);
-        }
-    }
-
-    // Buttons below the rows, after them in the tab order.
-    const int buttonTop = FltRowTop + pitch + pitch / 2;
-    int left = kFormWidth - kMargin - 4 * kButtonWidth - 3 * 6;
-    for (QPushButton* b : {btnOK, btnAbbr, btnReset, btnHelp}) {
-        b->setGeometry(left, buttonTop, kButtonWidth, kCtrlHeight + 2);
-        left += kButtonWidth + 6;
-    }
-    QWidget::setTabOrder(FltZeilen.back().w2, btnOK);
-    QWidget::setTabOrder(btnOK, btnAbbr);
-    QWidget::setTabOrder(btnAbbr, btnReset);
-    QWidget::setTabOrder(btnReset, btnHelp);
-    const int statusHeight = stbar->sizeHint().height();
-    const int height = buttonTop + kCtrlHeight + 2 + pitch / 2 + statusHeight;
-    stbar->setGeometry(0, height - statusHeight, kFormWidth, statusHeight);
-    setFixedSize(kFormWidth, height);
-
-    // The load and save menu of the form.
-    pmLoadSave = new QMenu(this);
-    miLoad = pmLoadSave->addAction(Txt(kTxtLoad));
-    miSave = pmLoadSave->addAction(Txt(kTxtSave));
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { pmLoadSave->popup(mapToGlobal(p)); });
-    connect(miLoad, &QAction::triggered, this, [this] { miLoadClick(); });
-    connect(miSave, &QAction::triggered, this, [this] { miSaveClick(); });
-
-    connect(btnOK, &QPushButton::clicked, this, [this] { btnOkClick(); });
-    connect(btnAbbr, &QPushButton::clicked, this, [this] { btnAbbrClick(); });
-    connect(btnLoe, &QPushButton::clicked, this, [this] { btnLoeClick(); });
-    connect(btnReset, &QPushButton::clicked, this, [this] { btnResetClick(); });
-    connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
-    connect(cbFlt, &QComboBox::activated, this, [this, combo](int) {
-        combo->chosen = true;
-        cbFltSelect();
-    });
-    combo->onCloseUp = [this] { cbFltSelect(); };
-
-    for (QWidget* w : findChildren<QWidget*>())
-        if (w->focusPolicy() != Qt::NoFocus) w->installEventFilter(this);
-    InstallKeyEnterNext(this);
+    BuildMenu();
+    Arrange();
+    Connect();
 
     if (mainWindow_) move(platform::RechterRand(mainWindow_, width()), mainWindow_->y() + kBelowMainWindowTop);
     platform::FokusSetzen(this, FltEdit.ilo);
     FltToForm();
 }
+
+void TfmFlt::BuildFileRow() {
+    c_.plFlt = new QWidget(this);
+    c_.lblFlt = new QLabel(c_.plFlt);
+    auto* combo = new FltCombo(c_.plFlt);
+    c_.cbFlt = combo;
+    c_.cbFlt->setEditable(true);
+    c_.cbFlt->setInsertPolicy(QComboBox::NoInsert);
+    c_.cbFlt->setMaxVisibleItems(kSavedFilterVisible);
+    c_.cbFlt->setMinimumWidth(fontMetrics().averageCharWidth() * kSavedFilterChars);
+    c_.lblFlt->setBuddy(c_.cbFlt);
+    c_.btnLoe = NewButton(c_.plFlt);
+
+    SetCtrlText(kTxtSavedFilter, c_.lblFlt);
+    SetCaptionHint(kTxtDelete, c_.btnLoe);
+    SetTagHint(c_.btnLoe, kTagDelete);
+    FillFltCombo();
+    SetTagHint(c_.cbFlt, kTagList);
+    combo->onCloseUp = [this] { cbFltSelect(); };
+}
+
+void TfmFlt::BuildTimeWindow() {
+    c_.chbVon = new QCheckBox(this);
+    c_.dtVon = new QDateEdit(this);
+    c_.tmVon = new QTimeEdit(this);
+    c_.chbBis = new QCheckBox(this);
+    c_.dtBis = new QDateEdit(this);
+    c_.tmBis = new QTimeEdit(this);
+    for (QDateEdit* d : {c_.dtVon, c_.dtBis}) {
+        d->setMinimumDate(QDate(100, 1, 1));
+        d->setCalendarPopup(true);
+        SetCtrlTag(d, kTagDate);
+    }
+    for (QTimeEdit* t : {c_.tmVon, c_.tmBis}) {
+        t->setDisplayFormat("HH:mm:ss");
+        SetCtrlTag(t, kTagTime);
+    }
+    SetCaptionHint2(kTxtFrom, c_.chbVon);
+    SetCaptionHint2(kTxtTo, c_.chbBis);
+}
+
+void TfmFlt::BuildStatusList() {
+    c_.lblTStat = new QLabel(this);
+    c_.chlbStat = NewCheckList(this, kStatItems, core::TxtCommaList(kTxtStatItems));
+    c_.lblTStat->setBuddy(c_.chlbStat);
+    SetCtrlText(kTxtStat, c_.lblTStat);
+}
+
+void TfmFlt::BuildChannelList() {
+    c_.lblTKen = new QLabel(this);
+    c_.chlbTKen = NewCheckList(this, kChannelItems, core::TxtCommaList(kTxtChannelItems));
+    c_.lblTKen->setBuddy(c_.chlbTKen);
+    SetCtrlText(kTxtChannels, c_.lblTKen);
+}
+
+TfmFlt::Row TfmFlt::BuildConditionRow(int id, int addressRow, bool labelFirst) {
+    // Row 1 is the model of the others: its combo boxes take their items from the program texts,
+    // the further rows copy them. Row 1's label was made before its mode combo, the further rows'
+    // labels after theirs (the order of the components, see the constructor).
+    const bool model = c_.FltZeilen.empty();
+    Row row;
+    row.id = id;
+    row.max = core::FltKindMax(id);
+    if (labelFirst) row.label = new QLabel(this);
+    row.mode = model ? new QComboBox(this) : NewFltCombo(this, c_.FltZeilen.front().mode);
+    if (!labelFirst) row.label = new QLabel(this);
+    row.label->setBuddy(row.mode);
+    row.w1 = NewFltField(this, ctrlFlt, id);
+    row.kind = model ? new QComboBox(this) : NewFltCombo(this, c_.FltZeilen.front().kind);
+    row.w2 = NewFltField(this, ctrlFlt, id);
+    if (model) {
+        SetComboTexts(kTxtModes, row.mode);
+        SetComboTexts(kTxtKinds, row.kind);
+    }
+    row.label->setText(id == core::kFltIdTelNr && model ? Txt(kTxtTelNr) : RowLabel(id, addressRow));
+    // Type and cause rows open the pick list from their value fields (F12, right mouse button).
+    if (id == core::kFltIdType || id == core::kFltIdCause) {
+        for (QLineEdit* f : {row.w1, row.w2}) {
+            SetCtrlTag(f, id);
+            f->setContextMenuPolicy(Qt::PreventContextMenu);
+        }
+    }
+    return row;
+}
+
+void TfmFlt::BuildButtons() {
+    c_.btnOK = NewButton(this);
+    c_.btnAbbr = NewButton(this);
+    c_.btnReset = NewButton(this);
+    c_.btnHelp = NewButton(this);
+    SetCaptionHint(kTxtOK, c_.btnOK);
+    SetCaptionHint(kTxtCancel, c_.btnAbbr);
+    SetCaptionHint(kTxtHelp, c_.btnHelp);
+    SetCaptionHint(kTxtReset, c_.btnReset);
+    SetTagHint(c_.btnOK, kTagOK);
+    SetTagHint(c_.btnReset, kTagReset);
+}
+
+void TfmFlt::BuildStatusBar() {
+    c_.stbar = new QStatusBar(this);
+    c_.stbar->setSizeGripEnabled(false);
+}
+
+void TfmFlt::BuildMenu() {
+    c_.pmLoadSave = new QMenu(this);
+    c_.miLoad = c_.pmLoadSave->addAction(Txt(kTxtLoad));
+    c_.miSave = c_.pmLoadSave->addAction(Txt(kTxtSave));
+    setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+void TfmFlt::Arrange() {
+    auto* fileRow = new QHBoxLayout(c_.plFlt);
+    fileRow->setContentsMargins(0, 0, 0, 0);
+    fileRow->addWidget(c_.lblFlt);
+    fileRow->addWidget(c_.cbFlt, 1);
+    fileRow->addWidget(c_.btnLoe);
+
+    // Every row of the grid is one pitch high, the time-window rows as the condition rows.
+    auto* grid = new QGridLayout;
+    int pitch = 0;
+    for (const QWidget* w : std::initializer_list<const QWidget*>{c_.chbVon, c_.dtVon, c_.tmVon, c_.FltZeilen[0].mode, c_.FltZeilen[0].w1})
+        pitch = std::max(pitch, w->sizeHint().height());
+    int r = 0;
+    const auto addRow = [grid, pitch, &r](QWidget* label, std::initializer_list<QWidget*> controls) {
+        grid->addWidget(label, r, kColLabel);
+        int col = kColMode;
+        for (QWidget* w : controls) grid->addWidget(w, r, col++);
+        grid->setRowMinimumHeight(r, pitch);
+        ++r;
+    };
+    addRow(c_.chbVon, {c_.dtVon, c_.tmVon});
+    addRow(c_.chbBis, {c_.dtBis, c_.tmBis});
+    for (auto [label, list] : {std::pair{c_.lblTStat, c_.chlbStat}, std::pair{c_.lblTKen, c_.chlbTKen}}) {
+        grid->addWidget(label, r, kColLabel);
+        grid->addWidget(list, r, kColMode, 1, kColumns - kColMode);
+        grid->setRowMinimumHeight(r, pitch);
+        ++r;
+    }
+    for (const Row& row : c_.FltZeilen) addRow(row.label, {row.mode, row.w1, row.kind, row.w2});
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton* b : {c_.btnOK, c_.btnAbbr, c_.btnReset, c_.btnHelp}) buttons->addWidget(b);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(c_.plFlt);
+    layout->addLayout(grid);
+    layout->addSpacing(pitch / 2);
+    layout->addLayout(buttons);
+    layout->addWidget(c_.stbar);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // The buttons follow the rows in the tab order.
+    QWidget::setTabOrder(c_.FltZeilen.back().w2, c_.btnOK);
+    QWidget::setTabOrder(c_.btnOK, c_.btnAbbr);
+    QWidget::setTabOrder(c_.btnAbbr, c_.btnReset);
+    QWidget::setTabOrder(c_.btnReset, c_.btnHelp);
+
+    layout->activate();
+    SpreadCheckList(c_.chlbStat, kStatItems);
+    SpreadCheckList(c_.chlbTKen, kChannelItems);
+}
+
+void TfmFlt::Connect() {
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { c_.pmLoadSave->popup(mapToGlobal(p)); });
+    connect(c_.miLoad, &QAction::triggered, this, [this] { miLoadClick(); });
+    connect(c_.miSave, &QAction::triggered, this, [this] { miSaveClick(); });
+    connect(c_.btnOK, &QPushButton::clicked, this, [this] { btnOkClick(); });
+    connect(c_.btnAbbr, &QPushButton::clicked, this, [this] { btnAbbrClick(); });
+    connect(c_.btnLoe, &QPushButton::clicked, this, [this] { btnLoeClick(); });
+    connect(c_.btnReset, &QPushButton::clicked, this, [this] { btnResetClick(); });
+    connect(c_.btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
+    auto* combo = static_cast<FltCombo*>(c_.cbFlt);
+    connect(c_.cbFlt, &QComboBox::activated, this, [this, combo](int) {
+        combo->chosen = true;
+        cbFltSelect();
+    });
+
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->focusPolicy() != Qt::NoFocus) w->installEventFilter(this);
+    InstallKeyEnterNext(this);
+}
+
+// ---------------------------------------------------------------- record and form
 
 int TfmFlt::Finish(int result) {
     if (result != 1) return 2;
@@ -467,9 +459,9 @@ int TfmFlt::Finish(int result) {
 
 void TfmFlt::FltToForm() {
     const log::T_LogSt* st = log::LogCtrlPtr();
-    for (std::size_t i = 0; i < FltZeilen.size(); ++i) {
+    for (std::size_t i = 0; i < c_.FltZeilen.size(); ++i) {
         const core::T_FltZeile& z = FltEdit.z[i];
-        const Row& row = FltZeilen[i];
+        const Row& row = c_.FltZeilen[i];
         SetComboPos(row.mode, z.mode);
         row.w1->setText(QString::number(z.w1));
         SetComboPos(row.kind, z.art);
@@ -480,20 +472,20 @@ void TfmFlt::FltToForm() {
     const core::TDateTime bis = FltEdit.bis;
     const core::TDateTime oldest = st->dta;
     const core::TDateTime newest = st->dte;
-    chbVon->setChecked(FltEdit.vonEin != 0);
-    ShowDateTime(dtVon, tmVon, FltEdit.vonEin != 0 ? von : oldest);
-    chbBis->setChecked(FltEdit.bisEin != 0);
-    ShowDateTime(dtBis, tmBis, FltEdit.bisEin != 0 ? bis : newest);
-    chlbStat->item(0)->setCheckState(FltEdit.gut != 0 ? Qt::Checked : Qt::Unchecked);
-    chlbStat->item(1)->setCheckState(FltEdit.fehl != 0 ? Qt::Checked : Qt::Unchecked);
-    BitsToChlb(chlbTKen, static_cast<std::uint16_t>(static_cast<std::uint32_t>(FltEdit.kanal) & 0xFFFFu), kChannelItems);
+    c_.chbVon->setChecked(FltEdit.vonEin != 0);
+    ShowDateTime(c_.dtVon, c_.tmVon, FltEdit.vonEin != 0 ? von : oldest);
+    c_.chbBis->setChecked(FltEdit.bisEin != 0);
+    ShowDateTime(c_.dtBis, c_.tmBis, FltEdit.bisEin != 0 ? bis : newest);
+    c_.chlbStat->item(0)->setCheckState(FltEdit.gut != 0 ? Qt::Checked : Qt::Unchecked);
+    c_.chlbStat->item(1)->setCheckState(FltEdit.fehl != 0 ? Qt::Checked : Qt::Unchecked);
+    BitsToChlb(c_.chlbTKen, static_cast<std::uint16_t>(static_cast<std::uint32_t>(FltEdit.kanal) & 0xFFFFu), kChannelItems);
     // A telegram-number condition that is off proposes the whole log.
     if (FltEdit.z[0].mode == 0) {
         const std::int64_t count = log::LogRecordCount(*st);
-        FltZeilen[0].w1->setText("1");
-        FltZeilen[0].w2->setText(QString::number(std::min<std::int64_t>(count, kMaxLong)));
+        c_.FltZeilen[0].w1->setText("1");
+        c_.FltZeilen[0].w2->setText(QString::number(std::min<std::int64_t>(count, kMaxLong)));
     }
-    for (const Row& row : FltZeilen) {
+    for (const Row& row : c_.FltZeilen) {
         ctrlFlt->CheckField(row.w1);
         ctrlFlt->CheckField(row.w2);
     }
@@ -501,115 +493,95 @@ void TfmFlt::FltToForm() {
 
 void TfmFlt::FormToFlt() {
     FltEdit.ilo = platform::FormTag(this);
-    for (std::size_t i = 0; i < FltZeilen.size(); ++i) {
+    for (std::size_t i = 0; i < c_.FltZeilen.size(); ++i) {
         core::T_FltZeile& z = FltEdit.z[i];
-        const Row& row = FltZeilen[i];
+        const Row& row = c_.FltZeilen[i];
         z.mode = row.mode->currentIndex();
         z.w1 = FieldValue(row.w1);
         z.art = row.kind->currentIndex();
         z.w2 = FieldValue(row.w2);
     }
-    FltEdit.vonEin = chbVon->isChecked() ? 1 : 0;
-    FltEdit.von = FormDateTime(dtVon, tmVon);
-    FltEdit.bisEin = chbBis->isChecked() ? 1 : 0;
-    FltEdit.bis = FormDateTime(dtBis, tmBis);
-    FltEdit.gut = chlbStat->item(0)->checkState() == Qt::Checked ? 1 : 0;
-    FltEdit.fehl = chlbStat->item(1)->checkState() == Qt::Checked ? 1 : 0;
-    FltEdit.kanal = ChlbToBits(chlbTKen, kChannelItems);
-    const int pos = SelectedPos();
-    FltEdit.listPos = pos >= 0 && pos < kNoListPos ? static_cast<std::uint8_t>(pos) : kNoListPos;
+    FltEdit.vonEin = c_.chbVon->isChecked() ? 1 : 0;
+    FltEdit.von = FormDateTime(c_.dtVon, c_.tmVon);
+    FltEdit.bisEin = c_.chbBis->isChecked() ? 1 : 0;
+    FltEdit.bis = FormDateTime(c_.dtBis, c_.tmBis);
+    FltEdit.gut = c_.chlbStat->item(0)->checkState() == Qt::Checked ? 1 : 0;
+    FltEdit.fehl = c_.chlbStat->item(1)->checkState() == Qt::Checked ? 1 : 0;
+    FltEdit.kanal = ChlbToBits(c_.chlbTKen, kChannelItems);
+    FltEdit.listPos = core::FltListPos(SelectedPos());
     core::FltInit(FltEdit);
 }
 
+// ---------------------------------------------------------------- saved filters
+
 bool TfmFlt::FltAutoSave() {
-    const QString name = cbFlt->currentText();
+    const QString name = c_.cbFlt->currentText();
     if (name.isEmpty()) return true;
     if (SelectedPos() < 0) SelectName(name);
-    const int pos = SelectedPos();
-    FltEdit.listPos = pos >= 0 && pos < kNoListPos ? static_cast<std::uint8_t>(pos) : kNoListPos;
-    const std::string file = FltFileName(name.toStdString());
-    if (!FltFileWrite(file, FltEdit)) {
-        core::Meldung(core::TxtFormat(kTxtFileNotWritten, {core::EscapeControls(file)}), platform::DialogType::Error);
+    FltEdit.listPos = core::FltListPos(SelectedPos());
+    const std::string file = core::FltFileName(name.toStdString());
+    const core::FltFileResult written = core::FltFileWrite(file, FltEdit);
+    if (!written.Ok()) {
+        core::Meldung(core::FltNotWrittenMessage(file, written.error), platform::DialogType::Error);
         return false;
     }
     return true;
 }
 
 void TfmFlt::FillFltCombo() {
-    cbFlt->clear();
-    const QString ext = "." + Txt(kTxtExt);
-    const QDir folder(QString::fromStdString(core::AllgVar.DataDir));
-    QStringList names;
-    for (const QFileInfo& fi : folder.entryInfoList({"*" + ext}, QDir::Files)) {
-        QString n = fi.fileName();
-        n.chop(ext.size());
-        if (!n.isEmpty()) names << n;
-    }
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return CompareNames(a, b) < 0; });
-    cbFlt->addItems(names);
-    // The position is a signed byte: 255 and anything above 127 select nothing. The list may have
-    // changed since the position was stored, and OK saves over the file of the shown name: the name
-    // is shown only when that file still holds the conditions being edited.
-    const int pos = static_cast<std::int8_t>(FltEdit.listPos);
+    c_.cbFlt->clear();
+    for (const std::string& name : core::FltSavedNames()) c_.cbFlt->addItem(QString::fromStdString(name));
+    // The list may have changed since the position was stored, and OK saves over the file of the
+    // shown name: the name is shown only when that file still holds the conditions being edited.
+    const int pos = core::FltShownPos(FltEdit.listPos, c_.cbFlt->count());
     core::T_FltDef saved;
-    const bool same = pos >= 0 && pos < cbFlt->count() &&
-                      FltFileRead(FltFileName(cbFlt->itemText(pos).toStdString()), saved) == FltFileStatus::Ok &&
-                      SameConditions(saved, FltEdit);
-    cbFlt->setCurrentIndex(same ? pos : -1);
-    if (!same) cbFlt->setEditText(QString());
+    const bool same = pos >= 0 &&
+                      core::FltFileRead(core::FltFileName(c_.cbFlt->itemText(pos).toStdString()), saved) == core::FltFileStatus::Ok &&
+                      core::FltSameConditions(saved, FltEdit);
+    c_.cbFlt->setCurrentIndex(same ? pos : -1);
+    if (!same) c_.cbFlt->setEditText(QString());
 }
 
 int TfmFlt::SelectedPos() const {
-    const QString name = cbFlt->currentText();
+    const QString name = c_.cbFlt->currentText();
     if (name.isEmpty()) return -1;
-    return cbFlt->findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    return c_.cbFlt->findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive);
 }
 
 void TfmFlt::SelectName(const QString& name) {
-    int pos = cbFlt->findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    int pos = c_.cbFlt->findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive);
     if (pos < 0) {
         pos = 0;
-        while (pos < cbFlt->count() && CompareNames(cbFlt->itemText(pos), name) <= 0) ++pos;
-        cbFlt->insertItem(pos, name);
+        while (pos < c_.cbFlt->count() && !NameBefore(name, c_.cbFlt->itemText(pos))) ++pos;
+        c_.cbFlt->insertItem(pos, name);
     }
-    cbFlt->setCurrentIndex(pos);
+    c_.cbFlt->setCurrentIndex(pos);
 }
 
 bool TfmFlt::FltLoadFile(const std::string& file) {
-    core::T_FltDef f;
     core::FileBytes read;
-    switch (FltFileRead(file, f, &read)) {
-    case FltFileStatus::Missing: return false;
-    case FltFileStatus::Damaged:
-        // A file that could not be read says why; one that was read and fails the checks is damaged.
-        if (read.refusal == core::ReadRefusal::Failed || read.refusal == core::ReadRefusal::NotRegular)
-            core::Meldung(core::FileNotReadMessage(file, read), platform::DialogType::Error);
-        else
-            core::Meldung(core::TxtFormat(kTxtFileDamaged, {core::EscapeControls(file)}), platform::DialogType::Error);
+    switch (core::FltFileLoad(file, FltEdit, &read)) {
+    case core::FltFileStatus::Missing: return false;
+    case core::FltFileStatus::Damaged:
+        core::Meldung(core::FltNotLoadedMessage(file, read), platform::DialogType::Error);
         return false;
-    case FltFileStatus::Ok: break;
+    case core::FltFileStatus::Ok: break;
     }
-    // The rows are taken position by position; the row count is the form's.
-    f.anz = FltEdit.anz;
-    FltEdit = f;
     FltToForm();
     return true;
 }
 
 void TfmFlt::FltSelectSaved(const std::string& file) {
-    const fs::path p(file);
-    std::error_code ec;
-    const fs::path folder = fs::weakly_canonical(p.parent_path(), ec);
-    std::error_code ed;
-    const fs::path dataFolder = fs::weakly_canonical(fs::path(core::AllgVar.DataDir), ed);
     // Only a filter file of the data folder is one of the saved filters.
-    if (!ec && !ed && folder == dataFolder.lexically_normal() && p.extension().string() == "." + core::TxtHolen(kTxtExt)) {
-        SelectName(QString::fromStdString(p.stem().string()));
+    if (const std::optional<std::string> name = core::FltSavedName(file)) {
+        SelectName(QString::fromStdString(*name));
         return;
     }
-    cbFlt->setCurrentIndex(-1);
-    cbFlt->setEditText(QString());
+    c_.cbFlt->setCurrentIndex(-1);
+    c_.cbFlt->setEditText(QString());
 }
+
+// ---------------------------------------------------------------- handlers
 
 void TfmFlt::btnOkClick() {
     if (ctrlFlt->ValidateAll()) done(1);
@@ -620,7 +592,7 @@ void TfmFlt::btnAbbrClick() { done(2); }
 void TfmFlt::reject() { done(2); }
 
 void TfmFlt::btnLoeClick() {
-    const QString name = cbFlt->currentText();
+    const QString name = c_.cbFlt->currentText();
     if (name.isEmpty()) {
         btnResetClick();
         return;
@@ -629,40 +601,38 @@ void TfmFlt::btnLoeClick() {
                          platform::Buttons::YesNo) != platform::Answer::Yes)
         return;
     const int pos = SelectedPos();
-    if (pos >= 0) cbFlt->removeItem(pos);
-    const std::string file = FltFileName(name.toStdString());
-    std::error_code ec;
-    if (fs::exists(file, ec) && !fs::remove(file, ec))
-        core::Meldung(core::TxtFormat(kTxtFileNotDeleted, {core::EscapeControls(file)}), platform::DialogType::Error);
+    if (pos >= 0) c_.cbFlt->removeItem(pos);
+    const std::string file = core::FltFileName(name.toStdString());
+    const core::FltFileResult deleted = core::FltFileDelete(file);
+    if (!deleted.Ok()) core::Meldung(core::FltNotDeletedMessage(file, deleted.error), platform::DialogType::Error);
     btnResetClick();
-    // The filter in force was the listed one: it is emptied at once, whatever the dialog's end.
-    if (pos >= 0) (helpContext_ == kFltHelpDisplay ? core::ParAlg.fltAnz : core::ParAlg.fltLog) = FltEdit;
+    // The listed filter ends with its file: the caller clears the filter in force when the dialog
+    // ends without OK (FltTakeOver); nothing in force changes while the dialog is open.
+    if (pos >= 0) listedDeleted_ = true;
 }
 
 void TfmFlt::btnResetClick() {
-    FltEdit = core::T_FltDef{};
-    FltEdit.listPos = kNoListPos;
-    cbFlt->setCurrentIndex(-1);
-    cbFlt->setEditText(QString());
-    core::FltInit(FltEdit);
+    FltEdit = core::ClearedFilter();
+    c_.cbFlt->setCurrentIndex(-1);
+    c_.cbFlt->setEditText(QString());
     FltToForm();
 }
 
 void TfmFlt::btnHelpClick() { ShowWindowHelp(this); }
 
 void TfmFlt::cbFltSelect() {
-    const QString name = cbFlt->currentText();
-    if (!name.isEmpty()) FltLoadFile(FltFileName(name.toStdString()));
+    const QString name = c_.cbFlt->currentText();
+    if (!name.isEmpty()) FltLoadFile(core::FltFileName(name.toStdString()));
 }
 
 bool TfmFlt::FltFileDlg(bool save, QString& file) {
     FltFileRequest r;
     r.save = save;
     r.title = Txt(save ? kTxtSave : kTxtLoad);
-    r.defaultSuffix = Txt(kTxtExt);
+    r.defaultSuffix = Txt(core::kTxtFltExt);
     r.nameFilter = Txt(kTxtFileFilter);
     r.folder = QString::fromStdString(core::AllgVar.DataDir);
-    r.fileName = cbFlt->currentText().isEmpty() ? QStringLiteral("Filter") : cbFlt->currentText();
+    r.fileName = c_.cbFlt->currentText().isEmpty() ? QStringLiteral("Filter") : c_.cbFlt->currentText();
     return fileDialog && fileDialog(r, file);
 }
 
@@ -678,31 +648,33 @@ void TfmFlt::miSaveClick() {
     QString file;
     if (!FltFileDlg(true, file)) return;
     FormToFlt();
-    if (!FltFileWrite(file.toStdString(), FltEdit)) {
-        core::Meldung(core::TxtFormat(kTxtFileNotWritten, {core::EscapeControls(file.toStdString())}), platform::DialogType::Error);
+    const std::string name = file.toStdString();
+    const core::FltFileResult written = core::FltFileWrite(name, FltEdit);
+    if (!written.Ok()) {
+        core::Meldung(core::FltNotWrittenMessage(name, written.error), platform::DialogType::Error);
         return;
     }
-    FltSelectSaved(file.toStdString());
+    FltSelectSaved(name);
 }
 
 const TfmFlt::Row* TfmFlt::ValueFieldRow(const QObject* field) const {
-    for (const Row& row : FltZeilen)
+    for (const Row& row : c_.FltZeilen)
         if (row.w1 == field || row.w2 == field) return &row;
     return nullptr;
 }
 
 void TfmFlt::edTypUrsUserCommand(QLineEdit* field) {
     const int id = CtrlTag(field);
-    if (id != kIdType && id != kIdCause) return;
+    if (id != core::kFltIdType && id != core::kFltIdCause) return;
     const std::int32_t v = FieldValue(field);
     const std::uint8_t b = v >= 0 && v <= kMaxByte ? static_cast<std::uint8_t>(v) : 0;
     core::T_SeLiEl el{};
-    const int kind = id == kIdType ? kWahlTyp : kWahlUrs;
-    if (kind == kWahlTyp) el.typ = b;
+    const int kind = id == core::kFltIdType ? kPickTypes : kPickCauses;
+    if (kind == kPickTypes) el.typ = b;
     else el.urs = b;
     const int x = field->mapToGlobal(QPoint(0, 0)).x();
     if (!pickList || pickList(x, y() + kPickBelowTop, kind, core::AllgVar.maxpicktyp - kPickRawKinds, el) != 1) return;
-    field->setText(QString::number(kind == kWahlTyp ? el.typ : el.urs));
+    field->setText(QString::number(kind == kPickTypes ? el.typ : el.urs));
     field->setFocus(Qt::OtherFocusReason);
     ctrlFlt->CheckField(field);
 }
@@ -711,14 +683,14 @@ void TfmFlt::SetHinweis(QWidget* control) {
     if (auto* list = qobject_cast<QListWidget*>(control)) list->setCurrentRow(0);
     platform::FokusMerken(this, control);
     if (const Row* row = ValueFieldRow(control)) {
-        const bool pick = row->id == kIdType || row->id == kIdCause;
-        SetStatusText(stbar, Txt(kTxtRange) + QString::number(row->max) + Txt(pick ? kTxtPickHint : kTxtNoHint));
+        const bool pick = row->id == core::kFltIdType || row->id == core::kFltIdCause;
+        SetStatusText(c_.stbar, Txt(kTxtRange) + QString::number(row->max) + Txt(pick ? kTxtPickHint : kTxtNoHint));
         return;
     }
     // A combo box's line edit or a date edit's inner field speaks for its control.
     for (QWidget* w = control; w && w != this; w = w->parentWidget()) {
         if (w->property("tag").isValid()) {
-            SetStatusTextNr(stbar, CtrlTag(w));
+            SetStatusTextNr(c_.stbar, CtrlTag(w));
             return;
         }
     }
@@ -744,9 +716,21 @@ bool TfmFlt::eventFilter(QObject* watched, QEvent* e) {
     return QDialog::eventFilter(watched, e);
 }
 
-int FltExec(core::T_FltDef& flt, int helpContext, QWidget* mainWindow) {
+// ---------------------------------------------------------------- running the dialog
+
+FltExecResult FltExec(core::T_FltDef& flt, int helpContext, QWidget* mainWindow) {
     TfmFlt form(flt, helpContext, mainWindow);
-    return form.Finish(form.exec());
+    const int result = form.Finish(form.exec());
+    return {result, form.ListedDeleted()};
+}
+
+void FltTakeOver(core::T_FltDef& inForce, const core::T_FltDef& copy, const FltExecResult& end) {
+    if (end.result == 1) {
+        inForce = copy;
+        inForce.ein = copy.aktiv != 0 ? 1 : 0;
+    } else if (end.listedDeleted) {
+        inForce = core::ClearedFilter();
+    }
 }
 
 }  // namespace z102::ui

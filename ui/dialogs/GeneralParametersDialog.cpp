@@ -78,7 +78,7 @@ std::string NormalPath(const std::string& text) {
 
 }  // namespace
 
-DataDirState DatenVerzPruefen(const std::string& folder) {
+DataDirState CheckDataFolder(const std::string& folder) {
     if (folder.empty()) return DataDirState::Empty;
     std::error_code ec;
     const fs::path p(folder);
@@ -92,7 +92,7 @@ DataDirState DatenVerzPruefen(const std::string& folder) {
     return DataDirState::Usable;
 }
 
-std::string DatenVerzForm(const std::string& text) {
+std::string DataFolderForm(const std::string& text) {
     std::string s = NormalPath(text);
     if (s.empty() || s.back() != '/') s += '/';
     return s;
@@ -209,11 +209,11 @@ bool TfmAlg::edLogVerzUserValidation(const QString& text) {
     if (text.isEmpty()) return false;
     // The folder checked is the one that will be taken.
     const std::string folder = NormalPath(text.toStdString());
-    DataDirState state = DatenVerzPruefen(folder);
+    DataDirState state = CheckDataFolder(folder);
     if (state == DataDirState::Missing && !quiet && core::FrageJaNein(kTxtCreateFolder) == platform::Answer::Yes) {
         std::error_code ec;
         fs::create_directories(fs::path(folder), ec);
-        state = DatenVerzPruefen(folder);
+        state = CheckDataFolder(folder);
     }
     return state == DataDirState::Usable;
 }
@@ -256,7 +256,7 @@ void TfmAlg::btnBrClick() {
     if (!folderBrowse) return;
     const QString chosen = folderBrowse(this, edLogVerz->text());
     if (chosen.isEmpty()) return;
-    const QString folder = QString::fromStdString(DatenVerzForm(chosen.toStdString()));
+    const QString folder = QString::fromStdString(DataFolderForm(chosen.toStdString()));
     // A path the field cannot hold whole is not put in cut short.
     if (folder.size() > kAlgDataDirMaxLength) return;
     edLogVerz->setText(folder);
@@ -264,7 +264,7 @@ void TfmAlg::btnBrClick() {
     ctrlAlg_->CheckField(edLogVerz);
 }
 
-void TfmAlg::Uebernehmen() {
+void TfmAlg::StoreFields() {
     copy_.ilo = platform::FormTag(this);
     // A list with nothing chosen (the record held a value outside it) leaves its field as it was.
     if (cmbLink->currentIndex() >= 0) copy_.lalg = cmbLink->currentIndex();
@@ -273,15 +273,15 @@ void TfmAlg::Uebernehmen() {
     std::int32_t v = 0;
     if (core::StrZuIntBer(edMaxLog->text().toStdString(), kAlgMaxLogMin, kAlgMaxLogMax, v)) copy_.maxlog = v;
     // The same folder in another spelling is no new data folder: the caller compares the names.
-    const std::string folder = DatenVerzForm(edLogVerz->text().toStdString());
-    if (folder != DatenVerzForm(core::AllgVar.DataDir)) core::AllgVar.DataDir = folder;
+    const std::string folder = DataFolderForm(edLogVerz->text().toStdString());
+    if (folder != DataFolderForm(core::AllgVar.DataDir)) core::AllgVar.DataDir = folder;
 }
 
 void TfmAlg::done(int r) {
     // Every way to result 1 passes the fields' checks.
     if (r == 1) {
         if (!ctrlAlg_->ValidateAll()) return;
-        Uebernehmen();
+        StoreFields();
     }
     QDialog::done(r);
 }

@@ -28,9 +28,9 @@ class EntryController;
 
 // What a data folder typed or chosen by the user is, as the dialog judges it.
 enum class DataDirState { Usable, Empty, Missing, NotFolder, NotWritable };
-DataDirState DatenVerzPruefen(const std::string& folder);
+DataDirState CheckDataFolder(const std::string& folder);
 // The folder as the program keeps it: absolute, normalised, with a trailing '/'.
-std::string DatenVerzForm(const std::string& text);
+std::string DataFolderForm(const std::string& text);
 
 // The largest maximum log size the dialog accepts; the smallest is 0 (a log of one block).
 inline constexpr std::int32_t kAlgMaxLogMax = 2000;
@@ -43,9 +43,11 @@ public:
     // dialog: OK writes into it.
     TfmAlg(core::T_ParAlg& copy, QWidget* mainWindow);
 
+    // OK (result 1 when every field is valid), Cancel (result 2), the help page.
     void btnOKClick();
     void btnAbbrClick();
     void btnHelpClick();
+    // Browses for the data folder.
     void btnBrClick();
     // The fields' own checks (true: valid).
     bool edStatAdrUserValidation(const QString& text);
@@ -55,16 +57,16 @@ public:
     // The folder browse dialog; returns the chosen folder or an empty string. Tests replace it.
     std::function<QString(QWidget* owner, const QString& start)> folderBrowse;
 
-    QComboBox* cmbLink = nullptr;
-    QComboBox* cmbSig = nullptr;
-    QLineEdit* edStatAdr = nullptr;
-    QLineEdit* edMaxLog = nullptr;
-    QLineEdit* edLogVerz = nullptr;
-    QPushButton* btnBr = nullptr;
+    QComboBox* cmbLink = nullptr;    // link address length in octets, 0..2
+    QComboBox* cmbSig = nullptr;     // signatures on (1) or off (0)
+    QLineEdit* edStatAdr = nullptr;  // structure of the common address
+    QLineEdit* edMaxLog = nullptr;   // maximum log size in units of 1,024,000 bytes
+    QLineEdit* edLogVerz = nullptr;  // data folder
+    QPushButton* btnBr = nullptr;    // browse for the data folder
     QPushButton* btnOK = nullptr;
     QPushButton* btnAbbr = nullptr;
     QPushButton* btnHelp = nullptr;
-    QStatusBar* stbarAlg = nullptr;
+    QStatusBar* stbarAlg = nullptr;  // hint of the control that has the focus
 
 protected:
     // Result 1 writes the fields into the copy and the data folder into AllgVar.DataDir.
@@ -74,10 +76,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Uebernehmen();
+    // The fields into the copy, the data folder into AllgVar.DataDir.
+    void StoreFields();
+    // Steps the maximum log size by delta within its range.
     void StepMaxLog(int delta);
 
-    core::T_ParAlg& copy_;
+    core::T_ParAlg& copy_;  // the caller's copy, written on OK
     QWidget* mainWindow_;
     EntryController* ctrlAlg_ = nullptr;
     // Set for the data folder check that leaving the field runs when that is no time to ask.

@@ -39,7 +39,7 @@ core::T_ComVar& ChannelRecord(int channel) { return channel == 2 ? core::ComVar2
 
 int LnkItemCount(const std::string& countText) {
     std::int32_t n = 0;
-    if (!core::StrZuInt(countText, n) || n < 0) return 0;
+    if (!core::StrToInt(countText, n) || n < 0) return 0;
     return std::min<std::int32_t>(n, kLinkTestFlags);
 }
 

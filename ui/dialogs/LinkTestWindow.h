@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <string>
 
+#include "core/LinkStates.h"
+
 class QCloseEvent;
 class QLabel;
 class QListWidget;
@@ -20,7 +22,7 @@ struct T_ComVar;
 namespace z102::ui {
 
 // Number of link-test flags of a channel.
-inline constexpr int kLinkTestFlags = 13;
+inline constexpr int kLinkTestFlags = static_cast<int>(core::kLtFlags);
 
 // The number of items the window lists for the count text (program text 1296): a decimal number,
 // limited to the 13 flags there are; 0 when the text is no number.
@@ -36,13 +38,14 @@ public:
 
     // A box of the list was toggled: the flag of that item follows it.
     void chlbLnkClickCheck(int item);
+    // Closes the window (all flags of its channel are cleared).
     void btnExitClick();
     int Channel() const { return channel_; }
 
-    QListWidget* chlbLnk = nullptr;
-    QLabel* lblHinweis = nullptr;
-    QPushButton* btnExit = nullptr;
-    QStatusBar* stbrLnk = nullptr;
+    QListWidget* chlbLnk = nullptr;  // one check box per link-test flag
+    QLabel* lblHinweis = nullptr;    // the note
+    QPushButton* btnExit = nullptr;  // closes the window
+    QStatusBar* stbrLnk = nullptr;   // the hint of the list
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -52,8 +55,8 @@ private:
     // Sizes the list and the status bar for their texts.
     void FitToTexts();
 
-    int channel_;
-    core::T_ComVar& ch_;
+    int channel_;         // 1 or 2
+    core::T_ComVar& ch_;  // the record whose flags se.lt the window sets
 };
 
 // Opens the link test window of channel 1 or 2 (any other number counts as 1), or shows the one

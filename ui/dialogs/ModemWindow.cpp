@@ -106,7 +106,7 @@ void AtStrHolen(core::T_AtStr& s, const QString& text) {
 
 
 
-void ShowLinkStateIfChanged(core::T_ComVar& ch, std::uint8_t before) {
+void ShowLinkStateIfChanged(core::T_ComVar& ch, core::Lks before) {
     if (ch.se.lks != before) link::ShowLinkState(ch);
 }
 
@@ -114,8 +114,8 @@ void ShowLinkStateIfChanged(core::T_ComVar& ch, std::uint8_t before) {
 // no connection running. Not at rest: a request awaits its reply or a pause runs (states 2 to 5),
 // a modem connection is open or being ended (states 7 to 9, or the connection timers run).
 bool LinkAtRest(const core::T_ComVar& ch) {
-    const link::Lks s = link::LksOf(ch);
-    const bool restState = s == link::Lks::None || s == link::Lks::Idle || s == link::Lks::ModemWaiting;
+    const core::Lks s = ch.se.lks;
+    const bool restState = s == core::Lks::None || s == core::Lks::Idle || s == core::Lks::ModemWaiting;
     return restState && ch.se.udauer == 0 && ch.se.ulink == 0;
 }
 
@@ -132,7 +132,7 @@ std::string AtText(const QString& text) {
 }
 
 TfmWahl::TfmWahl(core::T_ComVar& ch, QWidget* mainWindow)
-    : QWidget(mainWindow, Qt::Window), ch_(ch), wahlModemAlt_(ch.wm) {
+    : QWidget(mainWindow, Qt::Window), ch_(ch), modemAtOpen_(ch.wm) {
     setAttribute(Qt::WA_DeleteOnClose);
     SetHelpContext(this, kHelpContext, mainWindow);
     SetCtrlText(kTxtCaption, this);
@@ -236,7 +236,7 @@ TfmWahl::TfmWahl(core::T_ComVar& ch, QWidget* mainWindow)
 
     fileDialog = [this](bool save) { return WahlDlgVorb(save); };
 
-    StatusAnz();
+    ShowState();
     WahlParZeigen();
 
     connect(cbModem, &QCheckBox::clicked, this, [this] { cbModemClick(); });
@@ -277,7 +277,7 @@ void TfmWahl::WahlParHolen(bool ask) {
     core::T_Modem& wm = ch_.wm;
     // The focus alone is no change.
     wm.ilo = platform::FormTag(this);
-    wahlModemAlt_.ilo = wm.ilo;
+    modemAtOpen_.ilo = wm.ilo;
     wm.vorh = cbModem->isChecked() ? 1 : 0;
     wm.ata = cbAta->isChecked() ? 1 : 0;
     for (int i = 0; i < 4; ++i) AtStrHolen(wm.at[i], edBef[i]->text());
@@ -287,7 +287,7 @@ void TfmWahl::WahlParHolen(bool ask) {
     if (entry->CheckField(sfDauer) && EntryController::IntValue(sfDauer, v)) wm.dauer = v;
     if (entry->CheckField(sfLink) && EntryController::IntValue(sfLink, v)) wm.link = v;
 
-    if (!ask || std::memcmp(&wm, &wahlModemAlt_, sizeof wm) == 0) return;
+    if (!ask || std::memcmp(&wm, &modemAtOpen_, sizeof wm) == 0) return;
     // The parameter file holds channel 1's modem record. No and Cancel keep the change in memory;
     // the copy taken at opening stays, so the question can come again.
     const platform::Answer a = core::MeldungPos(core::TxtFormat(kTxtAskSavePar, {core::EscapeControls(core::AllgVar.dtSeTeLi)}),
@@ -295,13 +295,13 @@ void TfmWahl::WahlParHolen(bool ask) {
     if (a == platform::Answer::Yes) log::ParSave(core::AllgVar.dtSeTeLi);
 }
 
-void TfmWahl::StatusAnz() {
+void TfmWahl::ShowState() {
     if (!core::SetupOnline()) {
         SetCtrlText(kTxtOffline, lblProgStat);
         SetCtrlText(kTxtOffline, lblDcdStat);
         return;
     }
-    SetCtrlText(ch_.se.lks >= static_cast<std::uint8_t>(link::Lks::ModemWaiting) ? kTxtModemState : kTxtLinkState, lblProgStat);
+    SetCtrlText(core::IsModemState(ch_.se.lks) ? kTxtModemState : kTxtLinkState, lblProgStat);
     platform::SerialPort* port = ch_.pCp;
     const bool dcd = port != nullptr && port->IsOpen() && (port->ModemStatus() & platform::kModemDcd) != 0;
     SetCtrlText(kTxtNoCarrier + (dcd ? 1 : 0), lblDcdStat);
@@ -319,7 +319,7 @@ void TfmWahl::cbModemClick() {
     // text and its hang-up or DTR restore would be skipped. The auto-answer flag itself is taken
     // when the window closes.
     if (!modemChanged && !LinkAtRest(ch_)) return;
-    const std::uint8_t before = ch_.se.lks;
+    const core::Lks before = ch_.se.lks;
     core::ComLks(ch_);
     ShowLinkStateIfChanged(ch_, before);
 }
@@ -341,7 +341,7 @@ void TfmWahl::btnBreakClick() {
         return;
     }
     AtStrHolen(ch_.wm.brk, edBreak->text());
-    link::SetLks(ch_, link::Lks::ModemHangUp);
+    link::SetLinkState(ch_, core::Lks::ModemHangUp);
     ch_.se.ubreak = 0;
     link::LogMeldung(kTxtHangUpByUser, 0);
 }
@@ -353,7 +353,7 @@ void TfmWahl::btnDTRClick() {
     }
     if (ch_.pCp != nullptr) ch_.pCp->SetDtr(!ch_.pCp->Dtr());
     // The modem states set DTR back after their passes.
-    link::SetLks(ch_, link::Lks::ModemDtrToggled);
+    link::SetLinkState(ch_, core::Lks::ModemDtrToggled);
     ch_.se.ubreak = 0;
 }
 
@@ -391,7 +391,7 @@ bool TfmWahl::LoadModemFile(const std::string& name) {
     // file (it is not opened), anything else as damaged.
     core::FileBytes read;
     core::T_Modem m = ch_.wm;
-    if (!core::ModemDateiLesen(name, m, &read)) {
+    if (!core::ReadModemFile(name, m, &read)) {
         const bool unread = read.refusal == core::ReadRefusal::Missing || read.refusal == core::ReadRefusal::Failed ||
                             read.refusal == core::ReadRefusal::NotRegular;
         core::Meldung(unread ? core::FileNotReadMessage(name, read) : core::TxtFormat(kTxtFileDamaged, {core::EscapeControls(name)}),
@@ -407,7 +407,7 @@ bool TfmWahl::SaveModemFile(const std::string& name) {
     if (!entry->ValidateAll()) return false;
     WahlParHolen(true);
     ch_.wm.id = kModemId;
-    if (!core::WriteFileAtomic(name, ModemDateiBild(ch_.wm))) {
+    if (!core::WriteFileAtomic(name, ModemFileImage(ch_.wm))) {
         core::Meldung(core::TxtFormat(kTxtFileNotWritten, {core::EscapeControls(name)}), platform::DialogType::Error);
         return false;
     }
@@ -446,10 +446,10 @@ void WahlZeigen(QWidget* mainWindow, core::T_ComVar& ch) {
 void WahlZeigen(QWidget* mainWindow) { WahlZeigen(mainWindow, core::ComVar1); }
 
 void WahlStatusAnz() {
-    if (g_fmWahl) g_fmWahl->StatusAnz();
+    if (g_fmWahl) g_fmWahl->ShowState();
 }
 
-void WahlSchliessen() {
+void CloseDialWindow() {
     if (g_fmWahl) g_fmWahl->close();
 }
 

@@ -37,9 +37,9 @@ class EntryController;
 // A command line as stored: the allowed characters of text (others are left out), at most 27.
 std::string AtText(const QString& text);
 // The modem file's checks and image (core/ModemFile.h).
-using core::ModemAusBild;
-using core::ModemDateiBild;
-using core::ModemSatzGueltig;
+using core::ModemFromImage;
+using core::ModemFileImage;
+using core::ModemRecordValid;
 
 class TfmWahl final : public QWidget {
 public:
@@ -53,17 +53,25 @@ public:
     void WahlParZeigen();
     void WahlParHolen(bool ask = true);
     // The state texts: program state and carrier detect.
-    void StatusAnz();
+    void ShowState();
 
     // The click of the modem box and of the auto-answer box.
     void cbModemClick();
+    // The connect answer takes effect at once.
     void edConnectChange();
+    // Sends command line i with CR LF to the modem.
     void btnSendClick(int i);  // i = 0..3
+    // Starts the hang-up with the hang-up command (online only).
     void btnBreakClick();
+    // Toggles DTR (online only).
     void btnDTRClick();
+    // Closes the window when every field is valid.
     void btnOKClick();
+    // The window's help page.
     void btnHelpClick();
+    // Loads a modem file into the channel's modem record.
     void miLoadClick();
+    // Saves the modem record as a modem file.
     void miSaveClick();
     // The file work of the two menu items, after the file dialog. False when nothing was loaded
     // or written (a message says why).
@@ -71,46 +79,48 @@ public:
     bool SaveModemFile(const std::string& name);
 
     core::T_ComVar& Channel() const { return ch_; }
-    const core::T_Modem& ModemAlt() const { return wahlModemAlt_; }
+    // The modem record as the window found it (closing compares with it).
+    const core::T_Modem& ModemAtOpen() const { return modemAtOpen_; }
 
     // The file dialog (save: the save dialog) returning the chosen name, empty when cancelled.
     // Tests replace it; the default is the modal file dialog of the modem files.
     std::function<QString(bool save)> fileDialog;
 
-    QCheckBox* cbModem = nullptr;
-    QCheckBox* cbAta = nullptr;
-    QLabel* lblBef = nullptr;
-    QLineEdit* edBef[4] = {};
-    QPushButton* btnSend[4] = {};
+    QCheckBox* cbModem = nullptr;  // vorh: a modem is present
+    QCheckBox* cbAta = nullptr;    // ata: answer calls automatically
+    QLabel* lblBef = nullptr;      // caption of the command lines
+    QLineEdit* edBef[4] = {};      // at[1..4]: command lines
+    QPushButton* btnSend[4] = {};  // each sends the line beside it
     QLabel* lblBreak = nullptr;
-    QLineEdit* edBreak = nullptr;
-    QPushButton* btnBreak = nullptr;
+    QLineEdit* edBreak = nullptr;      // brk: hang-up command
+    QPushButton* btnBreak = nullptr;   // starts the hang-up
     QLabel* lblConnect = nullptr;
-    QLineEdit* edConnect = nullptr;
-    QLineEdit* sfDauer = nullptr;
-    QLineEdit* sfLink = nullptr;
-    QPushButton* btnDTR = nullptr;
+    QLineEdit* edConnect = nullptr;    // connect answer of the modem
+    QLineEdit* sfDauer = nullptr;      // dauer: maximum connection time in seconds
+    QLineEdit* sfLink = nullptr;       // link: link time-out in seconds
+    QPushButton* btnDTR = nullptr;     // toggles DTR
     QLabel* lblStatus = nullptr;
-    QLabel* lblProgStat = nullptr;
+    QLabel* lblProgStat = nullptr;     // the program's modem state
     QLabel* lblDcd = nullptr;
-    QLabel* lblDcdStat = nullptr;
+    QLabel* lblDcdStat = nullptr;      // carrier detect on or off
     QPushButton* btnOK = nullptr;
     QPushButton* btnHelp = nullptr;
-    QStatusBar* stbrSeTe = nullptr;
+    QStatusBar* stbrSeTe = nullptr;    // hint of the control that has the focus
     QAction* miLoad = nullptr;
     QAction* miSave = nullptr;
-    EntryController* entry = nullptr;
+    EntryController* entry = nullptr;  // checks the number fields
 
 protected:
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    // Runs the open or save dialog of modem files; the chosen name or empty.
     QString WahlDlgVorb(bool save);
 
     core::T_ComVar& ch_;
-    core::T_Modem wahlModemAlt_;
-    bool closed_ = false;
+    core::T_Modem modemAtOpen_;  // the modem record when the window opened
+    bool closed_ = false;        // the fields were taken on closing (only once)
 };
 
 // Opens the modem dial window of a channel once, or shows the open one (which keeps its channel).
@@ -123,7 +133,7 @@ void WahlStatusAnz();
 // Closes the window as its close box does (the fields are taken and a changed record asks to
 // save the parameter file). For the main window's closing sequence, before it asks its own
 // questions; does nothing when no window is open.
-void WahlSchliessen();
+void CloseDialWindow();
 // The open window, nullptr when none is open.
 TfmWahl* fmWahl();
 

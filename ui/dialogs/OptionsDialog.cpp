@@ -32,9 +32,9 @@ constexpr int kOptionBytes = static_cast<int>(std::size(core::T_Setup{}.options)
 
 }  // namespace
 
-int OptAnzahl() {
+int OptionCount() {
     std::int32_t n = 0;
-    if (!core::StrZuInt(core::TxtHolen(kTxtCount), n)) return 0;
+    if (!core::StrToInt(core::TxtHolen(kTxtCount), n)) return 0;
     // More items than option bytes would write past them: the list stops at the last byte.
     return std::clamp(n, 0, kOptionBytes);
 }
@@ -51,7 +51,7 @@ TfmOpt::TfmOpt(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainWindo
     stbrOpt = new QStatusBar(this);
     stbrOpt->setSizeGripEnabled(false);
 
-    const int n = OptAnzahl();
+    const int n = OptionCount();
     for (int i = 0; i < n; ++i) {
         auto* item = new QListWidgetItem(QString::fromStdString(core::TxtHolen(kTxtFirstItem + i)), chlbOpt);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);

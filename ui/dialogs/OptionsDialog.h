@@ -12,22 +12,23 @@ namespace z102::ui {
 
 // How many options the list shows: the count of the program texts, limited to the option bytes
 // of the settings (a count that is not a number shows none).
-int OptAnzahl();
+int OptionCount();
 
 class TfmOpt final : public QDialog {
 public:
     // Shows the option bytes; mainWindow places the dialog (may be nullptr).
     explicit TfmOpt(QWidget* mainWindow);
 
+    // OK (result 1), Cancel (result 2), the help page.
     void btnOKClick();
     void btnAbbrClick();
     void btnHelpClick();
 
-    QListWidget* chlbOpt = nullptr;
+    QListWidget* chlbOpt = nullptr;  // one check box per option byte
     QPushButton* btnOK = nullptr;
     QPushButton* btnAbbr = nullptr;
     QPushButton* btnHelp = nullptr;
-    QStatusBar* stbrOpt = nullptr;
+    QStatusBar* stbrOpt = nullptr;   // hint of the control that has the focus
 
 protected:
     // Result 1 writes the list's states into the option bytes.

@@ -175,7 +175,7 @@ TfmDruk::TfmDruk(QWidget* mainWindow, std::optional<QStringList> printers)
     connect(btnAbbr, &QPushButton::clicked, this, [this] { btnAbbrClick(); });
     connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { SetHinweis(now); });
-    connect(&timer_, &QTimer::timeout, this, [this] { Schritt(); });
+    connect(&timer_, &QTimer::timeout, this, [this] { OutputStep(); });
     timer_.setInterval(0);
 
     // The settings: kind (which sets the file mask), printer, file.
@@ -281,7 +281,7 @@ void TfmDruk::StartOutput(int kind, const std::string& name, std::unique_ptr<QPr
     timer_.start();
 }
 
-bool TfmDruk::Schritt() {
+bool TfmDruk::OutputStep() {
     if (!job_) {
         timer_.stop();
         return false;
@@ -315,7 +315,7 @@ void TfmDruk::Report(log::OutputResult result) const {
             core::Meldung(core::TxtFormat(kTxtPrinterFailed, {core::EscapeControls(printerName_.toStdString())}), platform::DialogType::Error);
         }
     }
-    log::DrukReport(result);
+    log::LogOutputReport(result);
 }
 
 bool TfmDruk::DrukFortschritt(int position) {

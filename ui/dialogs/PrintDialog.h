@@ -58,15 +58,20 @@ public:
     TfmDruk(const TfmDruk&) = delete;
     TfmDruk& operator=(const TfmDruk&) = delete;
 
+    // Checks the output name and printer, then starts the output.
     void btnOKClick();
+    // Stops a running output; without one, closes with result 2.
     void btnAbbrClick();
+    // The dialog's help page.
     void btnHelpClick();
+    // A new output kind: the file list shows the files of that kind in the data folder.
     void rgrAusgClick();
     // Moves the progress bar; true when the user has asked to cancel.
     bool DrukFortschritt(int position);
     // One step of the running output (the timer's work); false when no output runs any more.
-    bool Schritt();
+    bool OutputStep();
     bool Running() const { return job_ != nullptr; }
+    // The output kind chosen: 0 text file, 1 printer, 2 new log file.
     int Kind() const;
     void SetKind(int kind);
     // The printer list's entry "PDF file" (its last entry) is chosen.
@@ -76,20 +81,20 @@ public:
     // Records per step; tests make it small to reach the middle of an output.
     void SetStepBudget(int n) { stepBudget_ = n; }
 
-    QLabel* lblHinweis = nullptr;
-    QGroupBox* rgrAusg = nullptr;
-    QButtonGroup* rgrAusgButtons = nullptr;
-    QLabel* lblDruk = nullptr;
-    QComboBox* pcbDruk = nullptr;
+    QLabel* lblHinweis = nullptr;            // the note: what is output, and the data folder
+    QGroupBox* rgrAusg = nullptr;            // output kind: text file, printer, new log file
+    QButtonGroup* rgrAusgButtons = nullptr;  // the three kind buttons, ids 0..2
+    QLabel* lblDruk = nullptr;               // caption of the printer list
+    QComboBox* pcbDruk = nullptr;            // the printers, and "PDF file" last
     // Shown only when no printer is installed.
     QLabel* lblNoPrinter = nullptr;
-    QLabel* lblFile = nullptr;
-    QComboBox* fcbFile = nullptr;
-    QProgressBar* prbrDruk = nullptr;
+    QLabel* lblFile = nullptr;         // caption of the file list
+    QComboBox* fcbFile = nullptr;      // output file name, with the data folder's files of the kind
+    QProgressBar* prbrDruk = nullptr;  // progress of the running output, 0..100
     QPushButton* btnOK = nullptr;
     QPushButton* btnAbbr = nullptr;
     QPushButton* btnHelp = nullptr;
-    QStatusBar* stbrDruk = nullptr;
+    QStatusBar* stbrDruk = nullptr;    // hint of the control that has the focus
 
 protected:
     // Result 1 stores the chosen kind, printer and file in the settings.
@@ -108,13 +113,13 @@ private:
     void Report(log::OutputResult result) const;
 
     QWidget* mainWindow_;
-    int printerCount_ = 0;
-    bool DrukAbbruch = false;
-    int kind_ = 0;           // of the running output
-    std::string name_;       // of the running output
-    QString printerName_;    // of the running output on a printer
-    int stepBudget_;
-    QTimer timer_;
+    int printerCount_ = 0;     // installed printers listed before "PDF file"
+    bool DrukAbbruch = false;  // the user asked to cancel the running output
+    int kind_ = 0;             // of the running output
+    std::string name_;         // of the running output
+    QString printerName_;      // of the running output on a printer
+    int stepBudget_;           // records per output step
+    QTimer timer_;             // drives the output steps
     // Destroyed in reverse order: the job before the page sink before the printer.
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<platform::QtPageSink> sink_;

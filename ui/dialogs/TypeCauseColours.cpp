@@ -81,12 +81,12 @@ TfmFrbSel::TfmFrbSel(const core::T_TypUrsFarben& copy, bool types, QWidget* main
     lbTyp->setMinimumSize(480, 320);
 
     lblFg = new QLabel(this);
-    cbFg = new FarbCombo(this, [this](int entry) { return FarbCombo::Look{PaletteColour(mapping_, entry, kDefaultBackground), WhiteWriting(entry) ? QColor(Qt::white) : QColor(Qt::black)}; });
+    cbFg = new ColourCombo(this, [this](int entry) { return ColourCombo::Look{PaletteColour(mapping_, entry, kDefaultBackground), WhiteWriting(entry) ? QColor(Qt::white) : QColor(Qt::black)}; });
     lblFg->setBuddy(cbFg);
     SetCtrlText(kTxtText, lblFg);
     SetCtrlTag(cbFg, kTagHintChoose);
     lblHg = new QLabel(this);
-    cbHg = new FarbCombo(this, [this](int entry) { return FarbCombo::Look{PaletteColour(mapping_, entry, kDefaultBackground), WhiteWriting(entry) ? QColor(Qt::white) : QColor(Qt::black)}; });
+    cbHg = new ColourCombo(this, [this](int entry) { return ColourCombo::Look{PaletteColour(mapping_, entry, kDefaultBackground), WhiteWriting(entry) ? QColor(Qt::white) : QColor(Qt::black)}; });
     lblHg->setBuddy(cbHg);
     SetCtrlText(kTxtBackground, lblHg);
     SetCtrlTag(cbHg, kTagHintChoose);
@@ -157,7 +157,7 @@ void TfmFrbSel::FillFrbSelList() {
     lbTyp->setCurrentRow(itu);
 }
 
-FarbCombo::Look TfmFrbSel::ItemLook(int k) const {
+ColourCombo::Look TfmFrbSel::ItemLook(int k) const {
     if (k < 0 || k >= kCodes) k = 0;
     const FrbSelIndexes i = FrbSelDrawIndexes(FrbSelEdit_.frb[k]);
     return {PaletteColour(mapping_, i.hg, kDefaultBackground), PaletteColour(mapping_, i.fg, kDefaultText)};

@@ -23,8 +23,8 @@ std::string FrbSelItemText(int k, bool types);
 // The palette indexes a pair is drawn in: a byte outside 1..19 (0: no colour of its own, 255: no
 // choice, 20..254 only from a foreign parameter file) gives text 1 and background 15.
 struct FrbSelIndexes {
-    int fg;
-    int hg;
+    int fg;  // text
+    int hg;  // background
 };
 FrbSelIndexes FrbSelDrawIndexes(core::T_FarbIndex pair);
 
@@ -42,27 +42,32 @@ public:
 
     // The table being edited: pairs and the selected code go in at once, the focus index on OK.
     const core::T_TypUrsFarben& FrbSelEdit() const { return FrbSelEdit_; }
+    // True: the table by type identification; false: by cause.
     bool FrbSelArt() const { return FrbSelArt_; }
     // The colours the list draws code k in.
-    FarbCombo::Look ItemLook(int k) const;
+    ColourCombo::Look ItemLook(int k) const;
 
+    // A code chosen: the two colour lists show its pair.
     void lbTypClick();
+    // A colour chosen: it goes into the chosen code's pair at once.
     void cbOnChange();
+    // OK (result 1), Cancel (result 2), the help page.
     void btnOKClick();
     void btnAbbrClick();
     void btnHelpClick();
+    // The status bar shows the hint of the control entered.
     void SetHinweis(QWidget* now);
 
     QLabel* lblTyp = nullptr;
-    QListWidget* lbTyp = nullptr;
+    QListWidget* lbTyp = nullptr;    // the 256 codes, each in its colours
     QLabel* lblFg = nullptr;
-    FarbCombo* cbFg = nullptr;
+    ColourCombo* cbFg = nullptr;     // text colour of the chosen code
     QLabel* lblHg = nullptr;
-    FarbCombo* cbHg = nullptr;
+    ColourCombo* cbHg = nullptr;     // background colour of the chosen code
     QPushButton* btnOK = nullptr;
     QPushButton* btnAbbr = nullptr;
     QPushButton* btnHelp = nullptr;
-    QStatusBar* stbarAlg = nullptr;
+    QStatusBar* stbarAlg = nullptr;  // hint of the control that has the focus
 
 protected:
     // Result 1 stores the focus index.
@@ -75,9 +80,9 @@ private:
     void FillFrbSelList();
 
     QWidget* mainWindow_;
-    core::T_TypUrsFarben FrbSelEdit_;
-    bool FrbSelArt_;
-    platform::QtCanvas mapping_;
+    core::T_TypUrsFarben FrbSelEdit_;  // the table being edited
+    bool FrbSelArt_;                   // true: by type identification
+    platform::QtCanvas mapping_;       // maps palette indexes to colours as the telegram views do
 };
 
 // Runs the dialog modally on the copy of a colour table; kind 1 (any value but 0) edits the table

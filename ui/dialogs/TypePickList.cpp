@@ -53,11 +53,11 @@ TfmTyp::TfmTyp(int x, int y, int kind, int count, const core::T_SeLiEl& element,
 
     // The position of the element's type among the supported types; -1 when it has none.
     const int p = core::TypIndex(element.typ) - 1;
-    if (kind == kWahlTyp) {
+    if (kind == kPickTypes) {
         const int n = std::clamp(count, 0, core::AllgVar.maxpicktyp);
         for (int i = 1; i <= n; ++i) lbTyp->addItem(Q(core::TypNameIdx(i)));
         lbTyp->setCurrentRow(p >= 0 && p < n ? p : -1);
-    } else if (kind == kWahlUrs) {
+    } else if (kind == kPickCauses) {
         // The causes allowed for the type; for no supported type the list of all causes.
         causeTable_ = p + 1;
         const int n = core::TxtLaenge(kTxtCauseTable + causeTable_);
@@ -97,9 +97,9 @@ void TfmTyp::Apply(int result, core::T_SeLiEl& element) const {
     if (result != kResultOk) return;
     const int i = lbTyp->currentRow();
     if (i < 0 || i >= lbTyp->count()) return;
-    if (kind_ == kWahlTyp) {
+    if (kind_ == kPickTypes) {
         element.typ = core::TypAusIndex(i + 1);
-    } else if (kind_ == kWahlUrs) {
+    } else if (kind_ == kPickCauses) {
         element.urs = static_cast<std::uint8_t>(core::TypTabWert(causeTable_, i + 1));
     }
 }

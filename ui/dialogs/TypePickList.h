@@ -13,8 +13,8 @@ class QListWidget;
 namespace z102::ui {
 
 // Kinds of pick list.
-inline constexpr int kWahlTyp = 1;
-inline constexpr int kWahlUrs = 2;
+inline constexpr int kPickTypes = 1;  // type identifications
+inline constexpr int kPickCauses = 2;  // causes of transmission
 
 class TfmTyp final : public QDialog {
 public:
@@ -25,12 +25,13 @@ public:
 
     // Enter and Esc of the form: Enter ends with 1, Esc with 2; other keys pass (true when used).
     bool FormKeyPress(int key);
+    // A double click confirms the entry (result 1).
     void lbTypDblClick();
     // Writes the choice of a confirmed pick list into the element (nothing without a selection or
     // for another result).
     void Apply(int result, core::T_SeLiEl& element) const;
 
-    QListWidget* lbTyp = nullptr;
+    QListWidget* lbTyp = nullptr;  // the entries: number and name
 
 protected:
     // Esc and the close box: result 2.
@@ -38,7 +39,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    int kind_;
+    int kind_;  // kPickTypes or kPickCauses
     // Kind 2: the type index whose cause string (program text 1009 + index) is listed.
     int causeTable_ = 0;
 };

@@ -159,7 +159,7 @@ int CutColWidth(std::string& text) {
     const std::string number = text.substr(0, comma);
     text = comma == std::string::npos ? std::string() : text.substr(comma + 1);
     std::int32_t v = 0;
-    core::StrZuInt(number, v);
+    core::StrToInt(number, v);
     return v;
 }
 

@@ -32,6 +32,7 @@ public:
     // language change). The widths of the program texts are the basis; the columns fit the main
     // window's default client width whole, each as wide as its title and the texts it shows need.
     void InitGrid();
+    // One cell's text; CellText reads it back.
     void SetGridCell(int row, int column, const std::string& text);
     std::string CellText(int row, int column) const;
 

@@ -77,9 +77,9 @@ private:
     // ParaSeTeLi := 0 while this is the open editor, then onClosed; only the first call acts.
     void Finish();
 
-    int kind_;
-    int number_;
-    bool closed_ = false;
+    int kind_;  // kTelegramEditor or kSendListEditor
+    int number_;  // the telegram or list edited, 1..12
+    bool closed_ = false;  // see Closed()
 };
 
 }  // namespace z102::ui

@@ -171,7 +171,7 @@ int PickTypeCount() {
     return n;
 }
 
-bool ParseInt(const QLineEdit* f, std::int32_t& v) { return core::StrZuInt(f->text().toStdString(), v); }
+bool ParseInt(const QLineEdit* f, std::int32_t& v) { return core::StrToInt(f->text().toStdString(), v); }
 
 }  // namespace
 
@@ -618,7 +618,7 @@ void TfmSeLi::SeLiZeileWaehlen(int n) {
 
 void TfmSeLi::SeLiWmFortschritt() {
     if (Closed()) return;
-    const bool refreshed = core::SeLiFortschrittSchritt(buf_, core::SeLiTab.l[Number() - 1]);
+    const bool refreshed = core::SeLiProgressStep(buf_, core::SeLiTab.l[Number() - 1]);
     if (refreshed) model_->RowsChanged(1, core::kSeLiRows);
     // An open cell keeps its place; the row counter goes on all the same.
     if (tbObj->Editing()) return;
@@ -749,7 +749,7 @@ void TfmSeLi::tbObjUserCommand() {
     // The editor may have closed while the pick list ran.
     if (Closed()) return;
     buf_.el[r - 1] = row;
-    SeLiTypKorr(buf_.el[r - 1]);
+    FitRowToType(buf_.el[r - 1]);
     model_->RowsChanged(r, r);
     ShowColumnHint();
 }
@@ -817,7 +817,7 @@ void TfmSeLi::miLoadClick() {
     const QString name = Txt(kTxtDefaultName) + QString::number(Number());
     if (!fileDialog || !fileDialog(false, Txt(kTxtLoad), name, file) || Closed()) return;
     tbObj->EndEdit(false);
-    const core::SendFileResult r = core::SeLiLadenDatei(std::filesystem::path(file.toStdString()), buf_, Number());
+    const core::SendFileResult r = core::SeLiLoadFile(std::filesystem::path(file.toStdString()), buf_, Number());
     if (!r.ok) {
         ShowMessage(r.message);
         return;
@@ -837,7 +837,7 @@ void TfmSeLi::miSaveClick() {
     const QString name = Txt(kTxtDefaultName) + QString::number(Number());
     if (!fileDialog || !fileDialog(true, Txt(kTxtSave), name, file) || Closed()) return;
     SeLiStore();
-    const core::SendFileResult r = core::SeLiSpeichernDatei(std::filesystem::path(file.toStdString()), core::SeLiTab.l[Number() - 1]);
+    const core::SendFileResult r = core::SeLiSaveFile(std::filesystem::path(file.toStdString()), core::SeLiTab.l[Number() - 1]);
     if (!r.ok) ShowMessage(r.message);
 }
 

@@ -51,7 +51,9 @@ public:
     ~TfmSeLi() override;
 
     // ---- working copy and form
+    // The working copy into the controls (also after a list file was loaded).
     void SeLiToForm();
+    // The controls into the working copy.
     void FormToSeLi();
     // FormToSeLi, then true when the working copy equals the stored list (header by
     // SeLiKopfGleich, then the 3000 rows byte for byte).
@@ -71,23 +73,35 @@ public:
     core::T_SeLi& Buf() { return buf_; }
 
     // ---- handlers
+    // A new trigger: the parameter field becomes the trigger parameter or the minute.
     void cbAnstChange();
+    // A new sender: channel code and link-address list follow.
     void sfSendExit();
+    // A changed common address into the working copy; the field shows it with its name.
     void sfCAExit();
+    // Stores the list when valid and closes.
     void btnOKClick();
+    // Stores the list when valid and asks for it to be sent from the row under the cursor.
     void btnSendClick();
+    // Closes without storing.
     void btnAbbrClick();
+    // The editor's help page.
     void btnHelpClick();
     // Esc: ends cell editing, then closes when nothing changed or the user confirms.
     void EscKey();
     // F12 or the right mouse button in the type or cause column: the pick list for the active row.
     void tbObjUserCommand();
+    // The selected rows to the clipboard.
     void tbObjClipboardCopy();
+    // The selected rows to the clipboard; the rows below move up.
     void tbObjClipboardCut();
+    // The rows on the clipboard into the list at the active row.
     void tbObjClipboardPaste();
     // Enables the items of the edit menu for the state of the table and the clipboard.
     void pmEditPopup();
+    // Loads a send-list file into the working copy.
     void miLoadClick();
+    // Saves the list as a send-list file.
     void miSaveClick();
     // The context menu of the table at a screen position (pick list or edit menu).
     void TableMenu(QPoint global);
@@ -103,35 +117,35 @@ public:
     std::function<bool(bool save, const QString& title, const QString& defaultName, QString& file)> fileDialog;
 
     // ---- controls
-    QLineEdit* sfBez = nullptr;
-    QComboBox* cbAnst = nullptr;
-    QLineEdit* sfTypN = nullptr;
-    QLineEdit* sfSend = nullptr;
-    QLineEdit* sfAnzT = nullptr;
-    QLineEdit* sfAnzO = nullptr;
-    QLineEdit* sfWZt = nullptr;
-    QComboBox* cbLA = nullptr;
-    QLineEdit* sfCA = nullptr;
-    QLineEdit* sfListN = nullptr;
-    QLabel* lblDatum = nullptr;
-    QDateEdit* edDatum = nullptr;
-    QTimeEdit* edZeit = nullptr;
-    QListWidget* chlbTisIv = nullptr;
+    QLineEdit* sfBez = nullptr;        // name
+    QComboBox* cbAnst = nullptr;       // trigger 0..12
+    QLineEdit* sfTypN = nullptr;       // trigger parameter, or the minute of triggers 11 and 12
+    QLineEdit* sfSend = nullptr;       // sender 1 or 2 (channel code / 2)
+    QLineEdit* sfAnzT = nullptr;       // repeat count, 0 = endless
+    QLineEdit* sfAnzO = nullptr;       // rows per cycle, 0 = all active rows
+    QLineEdit* sfWZt = nullptr;        // repeat interval in ms
+    QComboBox* cbLA = nullptr;         // link address of the channel
+    QLineEdit* sfCA = nullptr;         // common address with its name
+    QLineEdit* sfListN = nullptr;      // record address 0..255
+    QLabel* lblDatum = nullptr;        // time tag:
+    QDateEdit* edDatum = nullptr;      // date
+    QTimeEdit* edZeit = nullptr;       // time of day
+    QListWidget* chlbTisIv = nullptr;  // flags TIS, IV, SU
     QLabel* lblEti = nullptr;
-    QLineEdit* sfEti = nullptr;
+    QLineEdit* sfEti = nullptr;        // ETI 0..3
     QLabel* lblPti = nullptr;
-    QLineEdit* sfPti = nullptr;
-    SendListTable* tbObj = nullptr;
+    QLineEdit* sfPti = nullptr;        // PTI 0..3
+    SendListTable* tbObj = nullptr;    // the 3000 rows
     QPushButton* btnSend = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnAbbr = nullptr;
     QPushButton* btnHelp = nullptr;
-    QStatusBar* stbrSeLi = nullptr;
-    QMenu* pmEdit = nullptr;
+    QStatusBar* stbrSeLi = nullptr;    // hint of the control or table column that has the focus
+    QMenu* pmEdit = nullptr;           // the table's edit menu: cut, copy, paste
     QAction* miCut = nullptr;
     QAction* miCopy = nullptr;
     QAction* miPaste = nullptr;
-    QMenu* pmLoadSave = nullptr;
+    QMenu* pmLoadSave = nullptr;       // load / save a send-list file
     QAction* miLoad = nullptr;
     QAction* miSave = nullptr;
     SendListModel* Model() const { return model_; }
@@ -156,15 +170,15 @@ private:
     bool OwnWidget(const QObject* o) const;
     void ShowMessage(const std::string& text);
 
-    core::T_SeLi buf_{};           // the working copy
-    std::uint32_t token_ = 0;
+    core::T_SeLi buf_{};        // the working copy
+    std::uint32_t token_ = 0;   // held by the stored list while this editor follows its sending
     SendListModel* model_ = nullptr;
     EntryController* ctrl_ = nullptr;
-    int tableTop_ = 0;
-    bool firstShow_ = true;
-    bool layoutReady_ = false;
-    int designWidth_ = 0;          // the form's width before the stored width was applied
-    int widthAtOpen_ = 0;          // the stored editor width after opening
+    int tableTop_ = 0;          // top of the table below the header rows
+    bool firstShow_ = true;     // the stored editor width is applied at the first show
+    bool layoutReady_ = false;  // the controls are placed (resizing may lay them out)
+    int designWidth_ = 0;       // the form's width before the stored width was applied
+    int widthAtOpen_ = 0;       // the stored editor width after opening
     // What the date, time, common-address and name fields showed: a field the user did not
     // change leaves its value in the working copy as it was (no rounding, no clamping).
     QString shownCa_;

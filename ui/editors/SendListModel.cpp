@@ -76,7 +76,7 @@ void MarkEditor(QLineEdit* editor, bool invalid) {
 
 // ---------------------------------------------------------------- cells
 
-bool ZahlAmAnfang(std::string_view text, std::int32_t& v) {
+bool LeadingNumber(std::string_view text, std::int32_t& v) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
     bool negative = false;
@@ -104,7 +104,7 @@ bool ZahlAmAnfang(std::string_view text, std::int32_t& v) {
     return true;
 }
 
-QString SeLiZellText(const core::T_SeLiEl& row, int column) {
+QString SendListCellText(const core::T_SeLiEl& row, int column) {
     switch (column) {
         case kSeLiColTyp:
             return Q(core::NrGleichText(row.typ, core::TypText(row.typ, 3)));
@@ -122,7 +122,7 @@ QString SeLiZellText(const core::T_SeLiEl& row, int column) {
     }
 }
 
-void SeLiTypKorr(core::T_SeLiEl& row) {
+void FitRowToType(core::T_SeLiEl& row) {
     core::WertKorr(row.typ, row.wert);
     const int i = core::TypIndex(row.typ);
     // The T and P/N bits are the user's; only a cause the type does not know is replaced.
@@ -135,16 +135,16 @@ void SeLiTypKorr(core::T_SeLiEl& row) {
     if (first > 0 && first <= 255) row.urs = static_cast<std::uint8_t>(first);
 }
 
-bool SeLiZellEingabe(const core::T_SeLiEl& row, int column, const QString& text, core::T_SeLiEl& out) {
+bool SendListCellEntry(const core::T_SeLiEl& row, int column, const QString& text, core::T_SeLiEl& out) {
     out = row;
     const std::string s = text.toStdString();
     std::int32_t v = 0;
     switch (column) {
         case kSeLiColTyp:
-            if (!ZahlAmAnfang(s, v) || !core::TypBekannt(v)) return false;
+            if (!LeadingNumber(s, v) || !core::TypBekannt(v)) return false;
             if (out.typ != v) {
                 out.typ = static_cast<std::uint8_t>(v);
-                SeLiTypKorr(out);
+                FitRowToType(out);
             }
             return true;
         case kSeLiColUrs:
@@ -230,12 +230,12 @@ QVariant SendListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             if (c == kSeLiColNr) return r;
-            return SeLiZellText(row, c);
+            return SendListCellText(row, c);
         case Qt::EditRole:
             // A single point's state is edited as its number.
             if (c == kSeLiColInf && row.typ == kSinglePoint) return Q(core::WertZuStr(row.wert, core::TypIndex(kSinglePoint)));
             if (c == kSeLiColNr) return r;
-            return SeLiZellText(row, c);
+            return SendListCellText(row, c);
         case Qt::CheckStateRole:
             if (c == kSeLiColAkt) return row.aktiv != 0 ? Qt::Checked : Qt::Unchecked;
             return {};
@@ -259,7 +259,7 @@ bool SendListModel::setData(const QModelIndex& index, const QVariant& value, int
     }
     if (role != Qt::EditRole || c < kSeLiColTyp || c > kSeLiColQua) return false;
     core::T_SeLiEl out{};
-    if (!SeLiZellEingabe(row, c, value.toString(), out)) return false;
+    if (!SendListCellEntry(row, c, value.toString(), out)) return false;
     row = out;
     // A new type corrects value and cause: the whole row is shown again.
     emit dataChanged(this->index(r, kSeLiColAkt), this->index(r, kSeLiColQua));
@@ -325,7 +325,7 @@ bool SendListDelegate::CheckEditor(QLineEdit* editor) const {
         const int r = editor->property(kPropRow).toInt();
         if (model && r >= 1 && r <= core::kSeLiRows) {
             core::T_SeLiEl out{};
-            ok = SeLiZellEingabe(model->Row(r), editor->property(kPropCol).toInt(), text, out);
+            ok = SendListCellEntry(model->Row(r), editor->property(kPropCol).toInt(), text, out);
         }
     }
     MarkEditor(editor, !ok);

@@ -23,13 +23,13 @@ class QLineEdit;
 
 namespace z102::ui {
 
-inline constexpr int kSeLiColNr = 0;
-inline constexpr int kSeLiColAkt = 1;
-inline constexpr int kSeLiColTyp = 2;
-inline constexpr int kSeLiColUrs = 3;
-inline constexpr int kSeLiColOa = 4;
-inline constexpr int kSeLiColInf = 5;
-inline constexpr int kSeLiColQua = 6;
+inline constexpr int kSeLiColNr = 0;   // row number
+inline constexpr int kSeLiColAkt = 1;  // active flag
+inline constexpr int kSeLiColTyp = 2;  // type identification
+inline constexpr int kSeLiColUrs = 3;  // cause of transmission
+inline constexpr int kSeLiColOa = 4;   // object address
+inline constexpr int kSeLiColInf = 5;  // value
+inline constexpr int kSeLiColQua = 6;  // qualifier
 inline constexpr int kSeLiColumns = 7;
 // The widths of columns 0..6 in pixels (column 0 is the row-number header).
 inline constexpr int kSeLiColWidth[kSeLiColumns] = {36, 40, 130, 46, 50, 100, 56};
@@ -39,16 +39,16 @@ inline constexpr int kSeLiTypColMin = 100;
 // ---- cells without a view
 
 // The text a cell shows (columns 2..6; the row number for column 0; empty for column 1).
-QString SeLiZellText(const core::T_SeLiEl& row, int column);
+QString SendListCellText(const core::T_SeLiEl& row, int column);
 // Reads the entry of a cell for the row. True: out is the row with the entry taken (a new type
-// also corrects value and cause, as SeLiTypKorr). False: the entry is refused, out is the row.
-bool SeLiZellEingabe(const core::T_SeLiEl& row, int column, const QString& text, core::T_SeLiEl& out);
+// also corrects value and cause, as FitRowToType). False: the entry is refused, out is the row.
+bool SendListCellEntry(const core::T_SeLiEl& row, int column, const QString& text, core::T_SeLiEl& out);
 // After a new type: a value out of the type's range becomes its default; a cause whose code (T
 // and P/N bits aside) the type does not allow becomes 3 where allowed, else the first allowed.
-void SeLiTypKorr(core::T_SeLiEl& row);
+void FitRowToType(core::T_SeLiEl& row);
 // The whole number at the start of a text (blanks skipped, '$' for hexadecimal), so the type
 // cell's own text yields its type; false when the text does not start with one.
-bool ZahlAmAnfang(std::string_view text, std::int32_t& v);
+bool LeadingNumber(std::string_view text, std::int32_t& v);
 // The qualifier hint of a type index.
 std::string QuaHinweisText(int typeIndex);
 // The status-bar hint of a table column for the row.
@@ -77,7 +77,7 @@ public:
     const core::T_SeLiEl& Row(int r) const;
 
 private:
-    core::T_SeLi& list_;
+    core::T_SeLi& list_;  // the working copy shown
 };
 
 // ---- the delegate: one line edit per cell, checked before it closes
@@ -150,7 +150,7 @@ protected:
 private:
     // False when a cell editor is open with a refused entry (it is then marked and focused).
     bool EditorAccepts();
-    SendListDelegate* delegate_;
+    SendListDelegate* delegate_;  // the cell editors
 };
 
 }  // namespace z102::ui

@@ -111,10 +111,10 @@ constexpr int kTxtDiscardChanges = 1165;
 constexpr int kTxtPickHint = 2080;
 
 // Ranges of the entry fields.
-constexpr std::int32_t kMaxAuslPar = 272;
+constexpr std::int32_t kTriggerParamMax = 272;
 constexpr std::int32_t kMaxMinute = 59;
-constexpr std::int32_t kMaxAnzahl = 100000;
-constexpr std::int32_t kMaxIntervall = 1000000;
+constexpr std::int32_t kRepeatCountMax = 100000;
+constexpr std::int32_t kRepeatIntervalMax = 1000000;
 constexpr std::int32_t kMaxByte = 255;
 constexpr std::int32_t kMaxSpq = 127;
 constexpr std::int32_t kMaxSeq = 31;
@@ -124,7 +124,7 @@ constexpr int kNameMax = 79;
 
 // Layout classes of the 48 type positions: the 44 supported types in ascending order, then four
 // entries beyond the list.
-constexpr std::array<std::uint8_t, 48> kSeTeTypKl = {
+constexpr std::array<std::uint8_t, 48> kTypeClasses = {
     1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,  // 1..13
     3, 4, 5,                                // 70, 71, 72
     0, 0, 6, 0, 0, 9, 7, 8,                 // 100..107
@@ -174,7 +174,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 std::int32_t FieldInt(const QLineEdit* f, std::int32_t old) {
     std::int32_t v = 0;
-    return core::StrZuInt(f->text().toStdString(), v) ? v : old;
+    return core::StrToInt(f->text().toStdString(), v) ? v : old;
 }
 
 bool InRange(const QString& text, std::int32_t min, std::int32_t max) {
@@ -267,8 +267,8 @@ void SetLabelOf(QWidget* field, int n) {
 // ---------------------------------------------------------------- free functions
 
 int SeTeTypKl(int pos) {
-    if (pos < 0 || pos >= static_cast<int>(kSeTeTypKl.size())) return 0;
-    return kSeTeTypKl[static_cast<std::size_t>(pos)];
+    if (pos < 0 || pos >= static_cast<int>(kTypeClasses.size())) return 0;
+    return kTypeClasses[static_cast<std::size_t>(pos)];
 }
 
 bool SeTeGleich(const core::T_SeTe& a, const core::T_SeTe& b) {
@@ -279,7 +279,7 @@ bool SeTeGleich(const core::T_SeTe& a, const core::T_SeTe& b) {
     return std::memcmp(&x, &b, sizeof x) == 0;
 }
 
-void SeTeStandUebernehmen(core::T_SeTe& buf, const core::T_SeTe& base, const core::T_SeTe& stored) {
+void TakeEngineState(core::T_SeTe& buf, const core::T_SeTe& base, const core::T_SeTe& stored) {
     buf.k.gesendet = stored.k.gesendet;
     buf.k.zeilen = stored.k.zeilen;
     buf.k.faellig = stored.k.faellig;
@@ -406,8 +406,8 @@ void TfmSeTe::CreateControls() {
     chlbQua = NewCheckList(this, oaLeft_, caWidth_ * 3 / 4 - 6, core::TxtCommaList(kTxtQuaFlags));
     lblQua = NewLabel(this, oaLeft_ + caWidth_ + 8, kFormWidth - oaLeft_ - caWidth_ - 16);
 
-    auto zeit = [this, h](QLabel*& lblDat, QDateEdit*& dat, QTimeEdit*& tim, QLabel*& lblKenn, QListWidget*& flags,
-                          QLabel*& lblE, QLineEdit*& eti, QLabel*& lblP, QLineEdit*& pti) {
+    auto timeTagRow = [this, h](QLabel*& lblDat, QDateEdit*& dat, QTimeEdit*& tim, QLabel*& lblFlags,
+                                QListWidget*& flags, QLabel*& lblE, QLineEdit*& eti, QLabel*& lblP, QLineEdit*& pti) {
         lblDat = NewLabel(this, kMargin, kLabelWidth);
         dat = new QDateEdit(this);
         dat->setCalendarPopup(true);
@@ -419,7 +419,7 @@ void TfmSeTe::CreateControls() {
         tim = new QTimeEdit(this);
         tim->setDisplayFormat(QStringLiteral("HH:mm:ss"));
         tim->setGeometry(kFieldLeft + 126, 0, 90, h);
-        lblKenn = NewLabel(this, kMargin, kLabelWidth);
+        lblFlags = NewLabel(this, kMargin, kLabelWidth);
         flags = NewCheckList(this, kFieldLeft, 150, core::TxtCommaList(kTxtTimeFlags));
         lblE = NewLabel(this, 282, 36);
         eti = NewField(this, 320, 28);
@@ -430,8 +430,8 @@ void TfmSeTe::CreateControls() {
             SetMask(f, Mask::Digits);
         }
     };
-    zeit(lblDatum, edDatum, edZeit, lblZeitKenn, chlbTisIv, lblEti, sfEti, lblPti, sfPti);
-    zeit(lblDatum2, edDatum2, edZeit2, lblZeitKenn2, chlbTisIv2, lblEti2, sfEti2, lblPti2, sfPti2);
+    timeTagRow(lblDatum, edDatum, edZeit, lblZeitKenn, chlbTisIv, lblEti, sfEti, lblPti, sfPti);
+    timeTagRow(lblDatum2, edDatum2, edZeit2, lblZeitKenn2, chlbTisIv2, lblEti2, sfEti2, lblPti2, sfPti2);
 
     Memo = new QPlainTextEdit(this);
     QFont fixed(QStringLiteral("Monospace"));
@@ -508,11 +508,11 @@ void TfmSeTe::FormCreate() {
         return !t.contains(QString::fromUcs4(&AllgVar.tz, 1));
     });
     entry->AddField(sfTypN, [this](const QString& t) {
-        return InRange(t, 0, cbAnst->currentIndex() >= kFirstTimedTrigger ? kMaxMinute : kMaxAuslPar);
+        return InRange(t, 0, cbAnst->currentIndex() >= kFirstTimedTrigger ? kMaxMinute : kTriggerParamMax);
     });
     entry->AddField(sfSend, [](const QString& t) { return InRange(t, 1, 2); });
-    entry->AddField(sfAnzT, [](const QString& t) { return InRange(t, 0, kMaxAnzahl); });
-    entry->AddField(sfWZt, [](const QString& t) { return InRange(t, 0, kMaxIntervall); });
+    entry->AddField(sfAnzT, [](const QString& t) { return InRange(t, 0, kRepeatCountMax); });
+    entry->AddField(sfWZt, [](const QString& t) { return InRange(t, 0, kRepeatIntervalMax); });
     entry->AddField(sfCA, [](const QString& t) {
         std::uint32_t v = 0;
         if (!core::CaAusStr(t.toStdString(), v)) return false;
@@ -555,14 +555,14 @@ void TfmSeTe::FormCreate() {
     if (QWidget* main = parentWidget()) move(platform::RechterRand(main, width()), main->y() + kBelowMainWindowTop);
 
     SeTeToForm();
-    TabOrderNeu(ShownClass());
+    RebuildTabOrder(ShownClass());
     created_ = true;
     if (SeTeBuf.k.ilo != 0) platform::FokusSetzen(this, SeTeBuf.k.ilo);
     else sfBez->setFocus(Qt::OtherFocusReason);
 }
 
 void TfmSeTe::PlaceFixedRows() {
-    const bool laWahl = !core::LaOhneWahl(core::ComVar1);
+    const bool laChoice = !core::LaOhneWahl(core::ComVar1);
     int top = kMargin;
     PlaceField(top, sfBez, true);
     top += row_;
@@ -573,8 +573,8 @@ void TfmSeTe::PlaceFixedRows() {
     PlaceField(top, sfAnzT, true);
     PlaceField(top, sfWZt, true);
     top += row_;
-    PlaceField(top, cbLA, laWahl);
-    if (laWahl) top += row_;
+    PlaceField(top, cbLA, laChoice);
+    if (laChoice) top += row_;
     PlaceField(top, cbTyp, true);
     top += row_;
     PlaceField(top, cbUrs, true);
@@ -583,9 +583,9 @@ void TfmSeTe::PlaceFixedRows() {
     PlaceField(top, sfCA, true);
     top += row_;
     // The record address row is kept even when it is hidden.
-    PlaceField(top, sfListN, laWahl);
-    zeile0_ = top + row_;
-    const int buttons = zeile0_ + 7 * row_;
+    PlaceField(top, sfListN, laChoice);
+    firstRowTop_ = top + row_;
+    const int buttons = firstRowTop_ + 7 * row_;
     int x = kFormWidth - 4 * (kButtonWidth + 6) - kMargin;
     for (QPushButton* b : {btnSend, btnOK, btnAbbr, btnHelp}) {
         b->setGeometry(x, buttons, kButtonWidth, b->sizeHint().height());
@@ -597,7 +597,7 @@ void TfmSeTe::PlaceFixedRows() {
     setFixedSize(kFormWidth, barTop + barHeight);
 }
 
-void TfmSeTe::TabOrderNeu(int /*klasse*/) {
+void TfmSeTe::RebuildTabOrder(int /*layoutClass*/) {
     // One order for every class: the hidden controls are passed over. The fixed rows, the object
     // address and the value, the qualifier and time-tag rows, the memo, then the four buttons.
     const std::vector<QWidget*> order = {sfBez,   cbAnst,  sfTypN,   sfSend,   sfAnzT,  sfWZt,     cbLA,
@@ -638,9 +638,9 @@ void TfmSeTe::SeTeToForm() {
     DataToForm();
     const std::int32_t qua = k.el.typ == 1 ? k.el.quali >> 1 : static_cast<std::int32_t>(k.qwert);
     sfQua->setText(QString::number(qua));
-    ShowTypFelder(SeTeTypPos, zeile0_, true);
-    ZeitToForm(Zeit1(), k.zeit1);
-    ZeitToForm(Zeit2(), k.zeit2);
+    ShowTypFelder(SeTeTypPos, firstRowTop_, true);
+    TimeTagToForm(TimeTag1(), k.zeit1);
+    TimeTagToForm(TimeTag2(), k.zeit2);
 }
 
 void TfmSeTe::FormToSeTe() {
@@ -654,14 +654,14 @@ void TfmSeTe::FormToSeTe() {
         k.auslmin = static_cast<std::uint16_t>(std::clamp(FieldInt(sfTypN, k.auslmin), 0, 0xFFFF));
     }
     std::int32_t sender = 0;
-    if (core::StrZuInt(sfSend->text().toStdString(), sender)) k.kanal = 2 * sender;
+    if (core::StrToInt(sfSend->text().toStdString(), sender)) k.kanal = 2 * sender;
     k.anzahl = FieldInt(sfAnzT, k.anzahl);
     k.intervall = FieldInt(sfWZt, k.intervall);
     if (!cbLA->isHidden() && cbLA->currentIndex() >= 0) k.laidx = cbLA->currentIndex();
     core::TelLaWahl(k);
     // The raw bytes come from the memo only while it is shown: a text line, which no layout
     // offers, keeps its bytes.
-    if (k.el.typ >= link::kRohAsdu && k.el.typ <= link::kRohText && ShownClass() == kKlasseRoh) {
+    if (k.el.typ >= link::kRawKindAsdu && k.el.typ <= link::kRawKindText && ShownClass() == kClassRaw) {
         std::u32string text;
         for (const char32_t c : Memo->toPlainText().toStdU32String()) {
             // A memo line ends with CR LF, as in the program's text files.
@@ -682,18 +682,18 @@ void TfmSeTe::FormToSeTe() {
         if (core::WertAusStr(k.el.typ, sfData->text().toStdString(), v)) k.el.wert = v;
     }
     std::int32_t qua = 0;
-    if (core::StrZuInt(sfQua->text().toStdString(), qua)) {
+    if (core::StrToInt(sfQua->text().toStdString(), qua)) {
         k.qwert = static_cast<std::uint32_t>(qua);
         if (k.el.typ == 1) k.el.quali = static_cast<std::uint8_t>((qua & 127) * 2);
     }
-    FormToZeit(Zeit1(), k.zeit1);
-    FormToZeit(Zeit2(), k.zeit2);
+    FormToTimeTag(TimeTag1(), k.zeit1);
+    FormToTimeTag(TimeTag2(), k.zeit2);
 }
 
 bool TfmSeTe::SeTeUnveraendert() {
     FormToSeTe();
     const core::T_SeTe& stored = core::SeTeTab.t[Number() - 1];
-    SeTeStandUebernehmen(SeTeBuf, base_, stored);
+    TakeEngineState(SeTeBuf, base_, stored);
     return SeTeGleich(SeTeBuf, stored);
 }
 
@@ -722,10 +722,10 @@ void TfmSeTe::SeTeSpeichern() {
 
 // ---------------------------------------------------------------- rows of the layout classes
 
-TfmSeTe::ZeitCtrls TfmSeTe::Zeit1() const {
+TfmSeTe::TimeTagCtrls TfmSeTe::TimeTag1() const {
     return {lblDatum, edDatum, edZeit, lblZeitKenn, chlbTisIv, lblEti, sfEti, lblPti, sfPti};
 }
-TfmSeTe::ZeitCtrls TfmSeTe::Zeit2() const {
+TfmSeTe::TimeTagCtrls TfmSeTe::TimeTag2() const {
     return {lblDatum2, edDatum2, edZeit2, lblZeitKenn2, chlbTisIv2, lblEti2, sfEti2, lblPti2, sfPti2};
 }
 
@@ -738,7 +738,7 @@ void TfmSeTe::ShowTypFelder(int pos, int top, bool show) {
             ShowOA(top, show, k);
             ShowData(top + row_, show);
             ShowQua(top + 2 * row_, show, k);
-            ShowZeit(Zeit1(), h.zeit1, top + 3 * row_, show);
+            ShowTimeTag(TimeTag1(), h.zeit1, top + 3 * row_, show);
             break;
         case 3:
         case 9:
@@ -752,24 +752,24 @@ void TfmSeTe::ShowTypFelder(int pos, int top, bool show) {
             break;
         case 5:
         case 7:
-            ShowZeit(Zeit1(), h.zeit1, top, show);
+            ShowTimeTag(TimeTag1(), h.zeit1, top, show);
             break;
         case 6:
-            ShowZeit(Zeit1(), h.zeit1, top, show);
-            ShowZeit(Zeit2(), h.zeit2, top + 2 * row_, show);
+            ShowTimeTag(TimeTag1(), h.zeit1, top, show);
+            ShowTimeTag(TimeTag2(), h.zeit2, top + 2 * row_, show);
             break;
         case 8:
             ShowOA(top, show, k);
             ShowData(top + row_, show);
-            ShowZeit(Zeit1(), h.zeit1, top + 2 * row_, show);
+            ShowTimeTag(TimeTag1(), h.zeit1, top + 2 * row_, show);
             break;
         case 10:
             ShowOA(top, show, k);
             ShowData(top + row_, show);
-            ShowZeit(Zeit1(), h.zeit1, top + 2 * row_, show);
-            ShowZeit(Zeit2(), h.zeit2, top + 4 * row_, show);
+            ShowTimeTag(TimeTag1(), h.zeit1, top + 2 * row_, show);
+            ShowTimeTag(TimeTag2(), h.zeit2, top + 4 * row_, show);
             break;
-        case kKlasseRoh:
+        case kClassRaw:
             ShowAsduFelder(!show);
             ShowMemo(pos, show);
             break;
@@ -777,16 +777,16 @@ void TfmSeTe::ShowTypFelder(int pos, int top, bool show) {
             break;
     }
     if (show) lblData->setText(Txt(kTxtValue) + Txt(kTxtValueUnit + pos));
-    TabOrderNeu(k);
+    RebuildTabOrder(k);
 }
 
-void TfmSeTe::ShowOA(int top, bool show, int klasse) {
+void TfmSeTe::ShowOA(int top, bool show, int layoutClass) {
     int label = kTxtOa;
     int hint = kTxtOaHint;
-    if (klasse == 4) {
+    if (layoutClass == 4) {
         label = kTxtStandard;
         hint = kTxtStandard + 1;
-    } else if (klasse >= 8 && klasse <= 10) {
+    } else if (layoutClass >= 8 && layoutClass <= 10) {
         label = kTxtFirstAdr;
     }
     if (show) {
@@ -803,8 +803,8 @@ void TfmSeTe::ShowData(int top, bool show) {
     PlaceCtrl(top, udData, show);
 }
 
-void TfmSeTe::ShowQua(int top, bool show, int klasse) {
-    if (klasse == 2) {
+void TfmSeTe::ShowQua(int top, bool show, int layoutClass) {
+    if (layoutClass == 2) {
         if (show) {
             ByteToChlb(chlbQua, SeTeBuf.k.el.quali);
             sfQua->setGeometry(oaLeft_ + caWidth_ * 3 / 4, sfQua->y(), caWidth_ / 4, sfQua->height());
@@ -816,10 +816,10 @@ void TfmSeTe::ShowQua(int top, bool show, int klasse) {
     } else {
         if (show) {
             sfQua->setGeometry(oaLeft_, sfQua->y(), caWidth_, sfQua->height());
-            const int label = klasse == 4 ? kTxtProductCode : kTxtQualifier;
+            const int label = layoutClass == 4 ? kTxtProductCode : kTxtQualifier;
             SetLabelOf(sfQua, label);
             SetCtrlTag(sfQua, label + 1);
-            lblQua->setText(Txt(klasse == 4 ? kTxtProductCode : kTxtSpq));
+            lblQua->setText(Txt(layoutClass == 4 ? kTxtProductCode : kTxtSpq));
         }
         // The flags belong to class 2 only.
         if (show) chlbQua->hide();
@@ -828,12 +828,12 @@ void TfmSeTe::ShowQua(int top, bool show, int klasse) {
     PlaceCtrl(top + kPlainLabelBelowTop, lblQua, show);
 }
 
-void TfmSeTe::ShowZeit(const ZeitCtrls& z, const core::T_SeZeit& tag, int top, bool show) {
-    PlaceCtrl(top + kPlainLabelBelowTop, z.lblDatum, show);
-    PlaceCtrl(top, z.datum, show);
-    PlaceCtrl(top, z.zeit, show);
+void TfmSeTe::ShowTimeTag(const TimeTagCtrls& z, const core::T_SeZeit& tag, int top, bool show) {
+    PlaceCtrl(top + kPlainLabelBelowTop, z.lblDate, show);
+    PlaceCtrl(top, z.date, show);
+    PlaceCtrl(top, z.time, show);
     const int second = top + row_;
-    PlaceCtrl(second + kPlainLabelBelowTop, z.lblKenn, show);
+    PlaceCtrl(second + kPlainLabelBelowTop, z.lblFlags, show);
     PlaceCtrl(second + kCheckBelowTop, z.flags, show);
     PlaceCtrl(second + kPlainLabelBelowTop, z.lblEti, show);
     PlaceCtrl(second, z.eti, show);
@@ -884,13 +884,13 @@ void TfmSeTe::ShowMemo(int pos, bool show) {
 
 // ---------------------------------------------------------------- time tags and value
 
-void TfmSeTe::ZeitToForm(const ZeitCtrls& z, const core::T_SeZeit& tag) {
+void TfmSeTe::TimeTagToForm(const TimeTagCtrls& z, const core::T_SeZeit& tag) {
     const QDate d = DateOf(tag.datum);
     const QTime t = TimeOf(tag.zeit);
-    z.datum->setDate(d);
-    z.datum->setProperty("shown", d);
-    z.zeit->setTime(t);
-    z.zeit->setProperty("shown", t);
+    z.date->setDate(d);
+    z.date->setProperty("shown", d);
+    z.time->setTime(t);
+    z.time->setProperty("shown", t);
     z.eti->setText(QString::number(tag.eti));
     z.pti->setText(QString::number(tag.pti));
     // The flags are taken back from the boxes whether or not the type shows them: they show the
@@ -902,13 +902,13 @@ void TfmSeTe::ZeitToForm(const ZeitCtrls& z, const core::T_SeZeit& tag) {
     }
 }
 
-void TfmSeTe::FormToZeit(const ZeitCtrls& z, core::T_SeZeit& tag) {
+void TfmSeTe::FormToTimeTag(const TimeTagCtrls& z, core::T_SeZeit& tag) {
     // A date or time the user did not change keeps its stored value exactly (the edits show whole
     // days and seconds only).
-    if (z.datum->date() != z.datum->property("shown").toDate())
-        tag.datum = static_cast<double>(kDateZero.daysTo(z.datum->date()));
-    if (z.zeit->time() != z.zeit->property("shown").toTime())
-        tag.zeit = z.zeit->time().msecsSinceStartOfDay() / 1000 / kSecondsPerDay;
+    if (z.date->date() != z.date->property("shown").toDate())
+        tag.datum = static_cast<double>(kDateZero.daysTo(z.date->date()));
+    if (z.time->time() != z.time->property("shown").toTime())
+        tag.zeit = z.time->time().msecsSinceStartOfDay() / 1000 / kSecondsPerDay;
     if (z.flags->count() >= 3) {
         tag.tis = z.flags->item(0)->checkState() == Qt::Checked ? 1 : 0;
         tag.iv = z.flags->item(1)->checkState() == Qt::Checked ? 1 : 0;
@@ -948,8 +948,8 @@ void TfmSeTe::cbTypExit() {
     FillUrsCombo(cbUrs, p, k);
     // While the rows change, the position and type shown so far still hold: a switch from a
     // structured type to a raw kind converts the telegram.
-    ShowTypFelder(SeTeTypPos, zeile0_, false);
-    ShowTypFelder(p, zeile0_, true);
+    ShowTypFelder(SeTeTypPos, firstRowTop_, false);
+    ShowTypFelder(p, firstRowTop_, true);
     k.el.typ = core::TypAusIndex(p + 1);
     SeTeTypPos = p;
     // The telegram is named after its new type.
@@ -971,7 +971,7 @@ void TfmSeTe::sfSendExit() {
     core::T_SeTeKopf& k = SeTeBuf.k;
     if (cbLA->currentIndex() >= 0) k.laidx = cbLA->currentIndex();
     std::int32_t sender = 0;
-    if (core::StrZuInt(sfSend->text().toStdString(), sender) && sender >= 0 && sender <= 2) k.kanal = 2 * sender;
+    if (core::StrToInt(sfSend->text().toStdString(), sender) && sender >= 0 && sender <= 2) k.kanal = 2 * sender;
     LaComboFuellen();
 }
 
@@ -1007,17 +1007,17 @@ void TfmSeTe::udOAClick(int dir) {
                                                            std::numeric_limits<std::int32_t>::max())));
 }
 
-void TfmSeTe::TypWahl(int kind) {
-    if (cbUrs->isHidden() && kind == kWahlUrs) return;
+void TfmSeTe::OpenPickList(int kind) {
+    if (cbUrs->isHidden() && kind == kPickCauses) return;
     core::T_SeLiEl el = SeTeBuf.k.el;
     // The pick list lists what the form shows: the type at the shown position and its causes.
     el.typ = core::TypAusIndex(SeTeTypPos + 1);
-    QComboBox* combo = kind == kWahlTyp ? cbTyp : cbUrs;
+    QComboBox* combo = kind == kPickTypes ? cbTyp : cbUrs;
     const int x = combo->mapToGlobal(QPoint(0, 0)).x();
     QPointer<TfmSeTe> self(this);
     const int r = ShowTypWahl(x, y() + 10, kind, AllgVar.maxpicktyp, el);
     if (!self || Closed() || r != 1) return;
-    if (kind == kWahlTyp) {
+    if (kind == kPickTypes) {
         const int p = core::TypIndex(el.typ) - 1;
         if (p < 0 || p >= cbTyp->count()) return;
         cbTyp->setCurrentIndex(p);
@@ -1093,7 +1093,7 @@ void TfmSeTe::miSaveClick() {
     const QString file = fileDialog ? fileDialog(true) : QString();
     if (!self || Closed() || file.isEmpty()) return;
     SeTeSpeichern();
-    const core::SendFileResult r = core::SeTeSpeichernDatei(file.toStdString(), SeTeBuf);
+    const core::SendFileResult r = core::SeTeSaveFile(file.toStdString(), SeTeBuf);
     if (!r.ok) core::Meldung(r.message, platform::DialogType::Error);
 }
 
@@ -1102,7 +1102,7 @@ void TfmSeTe::miLoadClick() {
     const QString file = fileDialog ? fileDialog(false) : QString();
     if (!self || Closed() || file.isEmpty()) return;
     core::T_SeTe loaded = SeTeBuf;
-    const core::SendFileResult r = core::SeTeLadenDatei(file.toStdString(), loaded);
+    const core::SendFileResult r = core::SeTeLoadFile(file.toStdString(), loaded);
     if (!r.ok) {
         // Nothing of a file that did not load is applied; the message names the file and why.
         if (!r.message.empty()) core::Meldung(r.message, platform::DialogType::Error);
@@ -1171,7 +1171,7 @@ bool TfmSeTe::eventFilter(QObject* watched, QEvent* e) {
         if (w == focusWidget() || w == this) return FormKey(w, static_cast<QKeyEvent*>(e));
     } else if (type == QEvent::MouseButtonPress) {
         if (static_cast<QMouseEvent*>(e)->button() == Qt::RightButton && (w == cbTyp || w == cbUrs)) {
-            TypWahl(w == cbTyp ? kWahlTyp : kWahlUrs);
+            OpenPickList(w == cbTyp ? kPickTypes : kPickCauses);
             return true;
         }
     } else if (type == QEvent::ContextMenu) {
@@ -1205,8 +1205,8 @@ bool TfmSeTe::FormKey(QWidget* w, QKeyEvent* ke) {
         return true;
     }
     if (key == Qt::Key_F12 && mods == Qt::NoModifier) {
-        if (w == cbTyp) TypWahl(kWahlTyp);
-        else if (w == cbUrs) TypWahl(kWahlUrs);
+        if (w == cbTyp) OpenPickList(kPickTypes);
+        else if (w == cbUrs) OpenPickList(kPickCauses);
         return true;
     }
     if (key == Qt::Key_F10 && mods == Qt::ShiftModifier) return true;

@@ -44,7 +44,7 @@ extern std::uint32_t SeTeStartTick;  // AllgVar.Tick + 3 at opening
 // Layout class of type position pos (0-based in the editor's type list): 0 no rows, 1 single
 // point, 2 integrated totals, 3..10 the other rows, 11 raw bytes. Outside the table: 0.
 int SeTeTypKl(int pos);
-inline constexpr int kKlasseRoh = 11;
+inline constexpr int kClassRaw = 11;
 
 // True when the two telegrams are equal over all their bytes except the focus index, the next due
 // tick and the send state (a is the working copy, b the stored telegram).
@@ -56,7 +56,7 @@ bool SeTeGleich(const core::T_SeTe& a, const core::T_SeTe& b);
 // integrated totals, the repeat count of a frame list) where the working copy still holds what the
 // editor read from the stored telegram (base). So storing neither loses nor repeats what the
 // engine did while the editor was open, and an edit of the user always wins.
-void SeTeStandUebernehmen(core::T_SeTe& buf, const core::T_SeTe& base, const core::T_SeTe& stored);
+void TakeEngineState(core::T_SeTe& buf, const core::T_SeTe& base, const core::T_SeTe& stored);
 
 // The type list: the entries of type positions 1..AllgVar.maxpicktyp.
 void FillTypCombo(QComboBox* combo);
@@ -86,41 +86,60 @@ public:
     bool Unchanged() override { return SeTeUnveraendert(); }
 
     // ---- record and form
+    // The working copy into the controls.
     void SeTeToForm();
+    // The controls into the working copy (fields the user did not change keep their values).
     void FormToSeTe();
+    // FormToSeTe, then true when the working copy equals the stored telegram.
     bool SeTeUnveraendert();
+    // Commits the type and cause lists, then checks every entry field; true when all are valid.
     bool SeTeValid();
+    // Stores the working copy as telegram SeTeNr (marks the parameter file changed when it differs).
     void SeTeSpeichern();
 
     // ---- the rows of a layout class
+    // Shows (or hides) the rows of type position pos's layout class from top; the buttons go last.
     void ShowTypFelder(int pos, int top, bool show);
-    int Zeile0() const { return zeile0_; }     // top of the first variable row
-    int ZeilenSchritt() const { return row_; }  // the row step
+    int FirstRowTop() const { return firstRowTop_; }  // top of the first variable row
+    int RowStep() const { return row_; }              // the row step
 
     // ---- change handlers (also what leaving the control does)
+    // A new trigger: the parameter field becomes the trigger parameter or the minute.
     void cbAnstChange();
+    // A new type: the cause list and the rows of its layout class follow.
     void cbTypExit();
+    // The cause chosen from the list into the working copy.
     void cbUrsExit();
+    // A new sender: channel code and link-address list follow.
     void sfSendExit();
+    // Rewrites the common address field with the address's name.
     void sfCAExit();
+    // Rewrites the data value field in the type's value format.
     void sfDataOnExit();
+    // The qualifier bits IV, CA, CY into the working copy.
     void chlbQuaExit();
     // Steps the data value (dir +1 up, -1 down) / the object address field.
     void udDataClick(int dir);
     void udOAClick(int dir);
     // The pick list of types (kind 1) or causes (kind 2) beside the combo box.
-    void TypWahl(int kind);
+    void OpenPickList(int kind);
 
     // ---- buttons, keys, menu
+    // Stores the telegram when valid, then asks for it to be sent.
     void btnSendClick();
+    // Stores the telegram when valid and closes.
     void btnOKClick();
+    // Closes without storing.
     void btnAbbrClick();
+    // The editor's help page.
     void btnHelpClick();
     // Esc: close when unchanged or the user agrees to discard; the key is used either way.
     void EscKey();
     // Shift+F10 released: the load/save menu, once the keys that opened the editor are up.
     void ShiftF10Up();
+    // Saves the telegram as a telegram file.
     void miSaveClick();
+    // Loads a telegram file into the working copy.
     void miLoadClick();
     // The open or save dialog for a telegram file (title, default name, folder); returns the file
     // chosen or an empty string. Tests replace it.
@@ -130,80 +149,81 @@ public:
     void SetHinweis(QWidget* control);
 
     // ---- controls
-    QLineEdit* sfBez = nullptr;
-    QComboBox* cbAnst = nullptr;
-    QLineEdit* sfTypN = nullptr;
-    QLineEdit* sfSend = nullptr;
-    QLineEdit* sfAnzT = nullptr;
-    QLineEdit* sfWZt = nullptr;
-    QComboBox* cbLA = nullptr;
-    QComboBox* cbTyp = nullptr;
-    QComboBox* cbUrs = nullptr;
-    QListWidget* chlbTestNeg = nullptr;
-    QLineEdit* sfCA = nullptr;
-    QLineEdit* sfListN = nullptr;
-    QLineEdit* sfOA = nullptr;
-    UpDownButtons* udOA = nullptr;
-    QLabel* lblData = nullptr;
-    QLineEdit* sfData = nullptr;
-    UpDownButtons* udData = nullptr;
-    QLineEdit* sfQua = nullptr;
-    QListWidget* chlbQua = nullptr;
-    QLabel* lblQua = nullptr;
-    QLabel* lblDatum = nullptr;
-    QDateEdit* edDatum = nullptr;
-    QTimeEdit* edZeit = nullptr;
-    QLabel* lblZeitKenn = nullptr;
-    QListWidget* chlbTisIv = nullptr;
-    QLabel* lblEti = nullptr;
-    QLineEdit* sfEti = nullptr;
-    QLabel* lblPti = nullptr;
-    QLineEdit* sfPti = nullptr;
-    QLabel* lblDatum2 = nullptr;
-    QDateEdit* edDatum2 = nullptr;
-    QTimeEdit* edZeit2 = nullptr;
-    QLabel* lblZeitKenn2 = nullptr;
-    QListWidget* chlbTisIv2 = nullptr;
-    QLabel* lblEti2 = nullptr;
-    QLineEdit* sfEti2 = nullptr;
-    QLabel* lblPti2 = nullptr;
-    QLineEdit* sfPti2 = nullptr;
-    QPlainTextEdit* Memo = nullptr;
-    QPushButton* btnSend = nullptr;
-    QPushButton* btnOK = nullptr;
-    QPushButton* btnAbbr = nullptr;
-    QPushButton* btnHelp = nullptr;
-    QStatusBar* stbrSeTe = nullptr;
-    QMenu* pmLoadSave = nullptr;
-    EntryController* entry = nullptr;
+    QLineEdit* sfBez = nullptr;          // name
+    QComboBox* cbAnst = nullptr;         // trigger 0..12
+    QLineEdit* sfTypN = nullptr;         // trigger parameter, or the minute of triggers 11 and 12
+    QLineEdit* sfSend = nullptr;         // sender 1 or 2 (channel code / 2)
+    QLineEdit* sfAnzT = nullptr;         // repeat count, 0 = endless
+    QLineEdit* sfWZt = nullptr;          // repeat interval in ms
+    QComboBox* cbLA = nullptr;           // link address of the channel
+    QComboBox* cbTyp = nullptr;          // type identification
+    QComboBox* cbUrs = nullptr;          // cause of transmission
+    QListWidget* chlbTestNeg = nullptr;  // test and negative bits of the cause byte
+    QLineEdit* sfCA = nullptr;           // common address with its name
+    QLineEdit* sfListN = nullptr;        // record address 0..255
+    QLineEdit* sfOA = nullptr;           // object address 0..255
+    UpDownButtons* udOA = nullptr;       // steps the object address
+    QLabel* lblData = nullptr;           // caption of the data value with its unit
+    QLineEdit* sfData = nullptr;         // data value in the type's value format
+    UpDownButtons* udData = nullptr;     // steps the data value
+    QLineEdit* sfQua = nullptr;          // qualifier value (the qualifier byte in type 1)
+    QListWidget* chlbQua = nullptr;      // qualifier bits IV, CA, CY
+    QLabel* lblQua = nullptr;            // caption or hint of the qualifier
+    QLabel* lblDatum = nullptr;          // caption of time tag 1
+    QDateEdit* edDatum = nullptr;        // date
+    QTimeEdit* edZeit = nullptr;         // time of day
+    QLabel* lblZeitKenn = nullptr;       // caption of the flags
+    QListWidget* chlbTisIv = nullptr;    // flags TIS, IV, SU
+    QLabel* lblEti = nullptr;            // caption of ETI
+    QLineEdit* sfEti = nullptr;          // ETI 0..3
+    QLabel* lblPti = nullptr;            // caption of PTI
+    QLineEdit* sfPti = nullptr;          // PTI 0..3
+    QLabel* lblDatum2 = nullptr;         // caption of time tag 2 (the same controls as time tag 1)
+    QDateEdit* edDatum2 = nullptr;       // date
+    QTimeEdit* edZeit2 = nullptr;        // time of day
+    QLabel* lblZeitKenn2 = nullptr;      // caption of the flags
+    QListWidget* chlbTisIv2 = nullptr;   // flags TIS, IV, SU
+    QLabel* lblEti2 = nullptr;           // caption of ETI
+    QLineEdit* sfEti2 = nullptr;         // ETI 0..3
+    QLabel* lblPti2 = nullptr;           // caption of PTI
+    QLineEdit* sfPti2 = nullptr;         // PTI 0..3
+    QPlainTextEdit* Memo = nullptr;      // the bytes of the raw kinds 128..131
+    QPushButton* btnSend = nullptr;      // stores and sends
+    QPushButton* btnOK = nullptr;        // stores and closes
+    QPushButton* btnAbbr = nullptr;      // closes without storing
+    QPushButton* btnHelp = nullptr;      // the help page
+    QStatusBar* stbrSeTe = nullptr;      // hint of the control that has the focus
+    QMenu* pmLoadSave = nullptr;         // load / save a telegram file (Shift+F10)
+    EntryController* entry = nullptr;    // checks every entry field before storing
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    struct ZeitCtrls {
-        QLabel* lblDatum;
-        QDateEdit* datum;
-        QTimeEdit* zeit;
-        QLabel* lblKenn;
-        QListWidget* flags;
+    // The controls of one time tag (time tag 1 or 2).
+    struct TimeTagCtrls {
+        QLabel* lblDate;     // caption of the date row
+        QDateEdit* date;     // date
+        QTimeEdit* time;     // time of day
+        QLabel* lblFlags;    // caption of the flags
+        QListWidget* flags;  // TIS, IV, SU
         QLabel* lblEti;
-        QLineEdit* eti;
+        QLineEdit* eti;      // ETI 0..3
         QLabel* lblPti;
-        QLineEdit* pti;
+        QLineEdit* pti;      // PTI 0..3
     };
     void FormCreate();
     void CreateControls();
     void PlaceFixedRows();
-    void ShowOA(int top, bool show, int klasse);
+    void ShowOA(int top, bool show, int layoutClass);
     void ShowData(int top, bool show);
-    void ShowQua(int top, bool show, int klasse);
-    void ShowZeit(const ZeitCtrls& z, const core::T_SeZeit& tag, int top, bool show);
+    void ShowQua(int top, bool show, int layoutClass);
+    void ShowTimeTag(const TimeTagCtrls& z, const core::T_SeZeit& tag, int top, bool show);
     void ShowAsduFelder(bool show);
     void ShowMemo(int pos, bool show);
-    void TabOrderNeu(int klasse);
-    void ZeitToForm(const ZeitCtrls& z, const core::T_SeZeit& tag);
-    void FormToZeit(const ZeitCtrls& z, core::T_SeZeit& tag);
+    void RebuildTabOrder(int layoutClass);
+    void TimeTagToForm(const TimeTagCtrls& z, const core::T_SeZeit& tag);
+    void FormToTimeTag(const TimeTagCtrls& z, core::T_SeZeit& tag);
     void DataToForm();
     void LaComboFuellen();
     void Reload();
@@ -211,16 +231,16 @@ private:
     // The keys the form sees before its controls; true when the key was used here.
     bool FormKey(QWidget* w, QKeyEvent* ke);
     int ShownClass() const { return SeTeTypKl(SeTeTypPos); }
-    ZeitCtrls Zeit1() const;
-    ZeitCtrls Zeit2() const;
+    TimeTagCtrls TimeTag1() const;
+    TimeTagCtrls TimeTag2() const;
 
-    int row_ = 27;
-    int zeile0_ = 0;
-    int caWidth_ = 0;
-    int oaLeft_ = 0;
-    int memoLeft_ = 0;
-    bool created_ = false;
-    core::T_SeTe base_{};  // the stored telegram as the editor last read it
+    int row_ = 27;          // the row pitch in pixels
+    int firstRowTop_ = 0;   // top of the first variable row
+    int caWidth_ = 0;       // width of the common-address field
+    int oaLeft_ = 0;        // left edge of the object-address field
+    int memoLeft_ = 0;      // left edge of the memo
+    bool created_ = false;  // the editor is fully built (the memo may take the focus)
+    core::T_SeTe base_{};   // the stored telegram as the editor last read it
 };
 
 }  // namespace z102::ui

@@ -161,6 +161,6 @@ std::string AbsoluteName(const std::string& name) {
     return ec ? name : p.lexically_normal().string();
 }
 
-void LoadNameTab(const std::string& fileName) { core::NameTabLaden(fileName); }
+void LoadNameTab(const std::string& fileName) { core::LoadTypeNames(fileName); }
 
 }  // namespace z102::ui

@@ -24,7 +24,7 @@ public:
     void SetImageIndex(int index) override;
 
 private:
-    int index_ = 0;
+    int index_ = 0;  // the image index shown
 };
 
 // Pictures of the state buttons: 0 offline, 1 online, 2 log view, 3 online view. Each picture is
@@ -48,10 +48,10 @@ public:
 private:
     void Rebuild();
 
-    QMenu* menu_;
-    std::function<void(const std::string&)> chosen_;
-    std::vector<std::string> names_;
-    std::vector<QAction*> actions_;
+    QMenu* menu_;  // the File menu
+    std::function<void(const std::string&)> chosen_;  // runs with the name of the entry chosen
+    std::vector<std::string> names_;  // newest first
+    std::vector<QAction*> actions_;  // the menu entries of names_
 };
 
 // Command-line and menu file names are kept absolute and normalised, so that a later change of the

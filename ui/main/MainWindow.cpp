@@ -30,6 +30,8 @@
 #include "interpret/Filter.h"
 #include "link/EngineHooks.h"
 #include "link/LinkCycle.h"
+#include "link/RecordSink.h"
+#include "log/LogSink.h"
 #include "log/LogStore.h"
 #include "log/LogView.h"
 #include "log/OnlineView.h"
@@ -157,6 +159,8 @@ TfmMain::TfmMain(MainOptions options) : options_(std::move(options)) {
     // Hooks of the link engine and the log.
     link::Hooks().showLinkState = [this](core::T_ComVar& ch) { ShowLinkState(ch); };
     link::Hooks().portFailed = [this](core::T_ComVar& ch) { OnPortFailed(ch, {}); };
+    // Every record the engine finishes goes into the log.
+    link::SetRecordSink(&log::TheLogSink());
     log::LogViewInstallHooks();
     log::Hooks().updCounter = [this](int i) { UpdCounter(i); };
 
@@ -198,6 +202,7 @@ TfmMain::~TfmMain() {
     }
     if (!closed_) CloseQuietly();
     link::Hooks() = {};
+    link::SetRecordSink(nullptr);
     log::Hooks().updCounter = nullptr;
     log::ScrSetSurface(nullptr);
     for (core::T_ComVar* ch : {&core::ComVar1, &core::ComVar2}) {
@@ -496,7 +501,7 @@ void TfmMain::ReadCmdLine(const std::vector<std::string>& args) {
     AllgVar.dtLog = core::DateiName(core::kTxtLogFile);
     AllgVar.logopt = false;
     const core::CmdLine cmd =
-        core::CmdLineLesen(args, [](const std::string& raw) { return FileExistsMsg(AbsoluteName(raw)); });
+        core::ParseCmdLine(args, [](const std::string& raw) { return FileExistsMsg(AbsoluteName(raw)); });
     if (!cmd.logFile.empty()) {
         AllgVar.logopt = true;
         AllgVar.dtLog = AbsoluteName(cmd.logFile);
@@ -648,7 +653,7 @@ void TfmMain::OnPost(int message, std::intptr_t wparam, std::intptr_t /*lparam*/
             if (!closed_) area_->WMLogUpdate(static_cast<int>(wparam & 0xFFFF));
             break;
         case platform::WM_SELISCHRITT:
-            WMSeLiSchritt();
+            WMSeLiStep();
             break;
         default:
             break;

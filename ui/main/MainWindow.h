@@ -53,31 +53,51 @@ public:
     ~TfmMain() override;
 
     // ---- start and command line
+    // Reads the command line (log, parameter, name-table files; online or offline) and loads the files.
     void ReadCmdLine(const std::vector<std::string>& args);
+    // The parameter file used when the command line names none: the last one of the settings.
     static std::string DefaultSeFile();
+    // True when the extension of name (dot included) equals program text n, in any case.
     static bool HasExt(const std::string& name, int n);
+    // True when the file exists; otherwise warns with its name.
     static bool FileExistsMsg(const std::string& name);
+    // Puts the program texts on menus, tool buttons, status grid and hints (also after a language change).
     void ApplyTexts();
+    // Sets or clears the optional function-key shortcuts from the option bytes of the settings.
     void SetShortCuts();
     // The view actions up to the toggling one are enabled exactly while the main window is active.
     void ActiveFormChange();
+    // The window caption: instance suffix, program name and the parameter file's name.
     void ShowCaption();
+    // Window position, size and state from the placement stored in the settings.
     void RestorePlacement();
+    // The window's position, size and state into the settings.
     void SavePlacement();
 
     // ---- timer loop
+    // One tick of the 54 ms timer: time triggers, tick length, both channels, online view, start work.
     void oOnTimer();
+    // Runs the channel's link cycle now (asked for by the link engine between ticks).
     void WMComStep(core::T_ComVar& ch);
+    // At midnight with one log file per day: closes the log and starts the new day's file empty.
     void NewDayLog();
 
     // ---- serial ports
+    // Opens the channel's port when it has a COM number and is closed; logs the opening.
     void OpenPort(core::T_ComVar& ch);
+    // Opens both channels' ports.
     void OpenPorts();
+    // Closes the channel's port when open; logs the closing.
     void ClosePort(core::T_ComVar& ch);
+    // Closes both channels' ports.
     void ClosePorts();
+    // Logs the port record of the channel ('0' opened, '1' closed) with its comment text.
     void LogPortState(core::T_ComVar& ch, char code);
+    // Logs the channel's comment text as a text record, when it is not blank.
     void LogBpText(core::T_ComVar& ch);
+    // Lists the COM ports present into AllgVar.ComNr / AnzCom.
     void ScanComPorts();
+    // True when COM number n is among the ports present.
     static bool ComNrInList(int n);
     // A configured port that the scan did not find makes the program start offline; the status
     // bar names it, its device and why, until the channel opens, fails to open or is changed.
@@ -91,39 +111,69 @@ public:
     void miEmSeClick(core::T_ComVar& ch);
 
     // ---- online, offline, views
+    // Toggles online and offline.
     void aGoOnlClick();
+    // Goes offline when online.
     void aGoOfflClick();
+    // Goes online or offline: the setting, the ports and log file, then the matching view.
     void SetOnline(bool on);
+    // SetOnline only when the state differs.
     void SetOnlineIfChanged(bool on);
+    // Goes offline and refreshes every state display.
     void GoOfflRefresh();
+    // Applies the online flag to the daily log file, both ports, the dial window and the displays.
     void ApplyOnline();
+    // Switches to the online view.
     void ShowOnlView();
+    // Switches to the log view, at the newest record.
     void ShowLogView();
+    // Shows the status grid (online view) or the log view's scroll bar.
     void ShowOnlGrid(bool onlineView);
+    // Applies a display option: 1 time column, 2 link-layer telegrams, 3..7 display format.
     void SetViewOpt(int code);
+    // Toggles the time column (tag 1) or the link-layer telegrams (tag 2).
     void aLkUndZtClick(int tag);
+    // Chooses display format tag (3..7); format 7 also switches the time column on.
     void aAFormatClick(int tag);
+    // Toggles between the online view and the log view.
     void aAusgLogClick();
+    // Shows the online view when the log view is shown.
     void aAusgOnlClick();
 
     // ---- status displays
+    // Shows counter i of TelZaehler, only while the online view is shown.
     void UpdCounter(int i);
+    // The channel's link states in the status grid.
     void ShowLinkState(core::T_ComVar& ch);
+    // The channel's whole row of the status grid: link states, port, baud, role, protocol.
     void ShowComRow(core::T_ComVar& ch);
+    // The picture of the online button.
     void ShowOnlBtn();
+    // Check marks of the view actions, the view button and status panel 1.
     void ShowAusgState();
+    // Status panel 3 and the filter action: the display filter's state.
     void ShowAFltPanel();
+    // Status panel 2: the recording filter's state.
     void ShowLFltPanel();
+    // Status panel 5: the name-table file.
     void ShowOaTxtPanel();
+    // Refreshes every state display except the status grid, and the caption.
     void ShowAllState();
 
     // ---- sending
+    // The menu caption of send record i + 1 from its header.
     static std::string SeCaption(int i, const core::T_SeTeKopf& k);
+    // Captions and tags of the send and edit actions of the 12 telegrams.
     void ShowSeTeCaptions();
+    // Captions and tags of the send and edit actions of the 12 send lists.
     void ShowSeLiCaptions();
+    // Asks for telegram n (1..12) to be sent.
     void aSeTeClick(int n);
+    // Asks for send list n (1..12) to be sent.
     void aSeLiClick(int n);
+    // Stops all pending sends: all 24 send records become idle.
     void miSeStopClick();
+    // The Send menu opens: Stop is enabled when any send record is pending.
     void miSendClick();
 
     // ---- the editors (one open at a time, see ui/editors/EditorWindow.h)
@@ -146,31 +196,50 @@ public:
     void aPaLiClick(int n);
     // A sent cycle of a list (WM_SELISCHRITT): the send-list editor that follows the list moves
     // its current row; a list whose editor is gone forgets it.
-    void WMSeLiSchritt();
+    void WMSeLiStep();
 
     // ---- files, dialogs, language, closing
+    // Asks, then empties the log file and clears the telegram counters.
     void aLogDelClick();
+    // Opens another log file for viewing.
     void OpenLogFile(const std::string& name);
     void OpenLogFileByUser(const std::string& name);  // the open dialog's OK
-    bool SaveLogAs(const std::string& name);           // the save dialog's OK
+    bool SaveLogAs(const std::string& name);          // the save dialog's OK
+    // Loads a parameter file (telegrams, lists, colour tables, modem record); false on failure.
     bool LoadSeFile(const std::string& name);
+    // Saves the parameter file under a new name; false on failure.
     bool SaveSeFileAs(const std::string& name);
+    // Loads a name-table file.
     void LoadTextFile(const std::string& name);
+    // Clears the name tables.
     void aTextClearClick();
+    // A recent file chosen: opened by its extension (log, parameter or name-table file).
     void mruFileClick(const std::string& name);
+    // Switches the display filter on or off (an undefined filter gives a message).
     void AFiltAEClick();
+    // Edits the display filter.
     void aAFilterClick();
+    // Edits the recording filter.
     void miLFiltClick();
+    // Prints or exports the log (the print dialog).
     void miLogDruckenClick();
+    // Shows the about box.
     void miInfoClick();
+    // The general parameters dialog.
     void miAllgClick();
+    // The options dialog; OK applies the shortcut options.
     void miOptClick();
+    // The telegram font size and colours dialog.
     void miTelSizeClick();
     // Edits one of the colour tables by type (kind 1) or cause (kind 0).
     void EditTypUrsFarben(core::T_TypUrsFarben& table, int kind);
+    // Chooses the language of the program texts (0 German, 1 English).
     void miGerClick(int language);
+    // Reloads the program texts in the chosen language and applies them.
     void WMLanguage();
+    // Asks whether the changed parameter file is to be saved (Yes, No, Cancel).
     platform::Answer AskSaveSeTeLi();
+    // Stores the recent-file list into the settings.
     void SaveMru();
     // The closing sequence; false when the window stays open. ask: the questions may be asked
     // (false on a signal: nothing is asked, nothing is saved that was not confirmed before).
@@ -217,50 +286,51 @@ private:
     MainOptions options_;
     platform::QtPost post_;
     platform::Services oldServices_;
-    std::array<std::unique_ptr<platform::SerialPort>, 2> ports_;
-    std::array<std::unique_ptr<platform::OneShotTimer>, 2> timers_;
-    std::array<LampButton*, 4> lamps_{};
-    QTimer* oTimer_ = nullptr;
-    TelegramArea* area_ = nullptr;
-    StatusBar* bar_ = nullptr;
-    RecentFiles* mruFile_ = nullptr;
-    QToolBar* tbrMenu_ = nullptr;
-    QToolBar* tbrLed_ = nullptr;
-    QToolBar* tbrBtn_ = nullptr;
-    QToolButton* tbtnOnl_ = nullptr;
-    QToolButton* tbtnTel_ = nullptr;
+    std::array<std::unique_ptr<platform::SerialPort>, 2> ports_;  // channel 1 and 2 (cpCom1, cpCom2)
+    std::array<std::unique_ptr<platform::OneShotTimer>, 2> timers_;  // the link engine's waits, per channel
+    std::array<LampButton*, 4> lamps_{};  // tbtnR1, tbtnT1, tbtnR2, tbtnT2
+    QTimer* oTimer_ = nullptr;  // the tick
+    TelegramArea* area_ = nullptr;  // where the online view and the log view draw
+    StatusBar* bar_ = nullptr;  // stbrMain
+    RecentFiles* mruFile_ = nullptr;  // the recent files at the end of the File menu
+    QToolBar* tbrMenu_ = nullptr;  // the main menu as drop-down buttons
+    QToolBar* tbrLed_ = nullptr;  // the channels' lamps
+    QToolBar* tbrBtn_ = nullptr;  // the online and view buttons
+    QToolButton* tbtnOnl_ = nullptr;  // online / offline
+    QToolButton* tbtnTel_ = nullptr;  // log view / online view
     std::vector<QMenu*> menus_;       // miFile .. miHelp
-    QMenu* miSpr_ = nullptr;
-    QMenu* miSeTel_ = nullptr;
-    QMenu* miSeList_ = nullptr;
-    QMenu* miParTel_ = nullptr;
-    QMenu* miParList_ = nullptr;
-    QMenu* pmMain_ = nullptr;
+    QMenu* miSpr_ = nullptr;  // the language submenu
+    QMenu* miSeTel_ = nullptr;  // Send › telegrams
+    QMenu* miSeList_ = nullptr;  // Send › lists
+    QMenu* miParTel_ = nullptr;  // Parameters › telegrams
+    QMenu* miParList_ = nullptr;  // Parameters › lists
+    QMenu* pmMain_ = nullptr;  // the window's popup menu: the View items
+    // Send telegram n, send list n, edit telegram n, edit list n.
     std::array<QAction*, 12> alSeTe_{}, alSeLi_{}, alPaTe_{}, alPaLi_{};
-    QPointer<EditorWindow> editor_;  // the open editor (telegram or send list)
-    std::vector<QAction*> alView_;    // aZeit .. aStObj
-    QAction* aGoOnl_ = nullptr;
-    QAction* aGoOffl_ = nullptr;
-    QAction* aLogDel_ = nullptr;
-    QAction* aAFilter_ = nullptr;
-    QAction* aAFiltAE_ = nullptr;
-    QAction* aHelpF1_ = nullptr;
-    QAction* aTextLoad_ = nullptr;
-    QAction* miOnline_ = nullptr;
-    QAction* miOffline_ = nullptr;
-    QAction* miSeStop_ = nullptr;
-    std::array<QAction*, 2> miLang_{};
-    std::array<bool, 2> portUp_{};  // open and not yet reported failed
+    QPointer<EditorWindow> editor_;     // the open editor (telegram or send list)
+    std::vector<QAction*> alView_;      // aZeit .. aStObj
+    QAction* aGoOnl_ = nullptr;         // toggles online and offline
+    QAction* aGoOffl_ = nullptr;        // goes offline
+    QAction* aLogDel_ = nullptr;        // empties the log file
+    QAction* aAFilter_ = nullptr;       // edits the display filter
+    QAction* aAFiltAE_ = nullptr;       // display filter on or off
+    QAction* aHelpF1_ = nullptr;        // help of the main window
+    QAction* aTextLoad_ = nullptr;      // loads a name-table file
+    QAction* miOnline_ = nullptr;       // Mode › online (checked while online)
+    QAction* miOffline_ = nullptr;      // Mode › offline
+    QAction* miSeStop_ = nullptr;       // Send › stop all sends
+    std::array<QAction*, 2> miLang_{};  // miGer, miUsa
+    std::array<bool, 2> portUp_{};      // open and not yet reported failed
     struct MissingPort {
         int com = 0;  // 0: the channel's port is not missing
         platform::PortFault fault;
     };
     std::array<MissingPort, 2> missingPorts_{};  // per channel, found at start
     QLabel* portNotice_ = nullptr;               // the status bar's notice of missing ports
-    int textLanguage_ = 0;          // the language of the texts in use
-    bool closing_ = false;
-    bool closed_ = false;
-    int quietTries_ = 0;   // dialogs closed so far by a quiet close
+    int textLanguage_ = 0;                       // the language of the texts in use
+    bool closing_ = false;                       // the closing sequence is running
+    bool closed_ = false;                        // ports, log and placement are closed and stored
+    int quietTries_ = 0;                         // dialogs closed so far by a quiet close
 };
 
 }  // namespace z102::ui

@@ -251,14 +251,12 @@ void TfmMain::SaveMru() {
 
 namespace {
 
-// The filter dialog on a copy of a filter; on OK the copy is switched on when it defines anything
-// and takes effect. Delete of a listed filter acts at once, so the caller refreshes in any case.
+// The filter dialog on a copy of a filter; when it ends, the copy takes effect on OK, and a deleted
+// listed filter leaves the cleared filter in force otherwise (FltTakeOver). Either may change the
+// filter, so the caller refreshes in any case.
 void EditFilter(core::T_FltDef& filter, int helpContext, QWidget* parent) {
     core::T_FltDef copy = filter;
-    if (FltExec(copy, helpContext, parent) == 1) {
-        copy.ein = copy.aktiv != 0 ? 1 : 0;
-        filter = copy;
-    }
+    FltTakeOver(filter, copy, FltExec(copy, helpContext, parent));
     // The filters are kept in the log header: the change survives a crash of the program.
     log::LogReport(log::LogHdrUpdate());
 }
@@ -420,7 +418,7 @@ bool TfmMain::FormCloseQuery(bool ask) {
     if (ask && !CloseEditorsFirst()) return false;
     closing_ = true;
     // An open modem window takes its fields first (it may ask to save the parameter file itself).
-    if (ask) WahlSchliessen();
+    if (ask) CloseDialWindow();
     if (Setup.options[core::kOptDailyLog] != 0 && AllgVar.parasav) AllgVar.setelisav = true;
     if (AllgVar.setelisav) {
         if (!ask) {

@@ -201,7 +201,7 @@ void TfmMain::ClosePort(core::T_ComVar& ch) {
     if (ch.pTimer) ch.pTimer->Cancel();
     ch.se.hTime = 0;
     LogPortState(ch, '1');
-    link::SendeStop(ch);
+    link::StopSending(ch);
     if (ch.pCp) ch.pCp->Close();
     ch.se.open = false;
     ch.se.wait = false;
@@ -265,7 +265,7 @@ void TfmMain::OnPortFailed(core::T_ComVar& ch, const std::string& /*reason*/) {
     up = false;
     if (ch.pTimer) ch.pTimer->Cancel();
     LogPortState(ch, '1');
-    link::SendeStop(ch);
+    link::StopSending(ch);
     if (ch.pCp && ch.pCp->IsOpen()) ch.pCp->Close();
     ch.se.open = false;
     ch.se.wait = false;

@@ -14,7 +14,7 @@ void TfmMain::aPaLiClick(int n) {
     AdoptEditor(new TfmSeLi(n, this));
 }
 
-void TfmMain::WMSeLiSchritt() {
+void TfmMain::WMSeLiStep() {
     auto* editor = dynamic_cast<TfmSeLi*>(OpenEditor());
     TfmSeLi* follower = nullptr;
     for (int i = 0; i < 12; ++i) {
