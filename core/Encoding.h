@@ -50,10 +50,10 @@ enum class ReadRefusal : std::uint8_t {
 
 // The bytes of a file read by ReadFileBounded, or why it was not read.
 struct FileBytes {
-    std::string bytes;
-    ReadRefusal refusal = ReadRefusal::None;
-    int error = 0;             // errno of Missing and Failed
-    std::uint64_t limit = 0;   // the size limit of TooLarge, the size required of WrongSize
+    std::string bytes;                        // the file's bytes when it was read
+    ReadRefusal refusal = ReadRefusal::None;  // why it was not read
+    int error = 0;                            // errno of Missing and Failed
+    std::uint64_t limit = 0;                  // the size limit of TooLarge, the size required of WrongSize
     bool Ok() const { return refusal == ReadRefusal::None; }
 };
 

@@ -102,8 +102,8 @@ std::string SeTeLoadMessage(const std::string& file, SeTeLoad result);
 
 // The outcome of one editor file operation: an empty message means success.
 struct SendFileResult {
-    bool ok = false;
-    std::string message;
+    bool ok = false;      // the file was written or read
+    std::string message;  // what went wrong, naming the file and the reason
 };
 // Saves a telegram to a file (the file's text as SeTeFileBytes).
 SendFileResult SeTeSaveFile(const std::filesystem::path& file, const T_SeTe& t);

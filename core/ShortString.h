@@ -15,8 +15,8 @@ namespace z102::core {
 #pragma pack(push, 1)
 template <std::size_t N>
 struct ShortString {
-    std::uint8_t len;
-    char s[N];
+    std::uint8_t len;  // length of the text in bytes (at most N)
+    char s[N];         // the text in its first len bytes
 
     static constexpr std::size_t capacity = N;
 

@@ -62,10 +62,10 @@ std::string ZahlTxtDekod(int n, int w);
 // One argument of a checked format; a program text used as a format string never reads a
 // missing argument or one of the wrong kind.
 struct FmtArg {
-    enum class Kind { Int, UInt, Float, Str } kind;
-    std::int64_t i = 0;
-    double f = 0;
-    std::string s;
+    enum class Kind { Int, UInt, Float, Str } kind;  // which of the values below it carries
+    std::int64_t i = 0;                               // an integer argument (signed or unsigned)
+    double f = 0;                                     // a floating-point argument
+    std::string s;                                    // a string argument
     FmtArg(int v) : kind(Kind::Int), i(v) {}                                  // NOLINT
     FmtArg(long v) : kind(Kind::Int), i(v) {}                                 // NOLINT
     FmtArg(long long v) : kind(Kind::Int), i(v) {}                            // NOLINT

@@ -22,19 +22,19 @@
 namespace z102::core {
 namespace {
 
-std::string ZeitMs(TDateTime t) {
+std::string AppendedTimeMs(TDateTime t) {
     std::string s = "x";
     AppendTimeMs(s, t);
     return s.substr(1);
 }
 
-std::string Zeit(TDateTime t) {
+std::string AppendedTime(TDateTime t) {
     std::string s = "x";
     AppendTime(s, t, DecodeDateTime(t));
     return s.substr(1);
 }
 
-std::string Datum(int y, int m, int d) {
+std::string AppendedShortDate(int y, int m, int d) {
     std::string s = "x";
     AppendShortDate(s, y, m, d);
     return s.substr(1);
@@ -42,7 +42,7 @@ std::string Datum(int y, int m, int d) {
 
 // Times whose text has an edge: midnight reached by rounding, the first day, a day before it, a
 // time that cannot be decoded.
-const TDateTime kZeiten[] = {
+const TDateTime kEdgeTimes[] = {
     EncodeDateTime(2023, 12, 15, 12, 0, 5, 123),
     EncodeDateTime(2023, 12, 15, 23, 59, 59, 999),
     EncodeDateTime(2023, 12, 15, 0, 0, 0, 0) - 0.0004 / 86400.0,  // 23:59:59.9996 rounds to midnight
@@ -61,26 +61,26 @@ std::string Felder(const SysTime& d) {
 
 TEST(TimeText, AppendsWhatTheFormattingHelpersGive) {
     ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
-    for (const TDateTime t : kZeiten) {
-        EXPECT_EQ(ZeitMs(t), ZeitMsStr(t)) << t;
-        EXPECT_EQ(Zeit(t), TimeStr(t)) << t;
+    for (const TDateTime t : kEdgeTimes) {
+        EXPECT_EQ(AppendedTimeMs(t), ZeitMsStr(t)) << t;
+        EXPECT_EQ(AppendedTime(t), TimeStr(t)) << t;
     }
     // The decoding kept for the last time is that of the time asked for, whatever came before it.
-    for (const TDateTime t : kZeiten) {
-        for (const TDateTime u : kZeiten) {
+    for (const TDateTime t : kEdgeTimes) {
+        for (const TDateTime u : kEdgeTimes) {
             EXPECT_EQ(Felder(DecodeDateTimeKept(t)), Felder(DecodeDateTime(t))) << t;
             EXPECT_EQ(Felder(DecodeDateTimeKept(u)), Felder(DecodeDateTime(u))) << u;
             EXPECT_EQ(Felder(DecodeDateTimeKept(u)), Felder(DecodeDateTime(u))) << u;
         }
     }
-    EXPECT_EQ(ZeitMs(EncodeDateTime(2026, 12, 1, 9, 5, 7, 42)), "09:05:07,042");
+    EXPECT_EQ(AppendedTimeMs(EncodeDateTime(2026, 12, 1, 9, 5, 7, 42)), "09:05:07,042");
     // Dates as they stand, also those that no calendar has; the same date twice comes from the
     // text kept for it.
     struct D {
         int y, m, d;
-    } const daten[] = {{2023, 12, 15}, {2023, 12, 15}, {2024, 2, 30}, {2000, 0, 0}, {-5, 13, 40}, {2023, 12, 16}};
-    for (const D& d : daten) EXPECT_EQ(Datum(d.y, d.m, d.d), ShortDateStr(d.y, d.m, d.d)) << d.y << "-" << d.m << "-" << d.d;
-    EXPECT_EQ(Datum(2023, 12, 15), "12/15/23");
+    } const dates[] = {{2023, 12, 15}, {2023, 12, 15}, {2024, 2, 30}, {2000, 0, 0}, {-5, 13, 40}, {2023, 12, 16}};
+    for (const D& d : dates) EXPECT_EQ(AppendedShortDate(d.y, d.m, d.d), ShortDateStr(d.y, d.m, d.d)) << d.y << "-" << d.m << "-" << d.d;
+    EXPECT_EQ(AppendedShortDate(2023, 12, 15), "12/15/23");
 }
 
 // A locale of the system's locale sources compiled into a folder of the test, so that a locale
@@ -127,8 +127,8 @@ private:
 TEST(TimeText, NumbersDatesAndTimesFollowAChangeOfLocale) {
     const TDateTime t = EncodeDateTime(2023, 12, 15, 12, 0, 5, 123);
     const auto all = [&] {
-        return CardStrTsd(1234567, 0) + "|" + IntStrTsd(-1234567, 12) + "|" + Datum(2023, 12, 15) + "|" + Zeit(t) +
-               "|" + ZeitMs(t);
+        return CardStrTsd(1234567, 0) + "|" + IntStrTsd(-1234567, 12) + "|" + AppendedShortDate(2023, 12, 15) + "|" + AppendedTime(t) +
+               "|" + AppendedTimeMs(t);
     };
     ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
     const std::string c = all();
@@ -139,8 +139,8 @@ TEST(TimeText, NumbersDatesAndTimesFollowAChangeOfLocale) {
     // Grouped by commas, a four-digit year, and a time format of twelve hours that only the
     // system formats.
     EXPECT_EQ(all(), "1,234,567|  -1,234,567|12/15/2023|12:00:05 PM|12:00:05,123");
-    EXPECT_EQ(Datum(2023, 12, 15), ShortDateStr(2023, 12, 15));
-    EXPECT_EQ(Zeit(t + 1.0 / 86400.0), TimeStr(t + 1.0 / 86400.0));
+    EXPECT_EQ(AppendedShortDate(2023, 12, 15), ShortDateStr(2023, 12, 15));
+    EXPECT_EQ(AppendedTime(t + 1.0 / 86400.0), TimeStr(t + 1.0 / 86400.0));
 
     ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
     EXPECT_EQ(all(), c);
