@@ -1,7 +1,7 @@
 #pragma once
-// The benchmarks' files: a temporary folder removed at the end, and a full telegram log written
-// block by block from the file format's own definitions, for the benchmarks that need one of the
-// maximum size (62501 blocks, 53.75 million records, 2 GB).
+// The benchmarks' files: a temporary folder removed at the end, the program offline in it, and a
+// full telegram log written block by block from the file format's own definitions, for the
+// benchmarks that need one of the maximum size (62501 blocks, 53.75 million records, 2 GB).
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -63,6 +63,15 @@ inline void SetUpOfflineView(const std::string& progDir, const std::string& data
     log::ScrMetricsInit(w);
     log::LogViewInstallHooks();
 }
+
+// The run's folder of an offline benchmark (prefix-XXXXXX), with the program set up offline in it
+// (SetUpOfflineView) when made.
+struct OfflineRun {
+    TempFolder folder;
+    OfflineRun(const std::string& prefix, const std::string& progDir, bool initChannels) : folder(prefix) {
+        SetUpOfflineView(progDir, folder.dir.string() + "/", initChannels);
+    }
+};
 
 inline constexpr std::int32_t kPerBlock = 860;    // fixed frames of 38 bytes in one block
 inline constexpr std::int32_t kRareEvery = 1000;  // every 1000th block starts with a record of channel code 3

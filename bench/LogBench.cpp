@@ -36,23 +36,15 @@ using namespace z102;
 
 using bench::kRareEvery;
 
-// The run's folder, made at first use.
-bench::TempFolder& Temp() {
-    static bench::TempFolder t("z102-logbench");
-    return t;
-}
-
-void Setup() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    bench::SetUpOfflineView(Z102_TEXTS_DIR "/", Temp().dir.string() + "/", false);
+// The run's folder, made with the program's setup at first use.
+const std::filesystem::path& Dir() {
+    static const bench::OfflineRun run("z102-logbench", Z102_TEXTS_DIR "/", false);
+    return run.folder.dir;
 }
 
 // A full log of `blocks` blocks in the temporary folder.
 std::string BuildLog(const char* file, std::int32_t blocks) {
-    Setup();
-    const std::string name = (Temp().dir / file).string();
+    const std::string name = (Dir() / file).string();
     bench::WriteFullLog(name, blocks);
     return name;
 }
@@ -251,7 +243,7 @@ BENCHMARK(BM_CompleteIndexMaxLogCold)->Unit(benchmark::kMillisecond)->Iterations
 void BM_ExportDefaultLogToText(benchmark::State& state) {
     OpenForViewing(DefaultLog());
     core::Setup.displayFormat = 3;
-    const std::string out = (Temp().dir / "export.txt").string();
+    const std::string out = (Dir() / "export.txt").string();
     std::int64_t records = 0;
     for (auto _ : state) {
         auto job = log::DrukLog(out, 0);

@@ -65,10 +65,7 @@ using Folders = bench::WindowFolders;
 class Program {
 public:
     explicit Program(const Folders& folders) {
-        core::Z2DatInit();
-        if (core::ProgStartInit(std::string(Z102_TEXTS_DIR) + "/") != 0) Fail("the program did not start");
-        core::Setup.language = 1;
-        if (!core::TxtLaden(1, true)) Fail("the program texts did not load");
+        if (const char* failed = bench::StartProgram(std::string(Z102_TEXTS_DIR) + "/")) Fail(failed);
         // Channel 1 polls station 1 as master on COM1 every 2 s, channel 2 answers as secondary
         // at link address 1 on COM2; the log's header carries these parameters, and opening the
         // log applies them.
@@ -86,21 +83,12 @@ public:
         log_ = (folders.Root() / "logs" / "max.lg1").string();
         bench::WriteFullLog(log_, log::kMaxBlanz);
 
-        ui::MainOptions o;
-        o.args = {log_, core::TxtHolen(674)};
-        o.runTimer = false;
-        o.makePort = [this] {
+        const auto makePort = [this] {
             auto p = std::make_unique<fakes::FakeSerialPort>();
             ports_.push_back(p.get());
             return p;
         };
-        o.makeTimer = [this] {
-            auto t = std::make_unique<fakes::FakeOneShotTimer>();
-            timers_.push_back({t.get(), 0, 0});
-            return t;
-        };
-        o.scanPorts = [] { return std::vector<int>{1, 2}; };
-        main_ = std::make_unique<ui::TfmMain>(std::move(o));
+        main_ = std::make_unique<ui::TfmMain>(bench::FakeWindowOptions(log_, makePort, timers_));
         main_->show();
         for (int i = 0; i < 7; ++i) Tick();
         if (log::LogVar.name != log_ || log::LogVar.st.blanz != log::kMaxBlanz) Fail("the maximum log is not the current log");
@@ -110,8 +98,7 @@ public:
 
     ~Program() {
         main_.reset();
-        core::ProgStartFinal();
-        core::ReleaseInstanceSlots();
+        bench::StopProgram();
     }
 
     Program(const Program&) = delete;
@@ -126,15 +113,10 @@ public:
     void Tick() {
         main_->oOnTimer();
         QCoreApplication::processEvents();
-        for (Timer& t : timers_) {
-            if (t.timer->starts != t.seen) {
-                t.seen = t.timer->starts;
-                t.due = services_.clock.ms + t.timer->lastMs;
-            }
-        }
+        bench::TakeTimerStarts(timers_, services_.clock.ms);
         services_.clock.ms += kTickMs;
         bool fired = false;
-        for (Timer& t : timers_) {
+        for (bench::TimerDue& t : timers_) {
             if (t.timer->Active() && t.due <= services_.clock.ms) {
                 t.timer->Fire();
                 fired = true;
@@ -166,16 +148,11 @@ public:
 
 private:
     static constexpr std::uint64_t kTickMs = 55;
-    struct Timer {
-        fakes::FakeOneShotTimer* timer;
-        int seen;           // starts taken into due
-        std::uint64_t due;  // fake clock time of the expiry
-    };
 
     fakes::FakeServices services_;  // before the window, which takes them over, and after it
     std::string log_;
     std::vector<fakes::FakeSerialPort*> ports_;
-    std::vector<Timer> timers_;
+    std::vector<bench::TimerDue> timers_;
     std::unique_ptr<ui::TfmMain> main_;
 };
 

@@ -34,23 +34,17 @@ constexpr int kFrames = 200000;
 // Enough blocks for the mix (about 400 are filled), so the new log never wraps.
 constexpr std::int32_t kBlocks = 1000;
 
-bench::TempFolder& Temp() {
-    static bench::TempFolder t("z102-outputbench");
-    return t;
-}
-
-void Setup() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    bench::SetUpOfflineView(Z102_TEXTS_DIR "/", Temp().dir.string() + "/", true);
+// The run's folder, made with the program's setup at first use.
+const std::filesystem::path& Dir() {
+    static const bench::OfflineRun run("z102-outputbench", Z102_TEXTS_DIR "/", true);
+    return run.folder.dir;
 }
 
 // The mix in memory, for the line building alone (made at its first use, after the output
 // benchmarks, whose peak memory it would otherwise raise by its 60 MB).
 const std::vector<core::T_Telegramm>& Mix() {
     static const std::vector<core::T_Telegramm> records = [] {
-        Setup();
+        Dir();  // the program set up
         std::vector<core::T_Telegramm> r;
         r.reserve(kFrames);
         bench::TrafficMix mix;
@@ -64,8 +58,7 @@ const std::vector<core::T_Telegramm>& Mix() {
 // failure: a benchmark without its log measures nothing.
 void OpenMixLog() {
     static const std::string name = [] {
-        Setup();
-        const std::string file = (Temp().dir / "mix.lg1").string();
+        const std::string file = (Dir() / "mix.lg1").string();
         log::T_LogVar lv;
         log::LogAssign(lv, file);
         if (log::LogCreate(lv, kBlocks).Problem() || !lv.file) std::abort();
@@ -89,7 +82,7 @@ void OpenMixLog() {
 void BM_OutputMixToText(benchmark::State& state) {
     OpenMixLog();
     core::Setup.displayFormat = static_cast<std::int32_t>(state.range(0));
-    const std::string out = (Temp().dir / "mix.txt").string();
+    const std::string out = (Dir() / "mix.txt").string();
     std::int64_t frames = 0;
     std::error_code ec;
     for (auto _ : state) {

@@ -68,10 +68,7 @@ constexpr std::uint64_t kTickMs = 55;
 class Program {
 public:
     explicit Program(const Folders& folders) {
-        core::Z2DatInit();
-        if (core::ProgStartInit(std::string(Z102_TEXTS_DIR) + "/") != 0) Fail("the program did not start");
-        core::Setup.language = 1;
-        if (!core::TxtLaden(1, true)) Fail("the program texts did not load");
+        if (const char* failed = bench::StartProgram(std::string(Z102_TEXTS_DIR) + "/")) Fail(failed);
         // Both channels without a link procedure at 115200 baud on COM1 and COM2; the log's header
         // carries these parameters, and opening the log applies them.
         core::ComVar1.bp.cnr = 1;
@@ -87,21 +84,12 @@ public:
         log_ = (folders.Root() / "logs" / "soak.lg1").string();
         bench::WriteFullLog(log_, log::kMaxBlanz);
 
-        ui::MainOptions o;
-        o.args = {log_, core::TxtHolen(674)};
-        o.runTimer = false;
-        o.makePort = [this] {
+        const auto makePort = [this] {
             auto p = std::make_unique<fakes::FakeSerialPort>();
             sides_.push_back({p.get(), {}, 0});
             return p;
         };
-        o.makeTimer = [this] {
-            auto t = std::make_unique<fakes::FakeOneShotTimer>();
-            timers_.push_back({t.get(), 0, 0});
-            return t;
-        };
-        o.scanPorts = [] { return std::vector<int>{1, 2}; };
-        main_ = std::make_unique<ui::TfmMain>(std::move(o));
+        main_ = std::make_unique<ui::TfmMain>(bench::FakeWindowOptions(log_, makePort, timers_));
         main_->show();
         nextTick_ = Now();
         while (core::AllgVar.Tick < 7) RunUntil(nextTick_);
@@ -121,8 +109,7 @@ public:
 
     ~Program() {
         main_.reset();
-        core::ProgStartFinal();
-        core::ReleaseInstanceSlots();
+        bench::StopProgram();
     }
 
     Program(const Program&) = delete;
@@ -135,7 +122,7 @@ public:
     void RunUntil(std::uint64_t end) {
         for (;;) {
             std::uint64_t next = nextTick_;
-            for (const Timer& t : timers_)
+            for (const bench::TimerDue& t : timers_)
                 if (t.timer->Active()) next = std::min(next, t.due);
             for (const Side& s : sides_)
                 if (!s.wire.empty()) next = std::min(next, s.wire.front().at);
@@ -156,11 +143,6 @@ private:
         std::deque<Delivery> wire;       // towards this side, in order of arrival
         std::uint64_t lineFreeAt = 0;    // this side's transmitter is busy until then
     };
-    struct Timer {
-        fakes::FakeOneShotTimer* timer;
-        int seen;           // starts taken into due
-        std::uint64_t due;  // clock time of the expiry
-    };
 
     // One event due now: a frame's arrival first, then a timer's expiry, then the tick.
     void Step() {
@@ -174,7 +156,7 @@ private:
                 return;
             }
         }
-        for (Timer& t : timers_) {
+        for (bench::TimerDue& t : timers_) {
             if (t.timer->Active() && t.due <= now) {
                 t.timer->Fire();
                 Settle(false);
@@ -196,13 +178,7 @@ private:
         } else {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         }
-        const std::uint64_t now = Now();
-        for (Timer& t : timers_) {
-            if (t.timer->starts != t.seen) {
-                t.seen = t.timer->starts;
-                t.due = now + t.timer->lastMs;
-            }
-        }
+        bench::TakeTimerStarts(timers_, Now());
         for (std::size_t i = 0; i < sides_.size(); ++i) {
             Side& from = sides_[i];
             Side& to = sides_[1 - i];
@@ -220,7 +196,7 @@ private:
     fakes::FakeServices services_;  // before the window, which takes them over, and after it
     std::string log_;
     std::vector<Side> sides_;
-    std::vector<Timer> timers_;
+    std::vector<bench::TimerDue> timers_;
     std::unique_ptr<ui::TfmMain> main_;
     std::uint64_t nextTick_ = 0;
     std::uint64_t ticks_ = 0;

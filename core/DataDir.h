@@ -21,8 +21,8 @@ enum class SpecialFolder { AppData, ProgramFiles };
 // programs.
 std::string SpezOrdner(SpecialFolder f);
 
-// The remembered data folder ("DataDirectory" of the program's key in the user's config folder).
-// The remembered data folder; empty when none is remembered.
+// The remembered data folder ("DataDirectory" of the program's key in the user's config folder);
+// empty when none is remembered.
 std::string RegDatenVerzLesen();
 // Remembers the data folder (creating the file when needed); false on failure.
 bool RegDatenVerzSchreiben(const std::string& folder);

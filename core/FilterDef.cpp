@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/Addresses.h"
+#include "core/FilterFile.h"
 #include "core/TextHelpers.h"
 
 namespace z102::core {
@@ -16,7 +17,6 @@ constexpr int kAddressParts = 5;
 static_assert(kFltIdLast - kFltIdTelNr + 1 == kFltRows, "one row per field code at most");
 
 constexpr std::int32_t kAllChannels = 15;
-constexpr std::uint8_t kNoListPos = 255;
 
 constexpr std::int32_t kMaxLong = 2147483647;
 constexpr std::int32_t kMaxFrameLength = 261;
@@ -109,7 +109,7 @@ bool FltSameConditions(const T_FltDef& a, const T_FltDef& b) {
 
 T_FltDef ClearedFilter() {
     T_FltDef f{};
-    f.listPos = kNoListPos;
+    f.listPos = kFltNoListPos;
     FltInit(f);
     return f;
 }

@@ -10,15 +10,6 @@ namespace z102::core {
 
 namespace {
 
-// The record's length as the sum reads it: never beyond the octets of te.b.
-int Lg(const T_Telegramm& te) { return std::clamp<int>(te.lg, 0, static_cast<int>(sizeof te.b)); }
-
-// Length octet of the type's table entry; 0 for a type outside the table.
-int TypLow(int typ) {
-    if (typ < 0 || typ >= static_cast<int>(TypInfoTab.size())) return 0;
-    return TypInfoTab[static_cast<std::size_t>(typ)] & 0xFF;
-}
-
 // Octets of one object in a frame with signatures.
 int SigObjLg(const T_Telegramm& te) { return TeleTypWertLg(te.typ) + 3; }
 

@@ -6,6 +6,7 @@
 // Run-time pointer and handle slots inside stored records are written as 0 and ignored on load;
 // what they refer to lives in memory-only side tables.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -241,6 +242,8 @@ struct T_Telegramm {
     };
 };
 static_assert(sizeof(T_Telegramm) == 302);
+// The record's length as every reader sees it: never beyond the octets of te.b.
+inline int Lg(const T_Telegramm& te) { return std::clamp<int>(te.lg, 0, static_cast<int>(sizeof te.b)); }
 static_assert(offsetof(T_Telegramm, dt) == 8);
 static_assert(offsetof(T_Telegramm, nr) == 16);
 static_assert(offsetof(T_Telegramm, ek) == 24);

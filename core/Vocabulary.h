@@ -18,6 +18,12 @@ inline constexpr std::uint16_t kTypSeveralObjects = 0x4000;  // several objects 
 inline constexpr std::uint16_t kTypRequestParams = 0x0400;   // a request with a parameter block
 // The property word of each type identification 0..131.
 extern const std::array<std::uint16_t, 132> TypInfoTab;
+// Length octet of the type's table entry: the length of one information object (with the one-octet
+// object address below kFirstTypeWithoutIoa); 0 for a type outside the table.
+inline int TypLow(int typ) {
+    if (typ < 0 || typ >= static_cast<int>(TypInfoTab.size())) return 0;
+    return TypInfoTab[static_cast<std::size_t>(typ)] & 0xFF;
+}
 
 // ---- type identifications (the type index is the 1-based position among the supported types)
 // t is an integrated-totals type (2..13).

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/Encoding.h"
 #include "core/IntegratedTotals.h"
@@ -37,8 +36,7 @@ inline constexpr int kTxtObjLabel = 405;
 // Octets in one line of a dump (HexAsciiText shows at most this many).
 inline constexpr int kDumpPerLine = 16;
 
-// The record's length as every reader sees it: never beyond the octets of te.b.
-inline int Lg(const T_Telegramm& te) { return std::clamp<int>(te.lg, 0, static_cast<int>(sizeof te.b)); }
+using core::Lg;
 
 // The time-column option (headers, numbers and times of good records are shown) and the
 // link-layer option (good fixed frames and the control-field line are shown).
@@ -48,12 +46,7 @@ inline bool OptLink() { return core::Setup.showLinkLayer != 0; }
 // A good fixed frame (or single character).
 inline bool GoodFixedFrame(const T_Telegramm& te) { return te.ta == core::kTaFixed && te.stat >= core::kStatGood; }
 
-// Length octet of the type's table entry: its element, with the one-octet object address below
-// core::kFirstTypeWithoutIoa; 0 for a type outside the table.
-inline int TypLow(int typ) {
-    if (typ < 0 || typ >= static_cast<int>(core::TypInfoTab.size())) return 0;
-    return core::TypInfoTab[static_cast<std::size_t>(typ)] & 0xFF;
-}
+using core::TypLow;
 
 // Length of one object of the type in a frame: TypLow and the signature octet while signatures are on.
 inline int ObjectSize(int typ) { return TypLow(typ) + (core::TeleMitSig(typ) ? 1 : 0); }
@@ -131,11 +124,8 @@ inline std::string_view TrimBlanks(std::string_view s) {
 // line to line), so a line costs no temporary strings. The builders of the public header return
 // the same text as a string of its own.
 
-// Program text n appended (nothing for a number without text), as core::TxtView has it.
-inline void AppendTxt(std::string& s, int n) {
-    const std::vector<std::string>& texts = core::AllgVar.TxtList;
-    if (n >= 0 && static_cast<std::size_t>(n) < texts.size()) s += texts[static_cast<std::size_t>(n)];
-}
+// Program text n appended (nothing for a number without text).
+inline void AppendTxt(std::string& s, int n) { s += core::TxtView(n); }
 // TxtZahl and TxtPaar appended.
 inline void AppendTxtZahl(std::string& s, int n, std::int64_t v) {
     AppendTxt(s, n);

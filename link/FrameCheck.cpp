@@ -24,7 +24,7 @@ constexpr std::uint16_t kObjectLength = 0x00FF;
 // TI, VSQ, COT and CA are decoded from frames of at least this many octets.
 constexpr int kMinAsduFrame = 12;
 
-int Lg(const T_Telegramm& te) { return std::clamp<int>(te.lg, 0, static_cast<int>(sizeof te.b)); }
+using core::Lg;
 
 // Octet i of the record, 0 outside its length, so that a short frame is never judged by octets
 // an earlier, longer frame left behind.

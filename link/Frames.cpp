@@ -48,10 +48,6 @@ void PutLe(T_Telegramm& te, std::uint32_t v, int octets) {
 // A variable frame whose user data end at `lg` still fits (with checksum and end: L <= 255).
 bool FitsVariableFrame(int lg) { return lg + 2 - kVariableOverhead <= kMaxL && lg + 2 <= kCapacity; }
 
-int ObjectLength(int typ) {
-    if (typ < 0 || typ >= static_cast<int>(core::TypInfoTab.size())) return 0;
-    return core::TypInfoTab[static_cast<std::size_t>(typ)] & 0xFF;
-}
 bool AllowsSeveralObjects(int typ) {
     if (typ < 0 || typ >= static_cast<int>(core::TypInfoTab.size())) return false;
     return (core::TypInfoTab[static_cast<std::size_t>(typ)] & core::kTypSeveralObjects) != 0;
@@ -64,7 +60,7 @@ bool IsRangeObject(int typ) { return (typ >= 105 && typ <= 119 && (typ & 1) != 0
 // Octets TelObjekt appends for type typ (without time tags).
 int ObjectOctets(int typ) {
     if (typ == 1) return 2;
-    if (typ >= 2 && typ <= 13) return 1 + std::max(ObjectLength(typ) - 2, 0) + 1 + (HasSignature(typ) ? 1 : 0);
+    if (typ >= 2 && typ <= 13) return 1 + std::max(core::TypLow(typ) - 2, 0) + 1 + (HasSignature(typ) ? 1 : 0);
     if (typ == 70) return 2;
     if (typ == 71) return 6;
     if (IsRangeObject(typ)) return 2;
@@ -317,7 +313,7 @@ bool TelObjekt(T_SeTeKopf& k, T_Telegramm& te, bool withTime) {
             k.qwert = (k.qwert + 1) & core::kSeqNumberMask;
         }
         Put(te, static_cast<std::uint8_t>(el.oa));
-        PutLe(te, el.wert, std::max(ObjectLength(typ) - 2, 0));
+        PutLe(te, el.wert, std::max(core::TypLow(typ) - 2, 0));
         Put(te, static_cast<std::uint8_t>((el.quali & core::kSeqFlags) | (k.qwert & core::kSeqNumberMask)));
         if (HasSignature(typ)) Put(te, 0);
     } else if (typ == 70) {
@@ -446,7 +442,7 @@ int ObjAnzahl(const T_ComVar& ch, const T_SeLi& l) {
     const int last = LastRow(l);
     const int rows = l.k.zeilen > 0 ? l.k.zeilen : l.aktanz;
     const int rest = std::clamp(rows - l.zyklanz, 1, 127);
-    const int objLg = ObjectLength(typ) + (HasSignature(typ) ? 1 : 0);
+    const int objLg = core::TypLow(typ) + (HasSignature(typ) ? 1 : 0);
     const int timeOctets = TimeTagOctets(typ);
     int n = 0;
     int idx = l.sendidx >= 1 && l.sendidx <= last ? l.sendidx : 1;

@@ -13,7 +13,6 @@
 #include "link/LogRecords.h"
 #include "link/Modem.h"
 #include "link/Receive.h"
-#include "link/Secondary.h"
 #include "link/RecordSink.h"
 #include "platform/MainWindowPost.h"
 #include "platform/Services.h"
@@ -49,9 +48,6 @@ constexpr int kAntypBase = 128;
 // Causes of a command: activation and deactivation (compared without the test bit).
 constexpr std::uint8_t kCauseActivation = 6;
 constexpr std::uint8_t kCauseDeactivation = 8;
-
-// The secondary station owes answer q (se.sendq).
-void Owe(core::T_SendVar& se, Sendq q) { se.sendq = q; }
 
 // E5h as the master's reply is taken in as an ACK, or after a class poll as no data (se.empfq).
 constexpr std::uint8_t kEmpfqAck = kCtrlAck;
@@ -135,12 +131,12 @@ void SecondaryRequest(T_ComVar& ch, std::uint8_t s) {
     if (fc == kFcResetRemoteLink) {
         se.uslstat = static_cast<std::uint16_t>(se.uslstat & ~m);
         se.usfcb = static_cast<std::uint16_t>(se.usfcb & ~m);
-        Owe(se, Sendq::Ack);
+        se.sendq = Sendq::Ack;
         se.mlke = true;
         return;
     }
     if (fc == kFcRequestLinkStatus) {
-        Owe(se, Sendq::LinkStatus);
+        se.sendq = Sendq::LinkStatus;
         return;
     }
     if (!LinkEstablishedFor(ch)) return;  // no answer
@@ -149,29 +145,29 @@ void SecondaryRequest(T_ComVar& ch, std::uint8_t s) {
         case kFcRequestClass2:
             se.la = te.la;
             if (s == kStatFcbNotToggled && se.usi == se.usia) {
-                Owe(se, Sendq::Repeat);  // the same station repeats its request
+                se.sendq = Sendq::Repeat;  // the same station repeats its request
             } else {
-                Owe(se, fc == kFcRequestClass1 ? Sendq::Class1 : Sendq::Class2);
+                se.sendq = fc == kFcRequestClass1 ? Sendq::Class1 : Sendq::Class2;
             }
             break;
         case kFcUserDataConfirmed:
         case kFcUserDataNoReply:
             if (s == kStatFcbNotToggled) {
-                Owe(se, Sendq::Ack);
+                se.sendq = Sendq::Ack;
                 break;
             }
             if (s == kStatGood) BefehlAuswerten(ch);
             // Acknowledged also when the ASDU was faulty.
-            if (fc == kFcUserDataConfirmed) Owe(se, Sendq::Ack);
+            if (fc == kFcUserDataConfirmed) se.sendq = Sendq::Ack;
             break;
         case kFcRequestAccessDemand:
             if (s == kStatGood) {
-                Owe(se, Sendq::AccessDemand);
+                se.sendq = Sendq::AccessDemand;
                 se.la = te.la;
             }
             break;
         default:
-            Owe(se, Sendq::NotImplemented);
+            se.sendq = Sendq::NotImplemented;
             break;
     }
 }

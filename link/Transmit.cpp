@@ -125,8 +125,10 @@ void SendeAblauf(T_ComVar& ch) {
 
 bool SeWarten(T_ComVar& ch, int ms) {
     if (ms < 1) return true;
+    // A started wait is never over at once: its deadline lies ahead, and the timer or the
+    // deadline ends it.
     SeWarteStart(ch, ms);
-    return DeadlinePassed(ch.se.u1);
+    return false;
 }
 
 void SeWarteStart(T_ComVar& ch, int ms) {

@@ -73,7 +73,6 @@ constexpr int kTagReset = 2023;
 constexpr int kTagDate = 826;
 constexpr int kTagTime = 823;
 
-constexpr std::int32_t kMaxLong = 2147483647;
 constexpr std::int32_t kMaxByte = 255;
 constexpr int kValueLength = 11;    // the characters of a value field: a sign and ten digits
 constexpr int kSavedFilterVisible = 12;
@@ -479,11 +478,11 @@ void TfmFlt::FltToForm() {
     c_.chlbStat->item(0)->setCheckState(FltEdit.gut != 0 ? Qt::Checked : Qt::Unchecked);
     c_.chlbStat->item(1)->setCheckState(FltEdit.fehl != 0 ? Qt::Checked : Qt::Unchecked);
     BitsToChlb(c_.chlbTKen, static_cast<std::uint16_t>(static_cast<std::uint32_t>(FltEdit.kanal) & 0xFFFFu), kChannelItems);
-    // A telegram-number condition that is off proposes the whole log.
+    // A telegram-number condition that is off proposes the whole log, as far as the row takes it.
     if (FltEdit.z[0].mode == 0) {
-        const std::int64_t count = log::LogRecordCount(*st);
-        c_.FltZeilen[0].w1->setText("1");
-        c_.FltZeilen[0].w2->setText(QString::number(std::min<std::int64_t>(count, kMaxLong)));
+        const Row& telNr = c_.FltZeilen[0];
+        telNr.w1->setText("1");
+        telNr.w2->setText(QString::number(std::min<std::int64_t>(log::LogRecordCount(*st), telNr.max)));
     }
     for (const Row& row : c_.FltZeilen) {
         ctrlFlt->CheckField(row.w1);

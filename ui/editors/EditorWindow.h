@@ -1,6 +1,7 @@
 #pragma once
 // The base of the two editor windows (telegram editor and send-list editor): what the main window
-// needs to open, find, bring forward and close the one editor that may be open at a time.
+// needs to open, find, bring forward and close the one editor that may be open at a time, and the
+// controls both editors fill the same way.
 //
 // Contract
 // - At most one editor is open. While it is, its kind is in AllgVar.ParaSeTeLi: the base
@@ -30,10 +31,14 @@
 // - Only the main window's destructor deletes an editor directly (after clearing onClosed);
 //   everything else closes it.
 
+#include <QString>
 #include <QWidget>
 #include <functional>
 
+#include "core/Records.h"
+
 class QCloseEvent;
+class QComboBox;
 
 namespace z102::ui {
 
@@ -81,5 +86,15 @@ private:
     int number_;  // the telegram or list edited, 1..12
     bool closed_ = false;  // see Closed()
 };
+
+// ---- what both editors show the same way
+
+// The link-address list of a header's channel, with the header's own address chosen (an index
+// out of range is reset to 0 first). Fills the list without signalling a change.
+void FillLaCombo(QComboBox* combo, core::T_SeTeKopf& k);
+
+// The open (save false) or save dialog of an editor's file, in the data folder, with the editors'
+// file filter and extension and defaultName proposed. The file chosen; empty when none was.
+QString EditorFileDialog(QWidget* owner, bool save, const QString& title, const QString& defaultName);
 
 }  // namespace z102::ui

@@ -10,7 +10,6 @@
 #include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDir>
-#include <QFileDialog>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -81,8 +80,6 @@ constexpr int kTxtPaste = 1161;
 constexpr int kTxtLoad = 1377;
 constexpr int kTxtSave = 1378;
 constexpr int kTxtDiscard = 1165;
-constexpr int kTxtFileExt = 1367;
-constexpr int kTxtFileFilter = 1379;
 constexpr int kTxtDefaultName = 1385;
 
 constexpr int kFirstTimedTrigger = 11;
@@ -145,17 +142,6 @@ QLineEdit* NewField(QWidget* form, int maxLength) {
     return f;
 }
 
-bool RealFileDialog(QWidget* owner, bool save, const QString& title, const QString& defaultName, QString& file) {
-    QFileDialog dlg(owner, title, QString::fromStdString(core::AllgVar.DataDir), Txt(kTxtFileFilter));
-    dlg.setDefaultSuffix(Txt(kTxtFileExt));
-    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dlg.selectFile(defaultName);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
-    file = dlg.selectedFiles().first();
-    return true;
-}
-
 // Tokens of the editors of this run; never 0, never read from a file.
 std::uint32_t NextToken() {
     static std::uint32_t last = 0;
@@ -198,7 +184,8 @@ TfmSeLi::TfmSeLi(int n, QWidget* mainWindow)
       pickList(ShowTypWahl),
       token_(NextToken()) {
     fileDialog = [this](bool save, const QString& title, const QString& name, QString& file) {
-        return RealFileDialog(this, save, title, name, file);
+        file = EditorFileDialog(this, save, title, name);
+        return !file.isEmpty();
     };
     // Opening stops a pending or running send of the list; the working copy starts from it.
     core::T_SeLi& stored = core::SeLiTab.l[Number() - 1];
@@ -514,14 +501,6 @@ void TfmSeLi::showEvent(QShowEvent* event) {
 
 // ---------------------------------------------------------------- record and form
 
-void TfmSeLi::FillLaCombo() {
-    const core::LaComboItems items = core::LaComboFuellen(buf_.k);
-    const QSignalBlocker block(cbLA);
-    cbLA->clear();
-    for (const std::string& s : items.items) cbLA->addItem(QString::fromStdString(s));
-    cbLA->setCurrentIndex(items.items.empty() ? -1 : items.selected);
-}
-
 void TfmSeLi::SeLiToForm() {
     const core::T_SeTeKopf& k = buf_.k;
     shownBez_ = QString::fromStdString(k.name.str());
@@ -530,7 +509,7 @@ void TfmSeLi::SeLiToForm() {
     cbAnstChange();
     // Channel codes 1 and 3 show their channel's sender; storing writes the send code.
     sfSend->setText(QString::number((std::clamp(k.kanal, 0, 4) + 1) / 2));
-    FillLaCombo();
+    FillLaCombo(cbLA, buf_.k);
     sfAnzT->setText(QString::number(k.anzahl));
     sfAnzO->setText(QString::number(k.zeilen));
     sfWZt->setText(QString::number(k.intervall));
@@ -589,7 +568,7 @@ void TfmSeLi::FormToSeLi() {
 
 bool TfmSeLi::Unchanged() {
     // A cell entry not yet stored is a change.
-    if (QLineEdit* cell = tbObj->CellEditor(); cell && cell->text() != cell->property("seliShown").toString()) return false;
+    if (QLineEdit* cell = tbObj->CellEditor(); cell && CellEntryChanged(cell)) return false;
     FormToSeLi();
     const core::T_SeLi& stored = core::SeLiTab.l[Number() - 1];
     return SeLiKopfGleich(buf_.k, stored.k) && std::memcmp(buf_.el, stored.el, sizeof buf_.el) == 0;
@@ -640,7 +619,7 @@ void TfmSeLi::sfSendExit() {
     if (cbLA->currentIndex() >= 0) buf_.k.laidx = cbLA->currentIndex();
     std::int32_t sender = 0;
     if (core::StrZuIntBer(sfSend->text().toStdString(), 1, 2, sender)) buf_.k.kanal = 2 * sender;
-    FillLaCombo();
+    FillLaCombo(cbLA, buf_.k);
     LayoutHeader();
 }
 

@@ -166,7 +166,6 @@ private:
     void LayoutHeader();
     // FormResize: buttons at the foot, the table down to them.
     void LayoutFoot();
-    void FillLaCombo();
     bool OwnWidget(const QObject* o) const;
     void ShowMessage(const std::string& text);
 

@@ -315,10 +315,12 @@ void SendListDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
     le->setProperty(kPropShown, le->text());
 }
 
+bool CellEntryChanged(const QLineEdit* editor) { return editor->text() != editor->property(kPropShown).toString(); }
+
 bool SendListDelegate::CheckEditor(QLineEdit* editor) const {
     if (!editor) return true;
     const QString text = editor->text();
-    bool ok = text == editor->property(kPropShown).toString();
+    bool ok = !CellEntryChanged(editor);
     if (!ok) {
         const auto* view = qobject_cast<const QAbstractItemView*>(parent());
         const auto* model = view ? dynamic_cast<const SendListModel*>(view->model()) : nullptr;
@@ -335,7 +337,7 @@ bool SendListDelegate::CheckEditor(QLineEdit* editor) const {
 void SendListDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
     auto* le = qobject_cast<QLineEdit*>(editor);
     if (!le || !model) return;
-    if (le->text() == le->property(kPropShown).toString()) return;
+    if (!CellEntryChanged(le)) return;
     if (model->setData(index, le->text(), Qt::EditRole)) le->setProperty(kPropShown, le->text());
 }
 

@@ -53,6 +53,8 @@ bool LeadingNumber(std::string_view text, std::int32_t& v);
 std::string QuaHinweisText(int typeIndex);
 // The status-bar hint of a table column for the row.
 std::string SeLiSpaltenHinweis(int column, const core::T_SeLiEl& row);
+// True when a cell editor holds an entry other than the text its cell showed when it opened.
+bool CellEntryChanged(const QLineEdit* editor);
 
 // ---- the model
 

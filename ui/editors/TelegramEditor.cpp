@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateEdit>
-#include <QFileDialog>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -105,10 +104,9 @@ constexpr int kTxtHelp = 678;
 constexpr int kTxtLoad = 1380;
 constexpr int kTxtSave = 1381;
 constexpr int kTxtFileName = 1386;
-constexpr int kTxtFileExt = 1367;
-constexpr int kTxtFileFilter = 1379;
 constexpr int kTxtDiscardChanges = 1165;
 constexpr int kTxtPickHint = 2080;
+constexpr int kTxtCauseTable = 1009;  // + type index: the allowed causes
 
 // Ranges of the entry fields.
 constexpr std::int32_t kTriggerParamMax = 272;
@@ -262,6 +260,14 @@ void SetLabelOf(QWidget* field, int n) {
     if (QLabel* l = AttachedLabel(field)) l->setText(Txt(n));
 }
 
+// The flags TIS, IV and SU of a time tag into its check list.
+void FlagsToForm(QListWidget* flags, const core::T_SeZeit& tag) {
+    if (flags->count() < 3) return;
+    flags->item(0)->setCheckState(tag.tis != 0 ? Qt::Checked : Qt::Unchecked);
+    flags->item(1)->setCheckState(tag.iv != 0 ? Qt::Checked : Qt::Unchecked);
+    flags->item(2)->setCheckState(tag.su != 0 ? Qt::Checked : Qt::Unchecked);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- free functions
@@ -300,7 +306,7 @@ void FillTypCombo(QComboBox* combo) {
 void FillUrsCombo(QComboBox* combo, int pos, core::T_SeTeKopf& k) {
     combo->clear();
     const int i = pos + 1;
-    const int n = core::TxtLaenge(1009 + i);
+    const int n = core::TxtLaenge(kTxtCauseTable + i);
     for (int p = 1; p <= n; ++p) combo->addItem(Q(core::UrsName(core::TypTabWert(i, p))));
     if (n <= 0) return;
     int p = core::TypTabPos(i, k.el.urs);
@@ -555,7 +561,7 @@ void TfmSeTe::FormCreate() {
     if (QWidget* main = parentWidget()) move(platform::RechterRand(main, width()), main->y() + kBelowMainWindowTop);
 
     SeTeToForm();
-    RebuildTabOrder(ShownClass());
+    RebuildTabOrder();
     created_ = true;
     if (SeTeBuf.k.ilo != 0) platform::FokusSetzen(this, SeTeBuf.k.ilo);
     else sfBez->setFocus(Qt::OtherFocusReason);
@@ -597,7 +603,7 @@ void TfmSeTe::PlaceFixedRows() {
     setFixedSize(kFormWidth, barTop + barHeight);
 }
 
-void TfmSeTe::RebuildTabOrder(int /*layoutClass*/) {
+void TfmSeTe::RebuildTabOrder() {
     // One order for every class: the hidden controls are passed over. The fixed rows, the object
     // address and the value, the qualifier and time-tag rows, the memo, then the four buttons.
     const std::vector<QWidget*> order = {sfBez,   cbAnst,  sfTypN,   sfSend,   sfAnzT,  sfWZt,     cbLA,
@@ -622,7 +628,7 @@ void TfmSeTe::SeTeToForm() {
     // a code outside 1..4 shows sender 0, which names no channel.
     const int sender = k.kanal >= 1 && k.kanal <= 4 ? (k.kanal + 1) / 2 : 0;
     sfSend->setText(QString::number(sender));
-    LaComboFuellen();
+    FillLaCombo(cbLA, SeTeBuf.k);
     sfSendExit();
     sfAnzT->setText(QString::number(k.anzahl));
     sfWZt->setText(QString::number(k.intervall));
@@ -777,7 +783,6 @@ void TfmSeTe::ShowTypFelder(int pos, int top, bool show) {
             break;
     }
     if (show) lblData->setText(Txt(kTxtValue) + Txt(kTxtValueUnit + pos));
-    RebuildTabOrder(k);
 }
 
 void TfmSeTe::ShowOA(int top, bool show, int layoutClass) {
@@ -839,11 +844,7 @@ void TfmSeTe::ShowTimeTag(const TimeTagCtrls& z, const core::T_SeZeit& tag, int 
     PlaceCtrl(second, z.eti, show);
     PlaceCtrl(second + kPlainLabelBelowTop, z.lblPti, show);
     PlaceCtrl(second, z.pti, show);
-    if (show && z.flags->count() >= 3) {
-        z.flags->item(0)->setCheckState(tag.tis != 0 ? Qt::Checked : Qt::Unchecked);
-        z.flags->item(1)->setCheckState(tag.iv != 0 ? Qt::Checked : Qt::Unchecked);
-        z.flags->item(2)->setCheckState(tag.su != 0 ? Qt::Checked : Qt::Unchecked);
-    }
+    if (show) FlagsToForm(z.flags, tag);
 }
 
 void TfmSeTe::ShowAsduFelder(bool show) {
@@ -895,11 +896,7 @@ void TfmSeTe::TimeTagToForm(const TimeTagCtrls& z, const core::T_SeZeit& tag) {
     z.pti->setText(QString::number(tag.pti));
     // The flags are taken back from the boxes whether or not the type shows them: they show the
     // telegram's own, so that a type without time tags keeps them.
-    if (z.flags->count() >= 3) {
-        z.flags->item(0)->setCheckState(tag.tis != 0 ? Qt::Checked : Qt::Unchecked);
-        z.flags->item(1)->setCheckState(tag.iv != 0 ? Qt::Checked : Qt::Unchecked);
-        z.flags->item(2)->setCheckState(tag.su != 0 ? Qt::Checked : Qt::Unchecked);
-    }
+    FlagsToForm(z.flags, tag);
 }
 
 void TfmSeTe::FormToTimeTag(const TimeTagCtrls& z, core::T_SeZeit& tag) {
@@ -919,14 +916,6 @@ void TfmSeTe::FormToTimeTag(const TimeTagCtrls& z, core::T_SeZeit& tag) {
 }
 
 void TfmSeTe::DataToForm() { SetShown(sfData, Q(core::WertZuStr(SeTeBuf.k.el.wert, SeTeTypPos + 1))); }
-
-void TfmSeTe::LaComboFuellen() {
-    const core::LaComboItems items = core::LaComboFuellen(SeTeBuf.k);
-    const QSignalBlocker block(cbLA);
-    cbLA->clear();
-    for (const std::string& s : items.items) cbLA->addItem(Q(s));
-    cbLA->setCurrentIndex(items.items.empty() ? -1 : items.selected);
-}
 
 // ---------------------------------------------------------------- change handlers
 
@@ -963,7 +952,7 @@ void TfmSeTe::cbTypExit() {
 void TfmSeTe::cbUrsExit() {
     const int idx = cbUrs->currentIndex();
     const int i = SeTeTypPos + 1;
-    if (idx < 0 || idx + 1 > core::TxtLaenge(1009 + i)) return;
+    if (idx < 0 || idx + 1 > core::TxtLaenge(kTxtCauseTable + i)) return;
     SeTeBuf.k.el.urs = static_cast<std::uint8_t>(core::TypTabWert(i, idx + 1));
 }
 
@@ -972,7 +961,7 @@ void TfmSeTe::sfSendExit() {
     if (cbLA->currentIndex() >= 0) k.laidx = cbLA->currentIndex();
     std::int32_t sender = 0;
     if (core::StrToInt(sfSend->text().toStdString(), sender) && sender >= 0 && sender <= 2) k.kanal = 2 * sender;
-    LaComboFuellen();
+    FillLaCombo(cbLA, SeTeBuf.k);
 }
 
 void TfmSeTe::sfCAExit() { SetShown(sfCA, Q(interpret::CaAnzeige(static_cast<std::uint32_t>(SeTeBuf.k.ca)))); }
@@ -1077,14 +1066,7 @@ void TfmSeTe::ShiftF10Up() {
 // ---------------------------------------------------------------- telegram files
 
 QString TfmSeTe::SeDialogExec(bool save) {
-    QFileDialog dlg(this, Txt(save ? kTxtSave : kTxtLoad), Q(AllgVar.DataDir));
-    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dlg.setDefaultSuffix(Txt(kTxtFileExt));
-    dlg.setNameFilters(Txt(kTxtFileFilter).split(QStringLiteral(";;"), Qt::SkipEmptyParts));
-    dlg.selectFile(Txt(kTxtFileName) + QString::number(Number()));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
-    return dlg.selectedFiles().first();
+    return EditorFileDialog(this, save, Txt(save ? kTxtSave : kTxtLoad), Txt(kTxtFileName) + QString::number(Number()));
 }
 
 void TfmSeTe::miSaveClick() {

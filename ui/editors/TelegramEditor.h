@@ -221,11 +221,11 @@ private:
     void ShowTimeTag(const TimeTagCtrls& z, const core::T_SeZeit& tag, int top, bool show);
     void ShowAsduFelder(bool show);
     void ShowMemo(int pos, bool show);
-    void RebuildTabOrder(int layoutClass);
+    // The tab order of all controls, one for every layout class (hidden controls are passed over).
+    void RebuildTabOrder();
     void TimeTagToForm(const TimeTagCtrls& z, const core::T_SeZeit& tag);
     void FormToTimeTag(const TimeTagCtrls& z, core::T_SeZeit& tag);
     void DataToForm();
-    void LaComboFuellen();
     void Reload();
     bool ControlExit(QWidget* w, QEvent* e);
     // The keys the form sees before its controls; true when the key was used here.

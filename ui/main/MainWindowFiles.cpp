@@ -337,14 +337,9 @@ void TfmMain::ApplyGeneralParams(const core::T_ParAlg& copy, const std::string& 
         log::PostLogUpdate(0);
         return;
     }
-    if (core::SetupOnline() && core::FrageJaNein(1204) != platform::Answer::Yes) {
-        AllgVar.DataDir = oldDataDir;
-        log::PostLogUpdate(0);
-        return;
-    }
-    // A new data folder replaces the telegrams and lists: an open editor closes first, and No to
-    // its question keeps everything as it was.
-    if (dirChanged && !CloseEditorsFirst()) {
+    // Either No keeps everything as it was: to going offline, or to the question of an open editor,
+    // which closes first when a new data folder replaces the telegrams and lists.
+    if ((core::SetupOnline() && core::FrageJaNein(1204) != platform::Answer::Yes) || (dirChanged && !CloseEditorsFirst())) {
         AllgVar.DataDir = oldDataDir;
         log::PostLogUpdate(0);
         return;
