@@ -6,7 +6,9 @@
 #include <QDialog>
 #include <QScrollBar>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "core/Channel.h"
 #include "link/Ft12.h"
@@ -55,6 +57,27 @@ TEST_F(MainWindowTest, PortsOpenAtTheSeventhTickAndLogTheirOpening) {
     EXPECT_EQ(opened[0].la, 1);
     EXPECT_EQ(opened[1].la, 2);
     EXPECT_EQ(opened[0].lg, 28);
+}
+
+// The README's null-modem recipe joins the two channels: it must say which link address each
+// channel starts with and where to make them equal, or the secondary station answers no poll.
+TEST_F(MainWindowTest, TheReadmesNullModemRecipeNamesTheLinkAddressesBothChannelsStartWith) {
+    Start();
+    std::ifstream in(std::filesystem::path(Z102_TEXTS_DIR) / ".." / "README.md", std::ios::binary);
+    ASSERT_TRUE(in.is_open());
+    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto from = readme.find("### Trying it without hardware");
+    ASSERT_NE(from, std::string::npos);
+    std::string recipe;
+    for (char c : readme.substr(from, readme.find("\n## ", from) - from)) {
+        if (c == '\n') c = ' ';
+        if (c != ' ' || recipe.empty() || recipe.back() != ' ') recipe += c;
+    }
+    const std::string defaults = "link address " + std::to_string(core::ComVar1.bp.la.a[0]) + " on channel 1 and " +
+                                 std::to_string(core::ComVar2.bp.la.a[0]) + " on channel 2";
+    EXPECT_NE(recipe.find(defaults), std::string::npos) << recipe;
+    EXPECT_NE(recipe.find(core::TxtHolen(600) + " field of channel 2"), std::string::npos) << recipe;
+    EXPECT_NE(recipe.find('"' + core::TxtHolen(461) + '"'), std::string::npos) << recipe;
 }
 
 TEST_F(MainWindowTest, DelayedStartRunsOnceWhenTheTickCounterWraps) {
