@@ -2,6 +2,8 @@
 #include "core/FileMessages.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace z102::core {
 namespace {
@@ -60,6 +62,23 @@ std::string FileNotReadMessage(const std::string& file, const FileBytes& r) {
         default: break;
     }
     return TextOr(t.text, fallback, t.args);
+}
+
+std::string FileToLoadMessage(const std::string& file) {
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(file, ec);
+    if (st.type() == std::filesystem::file_type::regular) return {};
+    FileBytes r;
+    if (st.type() == std::filesystem::file_type::not_found) {
+        return TextOr(kTxtFileNotFound, "File not found: %s", {EscapeControls(file)});
+    }
+    if (ec) {
+        r.refusal = ReadRefusal::Failed;
+        r.error = ec.value();
+    } else {
+        r.refusal = ReadRefusal::NotRegular;
+    }
+    return FileNotReadMessage(file, r);
 }
 
 }  // namespace z102::core

@@ -18,6 +18,7 @@ inline constexpr int kTxtFileWrongSize = 2053;       // the size required
 inline constexpr int kTxtFileNotRegular = 2054;      // file
 inline constexpr int kTxtFileNotReadLarge = 2055;    // file, limit in bytes
 inline constexpr int kTxtFileNotReadSize = 2056;     // file, the size required
+inline constexpr int kTxtFileNotFound = 883;         // file
 
 // The reason of a refusal in the program's language; the system's text for a file that is missing
 // or could not be opened or read. Without program texts (the first load of the texts has not
@@ -35,5 +36,11 @@ struct FileNotReadText {
 FileNotReadText FileNotReadTextOf(const std::string& file, const FileBytes& r);
 // That message in the texts loaded now.
 std::string FileNotReadMessage(const std::string& file, const FileBytes& r);
+
+// The message about a file named to be loaded (on the command line, in the recent-file list) that
+// is not there as a regular file: "File not found" when nothing of that name exists; the message
+// of a file that is not a regular file for a folder, a FIFO, a device or a link to one; the
+// system's reason when its kind cannot be found out. Empty for a regular file.
+std::string FileToLoadMessage(const std::string& file);
 
 }  // namespace z102::core

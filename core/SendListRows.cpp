@@ -322,6 +322,17 @@ int SeLiPasteText(T_SeLi& l, int start, std::string_view text) {
     return n;
 }
 
+// ---------------------------------------------------------------- rows that can be sent
+
+bool SeLiTypSendbar(int typ) { return TypBekannt(typ); }
+
+int SeLiErsteUnsendbare(const T_SeLi& l) {
+    for (int i = 0; i < kSeLiRows; ++i) {
+        if (l.el[i].aktiv != 0 && !SeLiTypSendbar(l.el[i].typ)) return i + 1;
+    }
+    return 0;
+}
+
 // ---------------------------------------------------------------- progress
 
 bool SeLiProgressStep(T_SeLi& work, const T_SeLi& stored) {

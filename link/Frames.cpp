@@ -7,6 +7,7 @@
 
 #include "core/Dialogs.h"
 #include "core/IntegratedTotals.h"
+#include "core/SendListRows.h"
 #include "core/TimeBase.h"
 #include "core/Vocabulary.h"
 #include "link/FrameCheck.h"
@@ -414,6 +415,8 @@ T_Telegramm TelegramPreview(const T_ComVar& ch, const T_SeTe& t) {
 
 namespace {
 int LastRow(const T_SeLi& l) { return std::clamp(l.letzte, 0, core::kSeLiRows); }
+// An active row whose type a frame can be built of; any other row is passed over.
+bool Sendable(const core::T_SeLiEl& row) { return row.aktiv != 0 && core::SeLiTypSendbar(row.typ); }
 }  // namespace
 
 void ZeileWeiter(T_SeLi& l) {
@@ -427,7 +430,7 @@ bool ZeileHolen(T_SeLi& l) {
     if (l.sendidx < 1 || l.sendidx > last) l.sendidx = 1;
     for (int i = 0; i < last; ++i) {
         const auto& row = l.el[l.sendidx - 1];
-        if (row.aktiv != 0) {
+        if (Sendable(row)) {
             l.k.el = row;
             return true;
         }
@@ -448,7 +451,7 @@ int ObjAnzahl(const T_ComVar& ch, const T_SeLi& l) {
     int idx = l.sendidx >= 1 && l.sendidx <= last ? l.sendidx : 1;
     for (int seen = 0; seen < last && n < rest; ++seen) {
         const auto& row = l.el[idx - 1];
-        if (row.aktiv != 0) {
+        if (Sendable(row)) {
             if (row.typ != typ || row.urs != l.k.el.urs) break;
             const int newLength = AllgVar.OaI + 2 + (n + 1) * objLg;
             if (newLength > ch.bp.tlg) break;
@@ -510,7 +513,7 @@ void CorrectListIndexes(T_SeLi& l) {
     std::int32_t last = 0;
     std::int32_t active = 0;
     for (int i = 0; i < core::kSeLiRows; ++i) {
-        if (l.el[i].aktiv == 0) continue;
+        if (!Sendable(l.el[i])) continue;
         last = i + 1;
         ++active;
     }

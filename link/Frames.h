@@ -68,6 +68,8 @@ bool TelBildenSe(core::T_ComVar& ch, core::T_SeTe& t);
 core::T_Telegramm TelegramPreview(const core::T_ComVar& ch, const core::T_SeTe& t);
 
 // ---- send lists (rows 1-based; sendidx is the row to send next)
+// The row walk takes only active rows of a type a frame can be built of (core::SeLiTypSendbar);
+// an active row of any other type is passed over as if it were not active, so it is never sent.
 // sendidx + 1, past letzte back to 1.
 void ZeileWeiter(core::T_SeLi& l);
 // The next active row from sendidx on (at most letzte rows looked at) into k.el; false when the
@@ -79,7 +81,8 @@ int ObjAnzahl(const core::T_ComVar& ch, const core::T_SeLi& l);
 void LiTelBilden(core::T_ComVar& ch, core::T_SeLi& l);
 
 // Corrects letzte, aktanz and sendidx of a list loaded from a file (letzte within 0..3000 and at
-// least the last active row, aktanz the number of active rows, sendidx within 1..letzte).
+// least the last active row, aktanz the number of active rows, sendidx within 1..letzte); only
+// rows that can be sent count.
 void CorrectListIndexes(core::T_SeLi& l);
 
 }  // namespace z102::link

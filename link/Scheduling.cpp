@@ -1,6 +1,7 @@
 #include "link/Scheduling.h"
 
 #include "core/Dialogs.h"
+#include "core/SendListRows.h"
 #include "core/TimeBase.h"
 #include "core/Texts.h"
 #include "link/Frames.h"
@@ -208,6 +209,12 @@ void SeLiRequest(int n) {
     auto& l = core::SeLiTab.l[n - 1];
     if (l.aktanz <= 0) {
         core::MeldungTxt(874, platform::DialogType::Error);
+        return;
+    }
+    // A row the frame builder cannot build is never sent; the user learns which row holds it.
+    if (const int r = core::SeLiErsteUnsendbare(l); r > 0) {
+        core::Meldung(core::TxtFormat(core::kTxtSeLiSendUnsendbar, {r, static_cast<int>(l.el[r - 1].typ)}),
+                      platform::DialogType::Error);
         return;
     }
     SeRequest(l.k);

@@ -47,7 +47,8 @@ int SeRequestCheck(const core::T_SeTeKopf& k);
 void SeRequestApply(core::T_SeTeKopf& k, int result);
 // Both of the above with the messages of the main window (MeldungTxt / MeldungPos).
 void SeRequest(core::T_SeTeKopf& k);
-// List n (1..12): error 874 without active rows, else SeRequest.
+// List n (1..12): error 874 without active rows; error 1601 naming the first active row whose type
+// cannot be sent (core::SeLiErsteUnsendbare); else SeRequest.
 void SeLiRequest(int n);
 
 // Minute triggers (11 at minute N, 12 every N minutes) of all 24 items; from the tick when the

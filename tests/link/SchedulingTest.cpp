@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/SendListRows.h"
 #include "platform/MainWindowPost.h"
 #include "tests/link/TxTestSupport.h"
 
@@ -199,6 +200,76 @@ TEST_F(SchedulingTest, ListWithoutActiveRowsStopsInsteadOfLooping) {
     EXPECT_EQ(l.k.zustand, core::kZustIdle);
     EXPECT_EQ(l.aktanz, 0);
     EXPECT_EQ(l.letzte, 0);
+}
+
+// Rows of a type no frame can be built of (as a list file or a paste can give them) are passed
+// over: they never go out as an ASDU that announces an object and carries none.
+TEST_F(SchedulingTest, ListRowsOfATypeThatCannotBeBuiltAreNeverSent) {
+    for (const std::uint8_t bad : {0, 128, 133, 200}) {
+        SCOPED_TRACE(static_cast<int>(bad));
+        // Rows 1 and 3 of TI 2 around an active row of the bad type: one frame of rows 1 and 3.
+        auto& l = List(1);
+        l = core::T_SeLi{};
+        FillList(l, 3);
+        l.el[1].typ = bad;
+        l.k.zeilen = 0;
+        l.k.anzahl = 1;
+        Due(l.k);
+        std::vector<std::vector<int>> frames;
+        for (int i = 0; i < 6; ++i) {
+            port.writes.clear();
+            Pass();
+            if (port.writes.empty()) continue;
+            EXPECT_EQ(ch().se.te.b[core::AllgVar.TypI], 2) << "frame " << frames.size() + 1;
+            frames.push_back(SentRows());
+        }
+        EXPECT_EQ(frames, (std::vector<std::vector<int>>{{1, 3}}));
+        EXPECT_EQ(l.k.zustand, core::kZustIdle);
+
+        // A list whose only active row has the bad type sends nothing and stops.
+        auto& only = List(2);
+        only = core::T_SeLi{};
+        FillList(only, 1, bad);
+        Due(only.k);
+        port.writes.clear();
+        Tick();
+        EXPECT_TRUE(port.writes.empty());
+        EXPECT_EQ(only.k.zustand, core::kZustIdle);
+    }
+}
+
+TEST_F(SchedulingTest, SendOfAListWithARowThatCannotBeSentNamesTheRow) {
+    core::Setup.startOnline = 1;
+    ch().bp.cnr = 1;
+    SetText(core::kTxtSeLiSendUnsendbar, "row %d type %d");
+    const struct {
+        int row;
+        std::uint8_t typ;
+    } cases[] = {{2, 0}, {3, 133}, {1, 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        auto& l = List(5);
+        l = core::T_SeLi{};
+        FillList(l, 3);
+        l.el[c.row - 1].typ = c.typ;
+        const auto shown = services.prompt.shown.size();
+        link::SeLiRequest(5);
+        ASSERT_EQ(services.prompt.shown.size(), shown + 1);
+        EXPECT_EQ(services.prompt.shown.back().message, "row " + std::to_string(c.row) + " type " + std::to_string(c.typ));
+        EXPECT_EQ(services.prompt.shown.back().type, platform::DialogType::Error);
+        EXPECT_EQ(l.k.zustand, core::kZustIdle);
+    }
+    // An inactive row of such a type is no obstacle.
+    auto& l = List(5);
+    l.el[0].aktiv = 0;
+    l.el[0].typ = 0;
+    l.el[1].typ = 2;
+    l.el[2].typ = 2;
+    core::ListeZaehlen(l);
+    const auto shown = services.prompt.shown.size();
+    link::SeLiRequest(5);
+    EXPECT_EQ(services.prompt.shown.size(), shown);
+    EXPECT_EQ(l.k.zustand, core::kZustDue);
 }
 
 TEST_F(SchedulingTest, SecondaryNotesClass1AndClass2Items) {

@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include "core/Addresses.h"
+#include "core/DataDir.h"
 #include "core/Texts.h"
 #include "core/Records.h"
 #include "platform/qt/FormHelpers.h"
@@ -232,6 +235,45 @@ TEST_F(GeneralParamsTest, DataFolderChoice) {
     }
     EXPECT_FALSE(fs::exists(data_ + "missing"));
     fs::permissions(data_ + "sub", fs::perms::owner_all);
+}
+
+// A refused data folder says why beside the field, in the words the start uses for its folder.
+TEST_F(GeneralParamsTest, ARefusedDataFolderShowsTheReasonBesideTheField) {
+    std::ofstream(data_ + "file.txt") << "x";
+    int procError = 0;
+    ASSERT_FALSE(core::FolderWritable(kUnwritable, procError));
+    struct Case {
+        std::string text;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {data_ + "missing", std::strerror(ENOENT)},
+        {data_ + "file.txt", std::strerror(ENOTDIR)},
+        {data_ + "file.txt/below", std::strerror(ENOTDIR)},
+        {kUnwritable, std::strerror(procError)},
+        {"", core::TxtHolen(1603)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        core::AllgVar.DataDir = data_;
+        fakes_.prompt.answers = {Answer::No};
+        core::T_ParAlg copy = core::DefaultParAlg();
+        TfmAlg dlg(copy, nullptr);
+        dlg.setResult(0);
+        EXPECT_TRUE(dlg.lblLogVerzGrund->isHidden()) << "a usable folder shows no reason";
+        dlg.edLogVerz->setText(QString::fromStdString(c.text));
+        dlg.btnOKClick();
+        ASSERT_EQ(dlg.result(), 0);
+        EXPECT_TRUE(dlg.Controller()->Marked(dlg.edLogVerz));
+        EXPECT_FALSE(dlg.lblLogVerzGrund->isHidden());
+        EXPECT_EQ(dlg.lblLogVerzGrund->text().toStdString(), core::TxtFormat(1602, {c.reason}));
+        EXPECT_NE(dlg.lblLogVerzGrund->text().toStdString().find(c.reason), std::string::npos);
+        // A usable folder takes the reason away again.
+        dlg.edLogVerz->setText(QString::fromStdString(data_));
+        dlg.btnOKClick();
+        EXPECT_EQ(dlg.result(), 1);
+        EXPECT_TRUE(dlg.lblLogVerzGrund->isHidden());
+    }
 }
 
 TEST_F(GeneralParamsTest, DataFolderTakenAbsoluteWithTrailingSlash) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <filesystem>
@@ -122,6 +123,51 @@ TEST_F(TypePickTest, EndingTheListWritesOnlyAConfirmedChoice) {
         EXPECT_EQ(el.oa, 77u);
         EXPECT_EQ(el.wert, 1234u);
     }
+}
+
+// Shown as the editor shows it: the list gets the focus. Without a preselection no entry becomes
+// current by that, so Enter writes nothing; a preselection stays what Enter takes.
+TEST_F(TypePickTest, TheFocusChoosesNothingOfItsOwn) {
+    struct Case {
+        const char* what;
+        int kind;
+        int typ;
+        int urs;
+        int currentAfterFocus;
+        int typAfter;
+        int ursAfter;
+    };
+    const Case cases[] = {
+        {"type 0", kPickTypes, 0, 3, -1, 0, 3},
+        {"an unsupported type", kPickTypes, 200, 3, -1, 200, 3},
+        {"a cause the type does not allow", kPickCauses, 1, 6, -1, 1, 6},
+        {"a preselected type", kPickTypes, 104, 3, core::TypIndex(104) - 1, 104, 3},
+        {"a preselected cause", kPickCauses, 1, 5, 1, 1, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        core::T_SeLiEl el = Element(c.typ, c.urs);
+        TfmTyp form(900, 50, c.kind, 44, el);
+        form.show();
+        QFocusEvent focusIn(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(form.lbTyp, &focusIn);
+        EXPECT_EQ(form.lbTyp->currentRow(), c.currentAfterFocus);
+        Key(form, Qt::Key_Return);
+        EXPECT_EQ(form.result(), 1);
+        form.Apply(form.result(), el);
+        EXPECT_EQ(el.typ, c.typAfter);
+        EXPECT_EQ(el.urs, c.ursAfter);
+    }
+    // With nothing current, the first move down makes the first entry current; Enter takes it.
+    core::T_SeLiEl el = Element(0, 3);
+    TfmTyp form(900, 50, kPickTypes, 44, el);
+    form.show();
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(form.lbTyp, &focusIn);
+    Key(form, Qt::Key_Down);
+    Key(form, Qt::Key_Return);
+    form.Apply(form.result(), el);
+    EXPECT_EQ(el.typ, core::TypAusIndex(1));
 }
 
 TEST_F(TypePickTest, SitsLeftOfTheFieldAndStaysOnTheScreen) {

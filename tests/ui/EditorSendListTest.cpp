@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "core/Addresses.h"
+#include "core/IntegratedTotals.h"
 #include "core/SendListRows.h"
 #include "core/SendRecords.h"
 #include "core/Vocabulary.h"
@@ -709,6 +710,87 @@ TEST_F(EditorSendList, SendStartsAtTheRowUnderTheCursorAndAStaleTokenIsForgotten
     // OK stores the list with no token: the editor follows no more.
     editor->btnOKClick();
     EXPECT_EQ(l.k.hwnd, 0u);
+}
+
+// Rows of a type no frame can be built of, as a list file gives them: the type cell shows them
+// refused with the reason, and Send names the first such active row and sends nothing.
+TEST_F(EditorSendList, ARowOfATypeThatCannotBeSentIsShownRefusedAndSendNamesIt) {
+    const struct {
+        int row;
+        std::uint8_t typ;
+    } cases[] = {{2, 0}, {3, 133}, {1, 200}, {2, 128}};
+    ASSERT_NE(Open(1), nullptr);
+    Ticks(7);
+    ASSERT_TRUE(Port(1).IsOpen());
+    editor->close();
+    QApplication::processEvents();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.typ));
+        core::T_SeLi& l = Stored(2);
+        l = core::T_SeLi{};
+        core::ListeDefault(l, 2);
+        l.k.kanal = 2;
+        for (int r = 1; r <= 3; ++r) l.el[r - 1] = Row(static_cast<std::uint32_t>(r), 1000, 1, 2, 3);
+        l.el[c.row - 1].typ = c.typ;
+        ASSERT_NE(Open(2), nullptr);
+        ui::SendListModel* m = editor->Model();
+        for (int r = 1; r <= 3; ++r) {
+            const QModelIndex typ = m->index(r, ui::kSeLiColTyp);
+            EXPECT_EQ(typ.data(Qt::BackgroundRole).isValid(), r == c.row) << "row " << r;
+            EXPECT_EQ(typ.data(Qt::ToolTipRole).toString().toStdString(),
+                      r == c.row ? core::TxtHolen(core::kTxtSeLiTypUnsendbar) : std::string()) << "row " << r;
+            EXPECT_FALSE(m->index(r, ui::kSeLiColUrs).data(Qt::BackgroundRole).isValid());
+        }
+        EXPECT_EQ(ui::SeLiSpaltenHinweis(ui::kSeLiColTyp, l.el[c.row - 1]), core::TxtHolen(core::kTxtSeLiTypUnsendbar));
+        services.prompt.shown.clear();
+        Port(1).writes.clear();
+        At(1, ui::kSeLiColAkt);
+        editor->btnSendClick();
+        ASSERT_EQ(services.prompt.shown.size(), 1u);
+        EXPECT_EQ(services.prompt.shown[0].message,
+                  core::TxtFormat(core::kTxtSeLiSendUnsendbar, {c.row, static_cast<int>(c.typ)}));
+        EXPECT_NE(services.prompt.shown[0].message.find(std::to_string(c.row)), std::string::npos);
+        EXPECT_EQ(l.k.zustand, core::kZustIdle);
+        Ticks(20);
+        EXPECT_TRUE(Port(1).writes.empty()) << "nothing of the list is sent";
+        editor->close();
+        QApplication::processEvents();
+    }
+}
+
+// Send starts the first cycle at the row under the cursor and packs the rows that follow it, on
+// from row 1 after the last active row: with the cursor on row 2, rows 2 and 1 of one type and
+// cause go out in one frame in that order. Every later cycle starts at row 1.
+TEST_F(EditorSendList, SendFromTheSecondRowPacksRowsTwoAndOneIntoOneFrame) {
+    core::T_SeLi& l = Stored(3);
+    l.k.kanal = 2;
+    l.k.anzahl = 1;
+    l.el[0] = Row(1, 1000, 1, 2, 3);
+    l.el[1] = Row(2, 2000, 1, 2, 3);
+    ASSERT_NE(Open(3), nullptr);
+    Ticks(7);
+    ASSERT_TRUE(Port(1).IsOpen());
+    // The object addresses of the one frame a send gives (TI 2: address, 4 value octets, sequence).
+    const auto sentObjects = [&] {
+        for (int i = 0; i < 400 && l.k.zustand != core::kZustIdle; ++i) Ticks(1);
+        QApplication::processEvents();
+        std::vector<int> oas;
+        for (const auto& w : Port(1).writes) {
+            const auto& b = w.bytes;
+            if (b.size() <= static_cast<std::size_t>(core::AllgVar.OaI) || b[0] != 0x68) continue;
+            const int n = b[static_cast<std::size_t>(core::AllgVar.TypI) + 1];
+            const int objLg = core::TypLow(2) + (core::TeleMitSig(2) ? 1 : 0);
+            for (int k = 0; k < n; ++k) oas.push_back(b[static_cast<std::size_t>(core::AllgVar.OaI + k * objLg)]);
+        }
+        Port(1).writes.clear();
+        return oas;
+    };
+    At(1, ui::kSeLiColAkt);
+    editor->btnSendClick();
+    EXPECT_EQ(sentObjects(), (std::vector<int>{1, 2}));
+    At(2, ui::kSeLiColInf);
+    editor->btnSendClick();
+    EXPECT_EQ(sentObjects(), (std::vector<int>{2, 1}));
 }
 
 // ---------------------------------------------------------------- random input

@@ -6,7 +6,9 @@
 #include <QDialog>
 #include <QScrollBar>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "core/Channel.h"
 #include "link/Ft12.h"
@@ -14,6 +16,7 @@
 #include "link/Scheduling.h"
 #include "log/LogStore.h"
 #include "log/ParamFile.h"
+#include "tests/fakes/OddFiles.h"
 #include "tests/ui/MainWindowSupport.h"
 #include "ui/main/MainParts.h"
 
@@ -56,6 +59,27 @@ TEST_F(MainWindowTest, PortsOpenAtTheSeventhTickAndLogTheirOpening) {
     EXPECT_EQ(opened[0].lg, 28);
 }
 
+// The README's null-modem recipe joins the two channels: it must say which link address each
+// channel starts with and where to make them equal, or the secondary station answers no poll.
+TEST_F(MainWindowTest, TheReadmesNullModemRecipeNamesTheLinkAddressesBothChannelsStartWith) {
+    Start();
+    std::ifstream in(std::filesystem::path(Z102_TEXTS_DIR) / ".." / "README.md", std::ios::binary);
+    ASSERT_TRUE(in.is_open());
+    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto from = readme.find("### Trying it without hardware");
+    ASSERT_NE(from, std::string::npos);
+    std::string recipe;
+    for (char c : readme.substr(from, readme.find("\n## ", from) - from)) {
+        if (c == '\n') c = ' ';
+        if (c != ' ' || recipe.empty() || recipe.back() != ' ') recipe += c;
+    }
+    const std::string defaults = "link address " + std::to_string(core::ComVar1.bp.la.a[0]) + " on channel 1 and " +
+                                 std::to_string(core::ComVar2.bp.la.a[0]) + " on channel 2";
+    EXPECT_NE(recipe.find(defaults), std::string::npos) << recipe;
+    EXPECT_NE(recipe.find(core::TxtHolen(600) + " field of channel 2"), std::string::npos) << recipe;
+    EXPECT_NE(recipe.find('"' + core::TxtHolen(461) + '"'), std::string::npos) << recipe;
+}
+
 TEST_F(MainWindowTest, DelayedStartRunsOnceWhenTheTickCounterWraps) {
     core::AllgVar.Tick = 0xFFFFFFFDu;
     Start();
@@ -94,6 +118,45 @@ TEST_F(MainWindowTest, CommandLineFilesAndWords) {
     EXPECT_EQ(core::ComVar1.bp.baud, 4800) << "the named parameter file wins over the default log";
     ASSERT_EQ(services.prompt.shown.size(), 1u);
     EXPECT_NE(services.prompt.shown[0].message.find("missing.lg1"), std::string::npos);
+}
+
+// A file named on the command line or chosen from the recent-file list that is there but is no
+// regular file is not "not found".
+TEST_F(MainWindowTest, FilesToLoadThatAreNoRegularFilesAreNamedSo) {
+    const auto dir = Root() / "home";
+    const struct {
+        fakes::OddFile kind;
+        const char* name;
+    } cases[] = {
+        {fakes::OddFile::Fifo, "fifo.pa1"},      {fakes::OddFile::DevZero, "zero.pa1"},
+        {fakes::OddFile::Folder, "folder.pa1"},  {fakes::OddFile::Fifo, "fifo.txt"},
+        {fakes::OddFile::DevZero, "zero.txt"},   {fakes::OddFile::Folder, "folder.txt"},
+    };
+    std::vector<std::string> args;
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        const std::string file = (dir / c.name).string();
+        ASSERT_EQ(fakes::MakeOddFile(c.kind, file), "");
+        args.push_back(file);
+        expected.push_back("Cannot read " + file + ": it is not a regular file.");
+    }
+    const std::string missing = (dir / "missing.txt").string();
+    args.push_back(missing);
+    expected.push_back(core::TxtFormat(883, {missing}));
+    Start(args);
+    std::vector<std::string> shown;
+    for (const auto& m : services.prompt.shown) shown.push_back(m.message);
+    EXPECT_EQ(shown, expected);
+    for (const std::string& file : args) {
+        EXPECT_NE(core::AllgVar.dtOaTxt, file);
+        EXPECT_NE(core::AllgVar.dtSeTeLi, file);
+    }
+    // The recent-file list says the same of such a file.
+    services.prompt.shown.clear();
+    for (const std::string& file : args) main->mruFileClick(file);
+    shown.clear();
+    for (const auto& m : services.prompt.shown) shown.push_back(m.message);
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(MainWindowTest, AParameterFileThatFailsToLoadDoesNotStayCurrent) {

@@ -12,15 +12,17 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTemporaryFile>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
 #include "core/Addresses.h"
+#include "core/DataDir.h"
 #include "core/Dialogs.h"
 #include "core/Texts.h"
 #include "core/TextHelpers.h"
@@ -43,6 +45,8 @@ constexpr int kTxtSig = 590;
 constexpr int kTxtStatAdr = 594;
 constexpr int kTxtMaxLog = 633;
 constexpr int kTxtLogVerz = 553;
+constexpr int kTxtFolderRefused = 1602;  // the reason beside a refused data folder
+constexpr int kTxtNoFolderGiven = 1603;  // the reason of an empty data folder field
 constexpr int kTxtCreateFolder = 552;
 constexpr int kHelpContext = 5500;
 constexpr int kCaBits = 16;
@@ -78,17 +82,26 @@ std::string NormalPath(const std::string& text) {
 
 }  // namespace
 
-DataDirState CheckDataFolder(const std::string& folder) {
+DataDirState CheckDataFolder(const std::string& folder, int* error) {
+    int unused = 0;
+    int& why = error ? *error : unused;
+    why = 0;
     if (folder.empty()) return DataDirState::Empty;
     std::error_code ec;
     const fs::path p(folder);
     const fs::file_status st = fs::status(p, ec);
-    if (st.type() == fs::file_type::not_found) return DataDirState::Missing;
-    if (ec || !fs::is_directory(st)) return DataDirState::NotFolder;
+    if (st.type() == fs::file_type::not_found) {
+        // The system's reason: no such entry, or a part of the path that is no folder.
+        why = ec ? ec.value() : ENOENT;
+        return DataDirState::Missing;
+    }
+    if (ec || !fs::is_directory(st)) {
+        why = ec ? ec.value() : ENOTDIR;
+        return DataDirState::NotFolder;
+    }
     // Permission bits do not tell (a privileged user, a read-only mount): a file is made and
     // removed again.
-    QTemporaryFile probe(QString::fromStdString((p / ".z102-probe-XXXXXX").string()));
-    if (!probe.open()) return DataDirState::NotWritable;
+    if (!core::FolderWritable(folder, why)) return DataDirState::NotWritable;
     return DataDirState::Usable;
 }
 
@@ -150,6 +163,14 @@ TfmAlg::TfmAlg(core::T_ParAlg& copy, QWidget* mainWindow) : QDialog(mainWindow),
     folderRow->addWidget(edLogVerz, 1);
     folderRow->addWidget(btnBr);
     fields->addLayout(folderRow, 4, 1);
+    // Why the data folder is refused, beside the field in error colours (hidden while it is usable).
+    lblLogVerzGrund = new QLabel(this);
+    lblLogVerzGrund->setWordWrap(true);
+    QPalette refused = lblLogVerzGrund->palette();
+    refused.setColor(QPalette::WindowText, QColor(160, 0, 0));
+    lblLogVerzGrund->setPalette(refused);
+    lblLogVerzGrund->hide();
+    fields->addWidget(lblLogVerzGrund, 5, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnOK);
@@ -206,16 +227,33 @@ bool TfmAlg::edStatAdrUserValidation(const QString& text) {
 
 bool TfmAlg::edLogVerzUserValidation(const QString& text) {
     const bool quiet = std::exchange(folderQuiet_, false);
-    if (text.isEmpty()) return false;
+    if (text.isEmpty()) {
+        ShowFolderReason(core::TxtHolen(kTxtNoFolderGiven));
+        return false;
+    }
     // The folder checked is the one that will be taken.
     const std::string folder = NormalPath(text.toStdString());
-    DataDirState state = CheckDataFolder(folder);
+    int error = 0;
+    DataDirState state = CheckDataFolder(folder, &error);
     if (state == DataDirState::Missing && !quiet && core::FrageJaNein(kTxtCreateFolder) == platform::Answer::Yes) {
         std::error_code ec;
         fs::create_directories(fs::path(folder), ec);
-        state = CheckDataFolder(folder);
+        state = CheckDataFolder(folder, &error);
+        // The folder still missing: the reason is why it could not be made.
+        if (state == DataDirState::Missing && ec) error = ec.value();
     }
+    ShowFolderReason(state == DataDirState::Usable ? std::string() : std::strerror(error != 0 ? error : EIO));
     return state == DataDirState::Usable;
+}
+
+void TfmAlg::ShowFolderReason(const std::string& reason) {
+    if (reason.empty()) {
+        lblLogVerzGrund->clear();
+        lblLogVerzGrund->hide();
+        return;
+    }
+    lblLogVerzGrund->setText(QString::fromStdString(core::TxtFormat(kTxtFolderRefused, {reason})));
+    lblLogVerzGrund->show();
 }
 
 bool TfmAlg::eventFilter(QObject* watched, QEvent* event) {

@@ -18,6 +18,7 @@
 #include "core/Records.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
@@ -28,7 +29,8 @@ class EntryController;
 
 // What a data folder typed or chosen by the user is, as the dialog judges it.
 enum class DataDirState { Usable, Empty, Missing, NotFolder, NotWritable };
-DataDirState CheckDataFolder(const std::string& folder);
+// error (when given) gets the system's reason of every state but Usable and Empty.
+DataDirState CheckDataFolder(const std::string& folder, int* error = nullptr);
 // The folder as the program keeps it: absolute, normalised, with a trailing '/'.
 std::string DataFolderForm(const std::string& text);
 
@@ -67,6 +69,7 @@ public:
     QPushButton* btnAbbr = nullptr;
     QPushButton* btnHelp = nullptr;
     QStatusBar* stbarAlg = nullptr;  // hint of the control that has the focus
+    QLabel* lblLogVerzGrund = nullptr;  // why the data folder is refused; hidden while it is usable
 
 protected:
     // Result 1 writes the fields into the copy and the data folder into AllgVar.DataDir.
@@ -78,6 +81,8 @@ protected:
 private:
     // The fields into the copy, the data folder into AllgVar.DataDir.
     void StoreFields();
+    // Shows the reason of a refused data folder beside its field; empty hides it.
+    void ShowFolderReason(const std::string& reason);
     // Steps the maximum log size by delta within its range.
     void StepMaxLog(int delta);
 

@@ -56,17 +56,27 @@ TfmTyp::TfmTyp(int x, int y, int kind, int count, const core::T_SeLiEl& element,
     if (kind == kPickTypes) {
         const int n = std::clamp(count, 0, core::AllgVar.maxpicktyp);
         for (int i = 1; i <= n; ++i) lbTyp->addItem(Q(core::TypNameIdx(i)));
-        lbTyp->setCurrentRow(p >= 0 && p < n ? p : -1);
+        Preselect(p >= 0 && p < n ? p : -1);
     } else if (kind == kPickCauses) {
         // The causes allowed for the type; for no supported type the list of all causes.
         causeTable_ = p + 1;
         const int n = core::TxtLaenge(kTxtCauseTable + causeTable_);
         for (int i = 1; i <= n; ++i) lbTyp->addItem(Q(core::UrsName(core::TypTabWert(causeTable_, i))));
-        lbTyp->setCurrentRow(core::TypTabPos(causeTable_, element.urs) - 1);
+        Preselect(core::TypTabPos(causeTable_, element.urs) - 1);
     }
 
     lbTyp->installEventFilter(this);
     connect(lbTyp, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { lbTypDblClick(); });
+}
+
+void TfmTyp::Preselect(int row) {
+    if (row >= 0) {
+        lbTyp->setCurrentRow(row);
+        return;
+    }
+    // No entry: the view is told so itself, else it makes its first entry current when it gets
+    // the focus, and Enter would take what the user never chose.
+    lbTyp->setCurrentIndex(QModelIndex());
 }
 
 bool TfmTyp::FormKeyPress(int key) {
@@ -97,6 +107,8 @@ void TfmTyp::Apply(int result, core::T_SeLiEl& element) const {
     if (result != kResultOk) return;
     const int i = lbTyp->currentRow();
     if (i < 0 || i >= lbTyp->count()) return;
+    // Only a chosen (selected) entry counts, not one that is merely current.
+    if (!lbTyp->item(i)->isSelected()) return;
     if (kind_ == kPickTypes) {
         element.typ = core::TypAusIndex(i + 1);
     } else if (kind_ == kPickCauses) {

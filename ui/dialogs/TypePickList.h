@@ -39,6 +39,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // Makes entry row (0-based) the current, selected entry; -1 makes none current.
+    void Preselect(int row);
+
     int kind_;  // kPickTypes or kPickCauses
     // Kind 2: the type index whose cause string (program text 1009 + index) is listed.
     int causeTable_ = 0;

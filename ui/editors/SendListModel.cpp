@@ -61,13 +61,17 @@ std::string SpiText(std::uint32_t value) {
     return core::WertZuStr(value, core::TypIndex(kSinglePoint));
 }
 
+// The error colours of a refused entry or a refused row.
+const QColor kRefusedBase(255, 200, 200);
+const QColor kRefusedText(160, 0, 0);
+
 void MarkEditor(QLineEdit* editor, bool invalid) {
     if (editor->property("entryInvalid").toBool() == invalid) return;
     editor->setProperty("entryInvalid", invalid);
     QPalette p = editor->palette();
     const QPalette normal = QApplication::palette(editor);
-    p.setColor(QPalette::Base, invalid ? QColor(255, 200, 200) : normal.color(QPalette::Base));
-    p.setColor(QPalette::Text, invalid ? QColor(160, 0, 0) : normal.color(QPalette::Text));
+    p.setColor(QPalette::Base, invalid ? kRefusedBase : normal.color(QPalette::Base));
+    p.setColor(QPalette::Text, invalid ? kRefusedText : normal.color(QPalette::Text));
     editor->setPalette(p);
     editor->setAutoFillBackground(invalid);
 }
@@ -194,6 +198,8 @@ std::string SeLiSpaltenHinweis(int column, const core::T_SeLiEl& row) {
         case kSeLiColAkt:
             return core::TxtHolen(kTxtHintAkt);
         case kSeLiColTyp:
+            // A type no frame can be built of says why the row is refused.
+            if (!core::SeLiTypSendbar(row.typ)) return core::TxtHolen(core::kTxtSeLiTypUnsendbar);
             return core::TxtHolen(kTxtHintTyp);
         case kSeLiColUrs:
             return core::TxtHolen(kTxtHintUrs);
@@ -238,6 +244,16 @@ QVariant SendListModel::data(const QModelIndex& index, int role) const {
             return SendListCellText(row, c);
         case Qt::CheckStateRole:
             if (c == kSeLiColAkt) return row.aktiv != 0 ? Qt::Checked : Qt::Unchecked;
+            return {};
+        case Qt::BackgroundRole:
+            // A row whose type cannot be sent shows its type cell refused, as a refused entry.
+            if (c == kSeLiColTyp && !core::SeLiTypSendbar(row.typ)) return kRefusedBase;
+            return {};
+        case Qt::ForegroundRole:
+            if (c == kSeLiColTyp && !core::SeLiTypSendbar(row.typ)) return kRefusedText;
+            return {};
+        case Qt::ToolTipRole:
+            if (c == kSeLiColTyp && !core::SeLiTypSendbar(row.typ)) return Txt(core::kTxtSeLiTypUnsendbar);
             return {};
         case Qt::TextAlignmentRole:
             if (c == kSeLiColUrs || c == kSeLiColOa) return QVariant(Qt::AlignRight | Qt::AlignVCenter);

@@ -25,6 +25,7 @@
 #include "core/DataDir.h"
 #include "core/Dialogs.h"
 #include "core/Encoding.h"
+#include "core/FileMessages.h"
 #include "core/Texts.h"
 #include "core/TimeBase.h"
 #include "interpret/Filter.h"
@@ -483,10 +484,11 @@ QStringList TfmMain::RecentNames() const {
 bool TfmMain::HasExt(const std::string& name, int n) { return core::HasExt(name, n); }
 
 bool TfmMain::FileExistsMsg(const std::string& name) {
-    std::error_code ec;
-    // Only a regular file counts: a folder or a device of that name is not a file to load.
-    if (std::filesystem::is_regular_file(name, ec)) return true;
-    core::Meldung(core::TxtFormat(883, {core::EscapeControls(name)}), platform::DialogType::Warning);
+    // Only a regular file counts: a folder, a FIFO or a device of that name is not a file to
+    // load, and the message says so rather than that nothing is there.
+    const std::string message = core::FileToLoadMessage(name);
+    if (message.empty()) return true;
+    core::Meldung(message, platform::DialogType::Warning);
     return false;
 }
 

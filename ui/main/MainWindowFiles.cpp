@@ -13,6 +13,7 @@
 #include "core/DataDir.h"
 #include "core/Dialogs.h"
 #include "core/Encoding.h"
+#include "core/FileMessages.h"
 #include "core/SendRecords.h"
 #include "core/Texts.h"
 #include "interpret/NameTables.h"
@@ -221,9 +222,8 @@ void TfmMain::AddRecent(const std::string& name) {
 
 void TfmMain::mruFileClick(const std::string& name) {
     QApplication::processEvents();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(name, ec)) {
-        core::Meldung(core::TxtFormat(883, {core::EscapeControls(name)}), platform::DialogType::Warning);
+    if (const std::string message = core::FileToLoadMessage(name); !message.empty()) {
+        core::Meldung(message, platform::DialogType::Warning);
         mruFile_->Remove(name);
         SaveMru();
         core::SettingsChanged();
