@@ -17,6 +17,8 @@ struct OtherInstanceCase {
     bool ownLogHeld;  // another instance records into this instance's own log too
 };
 
+void PrintTo(const OtherInstanceCase& c, std::ostream* os) { *os << c.what; }
+
 class OtherInstanceLogTest : public MainWindowTest, public ::testing::WithParamInterface<OtherInstanceCase> {
 protected:
     // A log file as the other instance leaves it, then held as while it records.

@@ -124,6 +124,8 @@ struct FailWhileOnline {
     bool online;                // the program is still online afterwards
 };
 
+void PrintTo(const FailWhileOnline& c, std::ostream* os) { *os << c.what; }
+
 class PortFailsWhileOnlineTest : public MainPortMessagesTest,
                                  public ::testing::WithParamInterface<FailWhileOnline> {};
 
