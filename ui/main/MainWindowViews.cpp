@@ -127,7 +127,7 @@ void TfmMain::RecordIntoOwnLog(const std::string& own, bool daily) {
         ShowAllState();
         ShowOnlView();
     }
-    if (log::LogVar.readOnly) {
+    if (log::LogVar.readOnly || !log::LogVar.file) {
         Setup.startOnline = 0;
         core::Meldung(core::TxtFormat(kTxtStaysOffline, {core::EscapeControls(AllgVar.dtLog)}),
                       platform::DialogType::Error);
