@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace z102::platform {
@@ -61,6 +62,15 @@ bool Unattended() {
 
 }  // namespace
 
+QPoint PromptPlace(const QRect& frame, int bottom, int openBoxes) {
+    // Each box open beneath moves the new one a step down and right: the box beneath keeps its
+    // title bar and its left edge in view, so two messages never stand exactly on top of each
+    // other.
+    constexpr int kStep = 32;
+    const int step = std::max(openBoxes, 0) * kStep;
+    return {frame.left() + frame.width() / 5 + step, bottom + 30 + step};
+}
+
 void QtPrompt::SetMainWindow(QWidget* w, std::function<int()> statusGridBottom) {
     main_ = w;
     gridBottom_ = std::move(statusGridBottom);
@@ -79,9 +89,11 @@ Answer QtPrompt::Show(const std::string& message, DialogType type, Buttons butto
         }
         const QRect g = main_->frameGeometry();
         const int bottom = gridBottom_ ? main_->mapToGlobal(QPoint(0, gridBottom_())).y() : g.bottom();
-        box.move(g.left() + g.width() / 5, bottom + 30);
+        box.move(PromptPlace(g, bottom, open_));
     }
+    ++open_;
     const int r = box.exec();
+    --open_;
     // A box closed without an answer (the program is ending) agrees to nothing.
     if (box.clickedButton() == nullptr) {
         if (buttons == Buttons::YesNoCancel || buttons == Buttons::OkCancel) return Answer::Cancel;

@@ -9,6 +9,11 @@
 
 namespace z102::platform {
 
+// Where a message box goes: a fifth of the main window's width (frame) in from its left edge and
+// 30 pixels below bottom, the bottom of its status grid on the screen. openBoxes is the number of
+// the program's message boxes still open beneath the new one.
+QPoint PromptPlace(const QRect& frame, int bottom, int openBoxes);
+
 class QtPrompt final : public Prompt {
 public:
     // The main window beside which dialogs are placed, and the bottom (in the window's own
@@ -20,6 +25,7 @@ public:
 private:
     QPointer<QWidget> main_;
     std::function<int()> gridBottom_;
+    int open_ = 0;  // message boxes open now (a box opened while another waits for its answer)
 };
 
 class QtClock final : public Clock {

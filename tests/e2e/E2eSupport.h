@@ -331,4 +331,66 @@ protected:
     std::vector<std::string> env_;
 };
 
+// ---------------------------------------------------------------- records of a log being written
+
+// One record of a log file as its bytes hold it: result code, kind, link address (the COM number
+// of a port record), channel code and its lg data bytes.
+struct LoggedBytes {
+    int stat = 0;
+    int ta = 0;
+    int la = 0;
+    int ek = 0;
+    std::string b;
+    // The text of a text record (its data bytes begin with the text's length).
+    std::string Text() const {
+        if (b.empty() || static_cast<unsigned char>(b[0]) + 1u != b.size()) return b;
+        return b.substr(1);
+    }
+};
+
+// The records of a log file from its oldest block to the block being filled, as far as they are
+// on the disk: a file that the program is still writing may end in a block not yet written, so
+// the walk stops quietly at the first record that does not fit, and a file that is not yet a log
+// gives none.
+inline std::vector<LoggedBytes> ReadLogRecords(const std::string& f) {
+    constexpr std::size_t kHeader = 2128;
+    constexpr std::size_t kBlock = 32768;
+    constexpr std::size_t kBlockHead = 64;
+    std::vector<LoggedBytes> out;
+    const LogRing ring = ReadLogRing(f);
+    if (f.size() < kHeader || !ring.Valid()) return out;
+    for (std::int32_t n = ring.oldest;; n = (n + 1) % ring.blocks) {
+        const std::size_t base = kHeader + static_cast<std::size_t>(n) * kBlock;
+        if (base + kBlock > f.size()) break;
+        const auto last = static_cast<std::size_t>(Dword(f, base + 4));
+        for (std::size_t off = 0; off <= last && off + kBlockHead + 32 <= kBlock;) {
+            const std::size_t r = base + kBlockHead + off;
+            const std::uint16_t lga = Word(f, r + 2);
+            const auto lg = static_cast<std::int16_t>(Word(f, r + 6));
+            if (lga < 32 || lg < 0 || off + lga > kBlock - kBlockHead) break;
+            LoggedBytes rec;
+            rec.stat = static_cast<unsigned char>(f[r + 4]);
+            rec.ta = static_cast<unsigned char>(f[r + 5]);
+            rec.la = Word(f, r + 20);
+            rec.ek = static_cast<unsigned char>(f[r + 24]);
+            rec.b = f.substr(r + 30, static_cast<std::size_t>(lg));
+            out.push_back(std::move(rec));
+            off += lga;
+        }
+        if (n == ring.newest) break;
+    }
+    return out;
+}
+
+// Waits until done() holds, the process has ended or the limit (meant to be reached only by a
+// hang) has passed; returns done() at the end.
+inline bool WaitFor(Instance& p, const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (!p.running() || std::chrono::steady_clock::now() >= end) return done();
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
 }  // namespace z102::e2e

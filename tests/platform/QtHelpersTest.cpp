@@ -154,5 +154,27 @@ TEST(OneShot, ExpiryMayStartTheNextWait) {
     EXPECT_EQ(count, 3);
 }
 
+// Message boxes open at once, as when two ports fail in the same moment: the first stands where a
+// single box stands, beside the main window below its status grid; each further one stands lower
+// and a little to the right, far enough that the box beneath keeps its title bar in view.
+TEST(PromptPlace, BoxesOpenAtOnceStandOneBelowTheOther) {
+    struct Case {
+        QRect frame;
+        int bottom;
+    };
+    const Case cases[] = {{QRect(0, 0, 800, 600), 120}, {QRect(250, 40, 1024, 700), 300}, {QRect(-30, 10, 320, 200), 90}};
+    constexpr int kTitleBar = 24;
+    for (const Case& c : cases) {
+        EXPECT_EQ(PromptPlace(c.frame, c.bottom, 0), QPoint(c.frame.left() + c.frame.width() / 5, c.bottom + 30));
+        for (int open = 1; open <= 3; ++open) {
+            SCOPED_TRACE(open);
+            const QPoint beneath = PromptPlace(c.frame, c.bottom, open - 1);
+            const QPoint at = PromptPlace(c.frame, c.bottom, open);
+            EXPECT_GE(at.y() - beneath.y(), kTitleBar);
+            EXPECT_GT(at.x(), beneath.x());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace z102::platform

@@ -80,6 +80,9 @@ TEST_F(MainPortMessagesTest, APortThatCannotBeOpenedNamesItsDeviceAndTheReasonOn
             EXPECT_EQ(Count(m, c.device), 1) << m;
             EXPECT_EQ(Count(m, reason), 1) << m;
             EXPECT_EQ(m.find('\x1B'), std::string::npos) << m;
+            // The channel loses the port: the message says so and where to choose one.
+            const std::string dropped = core::TxtFormat(1550, {1, 1});
+            EXPECT_EQ(m.size() >= dropped.size() ? m.substr(m.size() - dropped.size()) : m, dropped) << m;
             EXPECT_EQ(core::ComVar1.bp.cnr, 0);
         }
     }
@@ -109,6 +112,97 @@ TEST_F(MainPortMessagesTest, APortThatFailsWhileOpenNamesItsDeviceAndTheReasonOn
     EXPECT_EQ(Count(m, "/dev/ttyUSB1"), 1) << m;
     EXPECT_EQ(Count(m, std::strerror(ENOBUFS)), 1) << m;
 }
+
+// A port that fails while online, as when an adapter is unplugged: the log holds the device and
+// the reason right before the closing record; the channel's link shows down; once no port is
+// open the program is offline, in its displays and its stored settings, and keeps the COM
+// numbers, so that going online opens the ports again.
+struct FailWhileOnline {
+    const char* what;
+    int com2;                   // channel 2's COM number (0: not used)
+    std::vector<int> failing;   // channels whose ports fail, in this order
+    bool online;                // the program is still online afterwards
+};
+
+void PrintTo(const FailWhileOnline& c, std::ostream* os) { *os << c.what; }
+
+class PortFailsWhileOnlineTest : public MainPortMessagesTest,
+                                 public ::testing::WithParamInterface<FailWhileOnline> {};
+
+TEST_P(PortFailsWhileOnlineTest, TheLogTheGridAndTheOnlineStateTellIt) {
+    const FailWhileOnline& c = GetParam();
+    // Channel 1 a polling master, channel 2 a secondary station, both with their link up and a
+    // comment that is logged before each closing record.
+    core::ComVar1.bp.fkt = 1;
+    core::ComVar2.bp.fkt = 2;
+    core::ComVar1.bp.logtxt.set("bench 1");
+    core::ComVar2.bp.logtxt.set("bench 2");
+    core::ComVar2.bp.cnr = c.com2;
+    Start();
+    Ticks(7);
+    ASSERT_TRUE(core::SetupOnline());
+    const auto channel = [](int n) -> core::T_ComVar& { return n == 1 ? core::ComVar1 : core::ComVar2; };
+    const auto linkCell = [this](int n) { return main->Area().Grid().CellText(n, n == 1 ? 6 : 5); };
+    for (int n : c.failing) {
+        ASSERT_TRUE(Port(n).IsOpen()) << n;
+        channel(n).se.uslstat = 0;
+        main->ShowLinkState(channel(n));
+        ASSERT_EQ(linkCell(n), core::TxtHolen(1185));
+    }
+    core::SettingsChanged();
+    services.prompt.shown.clear();
+    std::vector<std::string> devices;
+    for (int n : c.failing) {
+        devices.push_back("/dev/ttyUSB" + std::to_string(n + 4));
+        Port(n).Fail("gone", {devices.back(), EIO, false});
+    }
+
+    // One message per port, naming it.
+    ASSERT_EQ(services.prompt.shown.size(), c.failing.size());
+    for (std::size_t i = 0; i < c.failing.size(); ++i)
+        EXPECT_EQ(services.prompt.shown[i].message.rfind(core::TxtFormat(2058, {c.failing[i]}), 0), 0u);
+    // The displays and the stored settings.
+    EXPECT_EQ(core::SetupOnline(), c.online);
+    EXPECT_EQ(main->Bar().PanelText(0), core::TxtHolen(c.online ? 674 : 673));
+    const Bytes stored = ReadWholeFile(core::DateiName(core::kTxtSetupFile));
+    ASSERT_GT(stored.size(), 0xCCu);
+    EXPECT_EQ(stored[0xCC], c.online ? 1 : 0);
+    for (int n : c.failing) {
+        SCOPED_TRACE("channel " + std::to_string(n));
+        EXPECT_EQ(channel(n).se.uslstat, 0xFFFF) << "the link went down with its port";
+        EXPECT_EQ(linkCell(n), core::TxtHolen(c.online ? 1186 : 1184));
+        EXPECT_EQ(channel(n).bp.cnr, n);
+    }
+    // The log: each closing record follows the record that says which device failed and why.
+    const std::vector<LoggedRecord> recs = LogRecords();
+    for (std::size_t i = 0; i < c.failing.size(); ++i) {
+        const int n = c.failing[i];
+        SCOPED_TRACE("channel " + std::to_string(n));
+        std::size_t closing = recs.size();
+        for (std::size_t k = 0; k < recs.size(); ++k)
+            if (recs[k].ta == core::kTaText && recs[k].stat == '1' && recs[k].la == n) closing = k;
+        ASSERT_LT(closing, recs.size()) << "no closing record";
+        ASSERT_GT(closing, 0u);
+        const LoggedRecord& why = recs[closing - 1];
+        std::string text(why.b.begin(), why.b.end());
+        if (!text.empty() && static_cast<unsigned char>(text[0]) + 1u == text.size()) text.erase(0, 1);  // its length
+        EXPECT_EQ(why.stat, 52);
+        EXPECT_EQ(text.rfind(core::TxtFormat(2058, {n}), 0), 0u) << text;
+        EXPECT_NE(text.find(core::TxtFormat(2057, {devices[i], std::strerror(EIO)})), std::string::npos) << text;
+    }
+    // Offline, one command takes the program online again with the same ports.
+    if (!c.online) {
+        main->aGoOnlClick();
+        EXPECT_TRUE(core::SetupOnline());
+        for (int n : c.failing) EXPECT_TRUE(Port(n).IsOpen()) << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PortFailsWhileOnlineTest,
+    ::testing::Values(FailWhileOnline{"OneOfTwo", 2, {1}, true}, FailWhileOnline{"TheOnlyOne", 0, {1}, false},
+                      FailWhileOnline{"BothOneAfterTheOther", 2, {2, 1}, false}),
+    [](const ::testing::TestParamInfo<FailWhileOnline>& p) { return std::string(p.param.what); });
 
 // Missing at start: the program starts offline without a message box; the status bar names the
 // port and its device beside the online state, and its hint says why.

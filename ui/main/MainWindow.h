@@ -91,8 +91,9 @@ public:
     void ClosePort(core::T_ComVar& ch);
     // Closes both channels' ports.
     void ClosePorts();
-    // Logs the port record of the channel ('0' opened, '1' closed) with its comment text.
-    void LogPortState(core::T_ComVar& ch, char code);
+    // Logs the port record of the channel ('0' opened, '1' closed) with its comment text; a
+    // closing record follows the text why, when given.
+    void LogPortState(core::T_ComVar& ch, char code, const std::string& why = {});
     // Logs the channel's comment text as a text record, when it is not blank.
     void LogBpText(core::T_ComVar& ch);
     // Lists the COM ports present into AllgVar.ComNr / AnzCom.
@@ -121,6 +122,9 @@ public:
     void SetOnlineIfChanged(bool on);
     // Goes offline and refreshes every state display.
     void GoOfflRefresh();
+    // The current log cannot be written while going online: record into own (the log of the data
+    // folder) instead, or stay offline.
+    void RecordIntoOwnLog(const std::string& own, bool daily);
     // Applies the online flag to the daily log file, both ports, the dial window and the displays.
     void ApplyOnline();
     // Switches to the online view.

@@ -42,6 +42,7 @@ constexpr int kTxtPortDevice = 2057;     // device, reason
 constexpr int kTxtPortFailed = 2058;     // COM number
 constexpr int kTxtPortMissing = 2059;    // COM number, device
 constexpr int kTxtPortInUse = 2060;
+constexpr int kTxtPortDropped = 1550;    // channel, channel
 
 // The notice of missing ports: its background is that of the offline panel beside it.
 constexpr std::uint32_t kNoticeColour = 0xA6CAF0;  // $BBGGRR
@@ -178,7 +179,10 @@ void TfmMain::OpenPort(core::T_ComVar& ch) {
     // The message names the port, its device and the system's reason; it replaces the notice of
     // a port missing at start.
     ForgetMissingPort(ch);
-    core::Meldung(core::TxtFormat(kTxtPortNotOpened, {ch.bp.cnr}) + " " + PortDeviceText(ch.bp.cnr, port->Fault()),
+    // The channel loses its port: the message says so and where to choose one.
+    const int channel = &ch == &core::ComVar1 ? 1 : 2;
+    core::Meldung(core::TxtFormat(kTxtPortNotOpened, {ch.bp.cnr}) + " " + PortDeviceText(ch.bp.cnr, port->Fault()) +
+                      " " + core::TxtFormat(kTxtPortDropped, {channel, channel}),
                   platform::DialogType::Error);
     ch.bp.cnr = 0;
     AllgVar.AnzCom = 0;
@@ -214,7 +218,7 @@ void TfmMain::ClosePorts() {
     ClosePort(core::ComVar2);
 }
 
-void TfmMain::LogPortState(core::T_ComVar& ch, char code) {
+void TfmMain::LogPortState(core::T_ComVar& ch, char code, const std::string& why) {
     core::T_Telegramm te;
     std::memset(static_cast<void*>(&te), 0, sizeof te);
     te.stat = static_cast<std::uint8_t>(code);
@@ -233,7 +237,10 @@ void TfmMain::LogPortState(core::T_ComVar& ch, char code) {
     Put32(te.b + 16, static_cast<std::uint32_t>(ch.bp.fkt));
     Put32(te.b + 20, static_cast<std::uint32_t>(ch.bp.baud));
     Put32(te.b + 24, static_cast<std::uint32_t>(ch.bp.pro));
-    if (code == '1') LogBpText(ch);
+    if (code == '1') {
+        LogBpText(ch);
+        if (!why.empty()) link::LogTextTel(why, 52, ch.em.enr);
+    }
     log::LogTelAdd(te);
     if (code == '0') LogBpText(ch);
 }
@@ -258,22 +265,32 @@ void TfmMain::OnModemStatus(core::T_ComVar& ch, std::uint8_t ms) {
 
 void TfmMain::OnPortFailed(core::T_ComVar& ch, const std::string& /*reason*/) {
     // The device went away or refused output. The port and the engine may both report it; the
-    // first report closes the channel, logs its closing record and tells the user which port,
-    // which device and why.
+    // first report closes the channel, logs why and its closing record, and tells the user which
+    // port, which device and why.
     bool& up = portUp_[&ch == &core::ComVar1 ? 0 : 1];
     if (!up) return;
     up = false;
     if (ch.pTimer) ch.pTimer->Cancel();
-    LogPortState(ch, '1');
+    const platform::PortFault fault = ch.pCp ? ch.pCp->Fault() : platform::PortFault{{}, EIO, false};
+    const std::string why = core::TxtFormat(kTxtPortFailed, {ch.bp.cnr}) + " " + PortDeviceText(ch.bp.cnr, fault);
+    // The log tells the device and the reason right before the closing record, which has no room
+    // for them.
+    LogPortState(ch, '1', why);
     link::StopSending(ch);
     if (ch.pCp && ch.pCp->IsOpen()) ch.pCp->Close();
     ch.se.open = false;
     ch.se.wait = false;
     ch.hCpModStat = 0;
+    // The link went down with its port; the COM number stays, so going online opens it again.
+    ch.se.uslstat = 0xFFFF;
     ShowComRow(ch);
-    const platform::PortFault fault = ch.pCp ? ch.pCp->Fault() : platform::PortFault{{}, EIO, false};
-    core::Meldung(core::TxtFormat(kTxtPortFailed, {ch.bp.cnr}) + " " + PortDeviceText(ch.bp.cnr, fault),
-                  platform::DialogType::Error);
+    // With no port open any more, the program goes offline as when no port could be opened, so
+    // that one command takes it online again; the stored state says offline too.
+    if (core::SetupOnline() && !core::ComVar1.se.open && !core::ComVar2.se.open) {
+        GoOfflRefresh();
+        core::SettingsChanged();
+    }
+    core::Meldung(why, platform::DialogType::Error);
 }
 
 void TfmMain::ScanComPorts() {

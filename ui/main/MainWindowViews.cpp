@@ -4,10 +4,12 @@
 #include <QAction>
 #include <QMenu>
 #include <QToolButton>
+#include <cerrno>
 #include <filesystem>
 
 #include "core/DataDir.h"
 #include "core/Dialogs.h"
+#include "core/Encoding.h"
 #include "core/SendRecords.h"
 #include "core/Texts.h"
 #include "core/TimeBase.h"
@@ -29,6 +31,10 @@ using core::Setup;
 namespace {
 
 bool OnlineView() { return Setup.startOnlineView != 0; }
+
+constexpr int kTxtOwnLogInstead = 1551;     // log of another instance, own log
+constexpr int kTxtStaysOffline = 1552;      // log
+constexpr int kTxtOwnLogUnwritable = 1553;  // unwritable log, own log
 
 }  // namespace
 
@@ -88,8 +94,13 @@ void TfmMain::ApplyOnline() {
             ShowAllState();
             ShowOnlView();
         }
-        OpenPorts();
-        if (core::ComVar1.wm.vorh) WahlZeigen(this);
+        if (log::LogVar.readOnly) RecordIntoOwnLog(name, daily);
+        // Without a log to record into the program stays offline: nothing that arrives on a port
+        // may be dropped unseen.
+        if (core::SetupOnline()) {
+            OpenPorts();
+            if (core::ComVar1.wm.vorh) WahlZeigen(this);
+        }
     } else {
         ClosePorts();
     }
@@ -100,6 +111,31 @@ void TfmMain::ApplyOnline() {
     ShowOnlGrid(OnlineView());
     ShowComRow(core::ComVar1);
     ShowComRow(core::ComVar2);
+}
+
+void TfmMain::RecordIntoOwnLog(const std::string& own, bool daily) {
+    // The current log cannot be written, as when another instance records into it: this instance
+    // records into its own log of the data folder instead and says so; when that cannot be
+    // written either, it stays offline.
+    const std::string held = AllgVar.dtLog;
+    const bool locked = log::LogVar.readOnlyWhy == EWOULDBLOCK;
+    if (own != held) {
+        log::LogReport(log::LogCloseExit());
+        AllgVar.dtLog = own;
+        AllgVar.logopt = false;
+        log::LogReport(log::LogOpen(AllgVar.dtLog, daily));
+        ShowAllState();
+        ShowOnlView();
+    }
+    if (log::LogVar.readOnly || !log::LogVar.file) {
+        Setup.startOnline = 0;
+        core::Meldung(core::TxtFormat(kTxtStaysOffline, {core::EscapeControls(AllgVar.dtLog)}),
+                      platform::DialogType::Error);
+        return;
+    }
+    core::Meldung(core::TxtFormat(locked ? kTxtOwnLogInstead : kTxtOwnLogUnwritable,
+                                  {core::EscapeControls(held), core::EscapeControls(own)}),
+                  platform::DialogType::Information);
 }
 
 // ---------------------------------------------------------------- views
