@@ -1221,6 +1221,52 @@ LogStatus LogNew(const std::string& name) {
     return LogCreate(LogVar);
 }
 
+namespace {
+
+// Whether a log holds records of the day before today, of today or of tomorrow (a clock set back).
+bool HoldsRecordsOfTheLastDay(const T_LogSt& st) {
+    if (LogRecordCount(st) == 0) return false;
+    const core::SysTime now = core::NowLocal();
+    const core::TDateTime today = core::EncodeDateTime(now.year, now.month, now.day, 0, 0, 0, 0);
+    return std::fabs(st.dta - today) <= 1.0 || std::fabs(st.dte - today) <= 1.0;
+}
+
+}  // namespace
+
+LogStatus LogNewDay(const std::string& name) {
+    LogStatus s;
+    s.name = name;
+    AllgVar.logerr = false;
+    gFailure = Failure{};
+    LogAssign(LogVar, name);
+    T_LogHdr hdr;
+    std::unique_ptr<BlockFile> held;
+    switch (LogLoad(LogVar, hdr, s, held)) {
+        case Load::Missing:
+            s |= LogCreate(LogVar);
+            break;
+        case Load::NotALog:
+            StartOwnLogAnew(name, std::move(held), s);
+            break;
+        case Load::Ok:
+            if (LogVar.readOnly || HoldsRecordsOfTheLastDay(LogVar.st)) {
+                // Continued after its newest record, with the parameters in force: the channels
+                // run on.
+                AllgVar.logsave = false;
+            } else {
+                // A log of an earlier month: what it held no longer matters.
+                s.damaged = false;
+                s.reconciled = false;
+                s.io = 0;
+                LogAssign(LogVar, name);
+                s |= LogCreate(LogVar);
+            }
+            break;
+    }
+    NoteFirstNr(LogVar);
+    return s;
+}
+
 LogStatus LogCloseState(T_LogVar& lv) {
     LogStatus s = LogCheckpoint(lv);
     const int rc = CloseFile(lv);

@@ -246,6 +246,11 @@ LogStatus LogOpen(const std::string& name, bool dayflag);
 LogStatus LogReopen(const std::string& name);
 // Starts a new log file (the daily change at midnight).
 LogStatus LogNew(const std::string& name);
+// Goes on in the log of the new day at midnight: a log that holds records of the last day (the
+// clock was set back and passed midnight again) is continued after its newest record, with the
+// parameters in force; a log of an earlier month, an empty one and a missing one are started anew
+// (a damaged one is kept aside first, as at opening).
+LogStatus LogNewDay(const std::string& name);
 // Writes the block being filled and the header with the control block, then closes the file. A
 // log that took no record since it was opened is not written, except the header of the default
 // log; a damaged block stopped in is never written.

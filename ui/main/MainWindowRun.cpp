@@ -152,7 +152,8 @@ void TfmMain::NewDayLog() {
     log::LogReport(log::LogCloseExit());
     log::ScrRingClear();
     AllgVar.dtLog = core::DateiName(core::kTxtLogFile);
-    log::LogReport(log::LogNew(AllgVar.dtLog));
+    // The new day's log is continued when it already holds records of the last day.
+    log::LogReport(log::LogNewDay(AllgVar.dtLog));
     ShowAllState();
     ShowOnlView();
 }
