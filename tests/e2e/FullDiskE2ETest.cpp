@@ -140,7 +140,8 @@ protected:
     // Runs the program online on the monitor channel and feeds it counted frames from `first` on,
     // paced at 115200 Bd (8N1), until done() holds; then ends it with SIGTERM. Returns the count of
     // frames written.
-    std::uint32_t Run(const std::string& tag, Pty& pty, const fs::path& par, std::uint32_t first, const std::function<bool(pid_t)>& done) {
+    std::uint32_t Run(const std::string& tag, Pty& pty, const fs::path& par, std::uint32_t first,
+                      const std::function<bool(pid_t)>& done) {
         auto p = Start(tag, {par.string(), EnglishText(674)});
         EXPECT_TRUE(p->started());
         pid_t pid = -1;
@@ -155,7 +156,9 @@ protected:
         if (pid > 0) {
             const auto start = Clock::now();
             for (const auto end = start + 60s; Clock::now() < end && p->running() && !done(pid);) {
-                const auto due = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()) * 11520 / 1000 / 16;
+                // 11520 characters a second, 16 to a frame.
+                const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+                const auto due = static_cast<std::uint64_t>(ms) * 11520 / 1000 / 16;
                 while (k - first < due && pty.Write(CountedFrame(k))) ++k;
                 std::this_thread::sleep_for(5ms);
             }
