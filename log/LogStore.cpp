@@ -154,6 +154,9 @@ void ResetState(T_LogVar& lv) {
     lv.unsynced = false;
     lv.syncing = false;
     lv.syncNotBefore = 0;
+    lv.stalled = false;
+    lv.held.clear();
+    lv.held.shrink_to_fit();
 }
 
 // Closes lv's file; for the program's log the syncer lets go of its handle first (it keeps the
@@ -174,6 +177,15 @@ int CloseFile(T_LogVar& lv) {
 void MarkDirty(T_LogVar& lv) {
     if (lv.blDirty) return;
     lv.blDirty = true;
+    lv.durableDue = 0;
+}
+
+// A record came while a failed write waits to be tried again: the next tick tries it (so a
+// program going online again learns at once whether the disk has room now).
+void RetrySoon(T_LogVar& lv) {
+    lv.blDirty = true;
+    lv.blNoted = true;
+    lv.blWriteAt = 0;
     lv.durableDue = 0;
 }
 
@@ -523,6 +535,105 @@ bool WriteHeader(T_LogVar& lv, LogStatus& s) {
 // log always gets the header of its close.
 bool HeaderAlways(const T_LogVar& lv) { return &lv == &LogVar && lv.name == core::DateiName(core::kTxtLogFile); }
 
+void Advance(T_LogVar& lv);
+
+// After a failed write of block n from the write buffer: the part of the block that the file holds
+// (a full disk takes what fits and refuses the rest) is written again with the whole records that
+// fit in it and a header that claims just them, so the disk never holds a torn block that claims
+// more. That part is there already, so writing it needs no new space. The disk's control block
+// then describes those records.
+void KeepWhatFits(T_LogVar& lv, std::int32_t n) {
+    std::int64_t size = 0;
+    if (!lv.file || lv.file->Size(size) != 0) return;
+    const std::int64_t room = std::min<std::int64_t>(size - LogBlkOffset(n), kLogBlkSize);
+    if (room <= 0) return;  // nothing of the block reached the file
+    static std::unique_ptr<T_LogBlk> part;
+    if (!part) part = std::make_unique<T_LogBlk>();
+    std::int32_t none = 0;
+    LogBlkClear(*part, none);
+    // The whole records within room, in their chain from the start of the block.
+    const std::int64_t area = room - kLogBlkHdrSize;
+    std::int32_t last = -1;
+    for (std::int32_t off = 0; off <= lv.blpz;) {
+        const std::uint16_t lga = LgaAt(lv.bl, off);
+        if (lga == 0 || off + lga > area) break;
+        last = off;
+        off += lga;
+    }
+    if (last >= 0) {
+        part->k = lv.bl.k;
+        const std::int32_t end = last + LgaAt(lv.bl, last);
+        std::memcpy(part->rec, lv.bl.rec, static_cast<std::size_t>(end));
+        LogBlkFinish(*part, last);
+        part->k.ofs = last;
+    }
+    part->k.pz = 0;
+    std::size_t done = 0;
+    if (lv.file->WriteAt(LogBlkOffset(n), part.get(), static_cast<std::size_t>(room), done) != 0 ||
+        done != static_cast<std::size_t>(room))
+        return;
+    if (static_cast<std::size_t>(n) < lv.index.size()) {
+        auto& e = lv.index[static_cast<std::size_t>(n)];
+        const auto v = e.version;
+        e = BlockInfoOf(part->k);
+        e.version = v;
+    }
+    if (last < 0) return;
+    lv.disk = lv.st;
+    lv.disk.blakt = n;
+    lv.disk.nre = part->k.nre;
+    lv.disk.dte = part->k.dte;
+    lv.unsynced = true;
+}
+
+// A write of the program's log's block being filled failed: what fits is kept on disk, the block
+// stays in memory and is written again about a second later, and the program is asked to go
+// offline at once.
+void Stall(T_LogVar& lv) {
+    KeepWhatFits(lv, lv.st.blakt);
+    lv.stalled = true;
+    lv.blDirty = true;
+    lv.blNoted = false;
+    lv.durableDue = 0;
+    if (gHooks.writeStalled) gHooks.writeStalled();
+}
+
+// Writes what a failed write left in memory: the block being filled, then the records held after
+// it, which go on in the next block. Returns whether the log writes again.
+bool Resume(T_LogVar& lv) {
+    if (!lv.stalled) return true;
+    auto& st = lv.st;
+    LogBlkFinish(lv.bl, lv.blpz);
+    if (!LogBlkWrite(lv, st.blakt)) {
+        Stall(lv);
+        return false;
+    }
+    DiskWritten(lv, st.blakt);
+    MarkUnsynced(lv);
+    lv.stalled = false;
+    lv.blDirty = false;
+    lv.blNoted = false;
+    std::vector<core::T_Telegramm> held;
+    held.swap(lv.held);
+    if (held.empty()) return true;
+    // The held records were numbered and counted when they came: they are stored with their
+    // numbers, each as the newest while it is stored, and the newest taken stays the newest.
+    const std::int32_t nre = st.nre;
+    const core::TDateTime dte = st.dte;
+    st.nre = held.front().nr;
+    st.dte = held.front().dt;
+    Advance(lv);
+    LogBlkClear(lv.bl, lv.blpz);
+    for (auto& te : held) {
+        st.nre = te.nr;
+        st.dte = te.dt;
+        LogRecStore(lv, te);
+    }
+    st.nre = nre;
+    st.dte = dte;
+    return !lv.stalled;
+}
+
 // Writes the block being filled and then the header: the state of a close, the file staying open.
 // A log that took no record is not written, except the header of the default log; a damaged block
 // stopped in is never written.
@@ -534,13 +645,18 @@ LogStatus LogCheckpoint(T_LogVar& lv) {
     auto& st = lv.st;
     bool ok = true;
     if (lv.changed && !lv.frozen) {
-        LogBlkFinish(lv.bl, lv.blpz);
-        ok = LogBlkWrite(lv, st.blakt);
+        // What a failed write left in memory goes first.
+        ok = Resume(lv);
+        if (ok) {
+            LogBlkFinish(lv.bl, lv.blpz);
+            ok = LogBlkWrite(lv, st.blakt);
+        }
         if (ok) {
             DiskWritten(lv, st.blakt);
             lv.blDirty = false;
             lv.blNoted = false;
         } else {
+            if (&lv == &LogVar && !lv.stalled) Stall(lv);
             s.writeFailed = true;
             s.io = core::IoRes != 0 ? core::IoRes : ENOSPC;
         }
@@ -879,6 +995,19 @@ void LogRecStore(T_LogVar& lv, core::T_Telegramm& te) {
     const std::uint16_t s = LogRecSize(te.lg);
     std::int32_t prev = LgaAt(bl, lv.blpz);
     std::int32_t p = lv.blpz + prev;
+    if (lv.stalled && (!lv.held.empty() || p + s > kRecFitLimit)) {
+        // The block could not be written and is full: the record waits after it in memory.
+        if (lv.held.empty()) LogBlkFinish(bl, lv.blpz);
+        te.lga = s;
+        te.lgv = 0;
+        lv.held.push_back(te);
+        lv.changed = true;
+        lv.renumber = false;
+        RetrySoon(lv);
+        // Should the program not go offline, each further block's worth tries the write again.
+        if (lv.held.size() % kMaxRecsPerBlock == 0) Resume(lv);
+        return;
+    }
     if (lv.frozen) {
         // The block stopped in is damaged on disk: it stays as it is there, and recording goes on
         // in the next block.
@@ -893,9 +1022,14 @@ void LogRecStore(T_LogVar& lv, core::T_Telegramm& te) {
             DiskWritten(lv, st.blakt);
             MarkUnsynced(lv);
             Advance(lv);
+        } else if (&lv == &LogVar) {
+            // The block could not be written: it stays in memory, and this record waits after it.
+            Stall(lv);
+            LogRecStore(lv, te);
+            return;
         } else if (lv.vbl == st.blakt) {
-            // The block could not be written: its records are lost and it is not counted; the
-            // ring stays where it is, so no header ever claims it, and recording goes on in it.
+            // Another log (the log output's) gives the block up: its records are lost and it is
+            // not counted; the ring stays where it is, so no header ever claims it.
             ++st.uebanz;
         }
         LogBlkClear(bl, lv.blpz);
@@ -921,6 +1055,7 @@ void LogRecStore(T_LogVar& lv, core::T_Telegramm& te) {
     lv.changed = true;
     lv.renumber = false;
     MarkDirty(lv);
+    if (lv.stalled) RetrySoon(lv);
 }
 
 // ---------------------------------------------------------------- whole log
@@ -1086,6 +1221,52 @@ LogStatus LogNew(const std::string& name) {
     return LogCreate(LogVar);
 }
 
+namespace {
+
+// Whether a log holds records of the day before today, of today or of tomorrow (a clock set back).
+bool HoldsRecordsOfTheLastDay(const T_LogSt& st) {
+    if (LogRecordCount(st) == 0) return false;
+    const core::SysTime now = core::NowLocal();
+    const core::TDateTime today = core::EncodeDateTime(now.year, now.month, now.day, 0, 0, 0, 0);
+    return std::fabs(st.dta - today) <= 1.0 || std::fabs(st.dte - today) <= 1.0;
+}
+
+}  // namespace
+
+LogStatus LogNewDay(const std::string& name) {
+    LogStatus s;
+    s.name = name;
+    AllgVar.logerr = false;
+    gFailure = Failure{};
+    LogAssign(LogVar, name);
+    T_LogHdr hdr;
+    std::unique_ptr<BlockFile> held;
+    switch (LogLoad(LogVar, hdr, s, held)) {
+        case Load::Missing:
+            s |= LogCreate(LogVar);
+            break;
+        case Load::NotALog:
+            StartOwnLogAnew(name, std::move(held), s);
+            break;
+        case Load::Ok:
+            if (LogVar.readOnly || HoldsRecordsOfTheLastDay(LogVar.st)) {
+                // Continued after its newest record, with the parameters in force: the channels
+                // run on.
+                AllgVar.logsave = false;
+            } else {
+                // A log of an earlier month: what it held no longer matters.
+                s.damaged = false;
+                s.reconciled = false;
+                s.io = 0;
+                LogAssign(LogVar, name);
+                s |= LogCreate(LogVar);
+            }
+            break;
+    }
+    NoteFirstNr(LogVar);
+    return s;
+}
+
 LogStatus LogCloseState(T_LogVar& lv) {
     LogStatus s = LogCheckpoint(lv);
     const int rc = CloseFile(lv);
@@ -1161,8 +1342,16 @@ namespace {
 
 // The block being filled, written in place with its header describing the records so far.
 void WriteInPlace(T_LogVar& lv) {
+    // After a failed write, the block and what waits after it are written again.
+    if (lv.stalled) {
+        Resume(lv);
+        return;
+    }
     LogBlkFinish(lv.bl, lv.blpz);
-    if (!LogBlkWrite(lv, lv.st.blakt)) return;
+    if (!LogBlkWrite(lv, lv.st.blakt)) {
+        Stall(lv);
+        return;
+    }
     DiskWritten(lv, lv.st.blakt);
     lv.unsynced = true;
 }

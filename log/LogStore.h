@@ -11,7 +11,11 @@
 //   touches nothing but a handle of its own on the file and an atomic result.
 // - The header on disk describes only blocks that reached the disk: a block that could not be
 //   written is not counted, and the header written at close falls back to the last block written.
-//   No header claims a record that is not whole on disk.
+//   No header claims a record that is not whole on disk. A failed write of the program's log
+//   gives up no record: the block stays in memory with every record taken after it, the whole
+//   records that fitted are on disk with a header that claims just them, the program is asked to
+//   go offline at once (LogHooks::writeStalled), and the write is tried again by the tick, at
+//   flush and at close; numbers on disk never have a hole.
 // - Opening a log closed in order reads its header, the block to continue in and the headers of
 //   the oldest block and of the block after the newest: when they agree with the control block,
 //   it is trusted, and the other block headers are read when first needed (LogBlockInfo) or in
@@ -124,6 +128,12 @@ struct T_LogVar {
     // shown: the next record is numbered nrNext at least, so numbers on disk never go back.
     bool renumber = false;
     std::int32_t nrNext = 0;
+    // A write of the block being filled failed (the program's log only): nothing taken is given
+    // up. The block stays in memory and is written again by the durable tick, at flush and at
+    // close; the disk meanwhile holds the whole records of it that fitted. Records that come
+    // while the block is full wait in held, oldest first, and go on after it once it is written.
+    bool stalled = false;
+    std::vector<core::T_Telegramm> held;
 
     // Durable recording (the program's log): the tick time from which LogDurableTick has work
     // (0: a change it has not seen yet), and what that work is.
@@ -159,6 +169,10 @@ struct LogHooks {
     std::function<void(int)> updCounter;    // UpdCounter (i): show counter i (2 x channel code, + 1 for errors)
     std::function<void()> viewClose;        // LogViewClose: the view gives up its handle
     std::function<void()> viewOpenEnd;      // LogViewOpenEnd: the view opens again at the newest record
+    // A write of the program's log failed and its block waits in memory: the program is to go
+    // offline at once, before more records come than memory is meant to hold. Called in the
+    // middle of recording: the main window acts on it later, not from inside the call.
+    std::function<void()> writeStalled;
 };
 // Installed by the main window and the log view; empty members do nothing.
 LogHooks& Hooks();
@@ -194,7 +208,9 @@ bool LogBlkWrite(T_LogVar& lv, std::int32_t n);
 
 // Stores a numbered, time-stamped record in lv's write buffer (the caller has counted it in st.nre
 // and st.dte): sets te.lga and te.lgv. A full block is written and the ring moves on, overwriting
-// the oldest block when the ring is full; a block that cannot be written is dropped, not counted.
+// the oldest block when the ring is full. When the program's log cannot write a block, the block
+// and every record after it stay in memory (T_LogVar::stalled); another log's block that cannot be
+// written is dropped, not counted.
 void LogRecStore(T_LogVar& lv, core::T_Telegramm& te);
 
 // The block after and before block n in the ring of the open log (or of the control block st).
@@ -230,6 +246,11 @@ LogStatus LogOpen(const std::string& name, bool dayflag);
 LogStatus LogReopen(const std::string& name);
 // Starts a new log file (the daily change at midnight).
 LogStatus LogNew(const std::string& name);
+// Goes on in the log of the new day at midnight: a log that holds records of the last day (the
+// clock was set back and passed midnight again) is continued after its newest record, with the
+// parameters in force; a log of an earlier month, an empty one and a missing one are started anew
+// (a damaged one is kept aside first, as at opening).
+LogStatus LogNewDay(const std::string& name);
 // Writes the block being filled and the header with the control block, then closes the file. A
 // log that took no record since it was opened is not written, except the header of the default
 // log; a damaged block stopped in is never written.

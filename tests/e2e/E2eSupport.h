@@ -394,3 +394,45 @@ inline bool WaitFor(Instance& p, const std::function<bool()>& done, std::chrono:
 }
 
 }  // namespace z102::e2e
+
+#include <sys/mount.h>
+
+namespace z102::e2e {
+
+// ---- a small file system and what a process holds open (the full-disk runs)
+
+// Mounts a memory file system of the given size ("400k") on dir (which must exist): 0, or the
+// system's reason (EPERM where the sandbox refuses mounting).
+inline int MountSmallFs(const fs::path& dir, const std::string& size) {
+    return ::mount("tmpfs", dir.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0 ? 0 : errno;
+}
+// Gives the file system mounted on dir a new size: 0, or the system's reason.
+inline int ResizeSmallFs(const fs::path& dir, const std::string& size) {
+    return ::mount("tmpfs", dir.c_str(), "tmpfs", MS_REMOUNT, ("size=" + size).c_str()) == 0 ? 0 : errno;
+}
+inline void UnmountSmallFs(const fs::path& dir) { ::umount2(dir.c_str(), MNT_DETACH); }
+
+// The ids of the processes running the program file exe.
+inline std::vector<pid_t> ProcessesOf(const fs::path& exe) {
+    std::vector<pid_t> out;
+    std::error_code ec;
+    const fs::path want = fs::canonical(exe, ec);
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code ec2;
+        if (fs::read_symlink(e.path() / "exe", ec2) == want && !ec2) out.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return out;
+}
+// Whether process pid holds the file path open.
+inline bool HoldsOpen(pid_t pid, const fs::path& path) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fd", ec)) {
+        std::error_code ec2;
+        if (fs::read_symlink(e.path(), ec2) == path && !ec2) return true;
+    }
+    return false;
+}
+
+}  // namespace z102::e2e

@@ -254,6 +254,65 @@ TEST_F(DurableTest, FailedSyncTakesTheFailedWritePath) {
     EXPECT_EQ(log::LogWriteFailureTake(), "Log file /data/Z102Log.lg1: Input/output error.");
 }
 
+// ---------------------------------------------------------------- a full disk loses nothing
+
+// The disk fills while records come, one a tick, at places that share one shape: nothing taken is
+// given up. What fits of the block being filled is on disk as whole records under a header that
+// claims just them, so a kill then leaves numbers without a hole and a restart goes on after the
+// last record kept; when space returns, every record taken reaches the disk in order.
+TEST_F(DurableTest, FullDiskKeepsEveryRecordTakenAndLeavesNoHoleInTheNumbers) {
+    constexpr int kPerBlock = 860;  // records of 38 bytes in a block
+    const struct {
+        const char* name;
+        std::int64_t space;  // where the disk is full
+        int records;         // records taken
+        int kept;            // whole records on disk while the disk is full
+    } cases[] = {
+        {"roomForSomeRecordsOfTheFirstBlock", static_cast<std::int64_t>(Rec(0, 5 * 38)) + 10, 400, 5},
+        {"roomForSomeRecordsOfANewBlock", static_cast<std::int64_t>(Rec(1, 100 * 38)) + 10, 2 * kPerBlock + 40, kPerBlock + 100},
+        {"roomForTheBlockHeaderOnly", static_cast<std::int64_t>(Rec(1, 0)) + 20, 2 * kPerBlock + 40, kPerBlock},
+        {"roomForPartOfTheBlockHeader", static_cast<std::int64_t>(Blk(1)) + 30, 2 * kPerBlock + 40, kPerBlock},
+        {"noRoomForANewBlock", static_cast<std::int64_t>(Blk(1)), 2 * kPerBlock + 40, kPerBlock},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log::LogAssign(log::LogVar, std::string());
+        files.files.erase(kDefaultLog);
+        files.diskSpace = -1;
+        log::LogOpen(kDefaultLog, false);
+        files.diskSpace = c.space;
+        for (int i = 0; i < c.records; ++i) {
+            AddFixed(1);
+            Tick();
+        }
+        EXPECT_TRUE(core::AllgVar.logerr);
+        EXPECT_EQ(+log::LogVar.st.nre, c.records);
+
+        // Going offline writes the state of a close as far as the disk takes it; a kill then.
+        log::LogFlush();
+        const std::vector<std::uint8_t> full = files.Bytes(kDefaultLog);
+
+        // Space returns: every record taken reaches the disk, and recording goes on after them.
+        files.diskSpace = -1;
+        Ticks(2);
+        AddFixed(1);
+        log::LogFlush();
+        const std::vector<std::uint8_t> after = files.Bytes(kDefaultLog);
+        EXPECT_EQ(CountShown(full), (std::pair<int, std::int32_t>{c.kept, c.kept})) << "whole records, numbered without a hole";
+        EXPECT_EQ(CountShown(after), (std::pair<int, std::int32_t>{c.records + 1, c.records + 1}));
+
+        // A restart from what the full disk held goes on after the last record kept.
+        log::LogAssign(log::LogVar, std::string());
+        files.Put(kDefaultLog, full);
+        log::LogOpen(kDefaultLog, false);
+        core::T_Telegramm te = Fixed();
+        log::LogTelAdd(te);
+        EXPECT_EQ(+te.nr, c.kept + 1);
+        log::LogFlush();
+        EXPECT_EQ(CountShown(files.Bytes(kDefaultLog)), (std::pair<int, std::int32_t>{c.kept + 1, c.kept + 1}));
+    }
+}
+
 // ---------------------------------------------------------------- the header after new parameters
 
 TEST_F(DurableTest, HeaderUpdateWritesTheParametersAndWhatIsOnDiskWithoutABlock) {

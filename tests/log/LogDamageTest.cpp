@@ -304,7 +304,7 @@ TEST_F(LogDamageTest, FullDiskCountsOnlyTheBlocksOnDisk) {
     EXPECT_EQ(+log::LogVar.st.nre, 1720);
 }
 
-TEST_F(LogDamageTest, BlockThatFailsIsDroppedAndTheRingDoesNotMove) {
+TEST_F(LogDamageTest, BlockThatFailsIsKeptAndWrittenWhenWritesWorkAgain) {
     log::LogOpen(kDefaultLog, false);
     AddFixed(1720);  // block 0 written, block 1 full in memory
     files.writesLeft = 0;
@@ -313,19 +313,21 @@ TEST_F(LogDamageTest, BlockThatFailsIsDroppedAndTheRingDoesNotMove) {
     EXPECT_TRUE(core::AllgVar.logerr);
     EXPECT_EQ(+log::LogVar.st.blakt, 1);
     files.writesLeft = -1;
-    AddFixed(860);  // block 1 again, now written; record 2581 opens block 2
+    AddFixed(860);  // records 1722..2581 wait in memory after block 1
     log::LogCloseExit();
 
+    // Nothing was given up: block 1 holds 861..1720, the records after it follow in order.
     const auto& b = files.Bytes(kDefaultLog);
-    EXPECT_EQ(I32(b, kStBlakt), 2);
+    EXPECT_EQ(I32(b, kStBlakt), 3);
     EXPECT_EQ(I32(b, kStNra), 1);
     EXPECT_EQ(I32(b, kStNre), 2581);
     EXPECT_EQ(I32(b, Blk(0) + kNre), 860);
-    // The records of the failed block (861..1720) are gone; block 1 holds the ones after them.
-    EXPECT_EQ(I32(b, Blk(1) + kNra), 1721);
+    EXPECT_EQ(I32(b, Blk(1) + kNra), 861);
     EXPECT_EQ(I32(b, Blk(1) + kAnz), 860);
-    EXPECT_EQ(I32(b, Rec(1, 0) + kNr), 1721);
-    EXPECT_EQ(I32(b, Blk(2) + kNra), 2581);
+    EXPECT_EQ(I32(b, Rec(1, 0) + kNr), 861);
+    EXPECT_EQ(I32(b, Blk(2) + kNra), 1721);
+    EXPECT_EQ(I32(b, Blk(2) + kAnz), 860);
+    EXPECT_EQ(I32(b, Blk(3) + kNra), 2581);
 }
 
 TEST_F(LogDamageTest, FailureAtCloseIsReported) {

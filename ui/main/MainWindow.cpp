@@ -164,6 +164,16 @@ TfmMain::TfmMain(MainOptions options) : options_(std::move(options)) {
     link::SetRecordSink(&log::TheLogSink());
     log::LogViewInstallHooks();
     log::Hooks().updCounter = [this](int i) { UpdCounter(i); };
+    // A failed log write takes the program offline at once: right after the event that met it,
+    // not from inside the recording that met it.
+    log::Hooks().writeStalled = [this] {
+        if (logStallQueued_) return;
+        logStallQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            logStallQueued_ = false;
+            LogWriteFailed();
+        });
+    };
 
     // 8. - 11.
     ReadCmdLine(options_.args);
@@ -205,6 +215,7 @@ TfmMain::~TfmMain() {
     link::Hooks() = {};
     link::SetRecordSink(nullptr);
     log::Hooks().updCounter = nullptr;
+    log::Hooks().writeStalled = nullptr;
     log::ScrSetSurface(nullptr);
     for (core::T_ComVar* ch : {&core::ComVar1, &core::ComVar2}) {
         ch->pCp = nullptr;

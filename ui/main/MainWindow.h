@@ -79,8 +79,12 @@ public:
     void oOnTimer();
     // Runs the channel's link cycle now (asked for by the link engine between ticks).
     void WMComStep(core::T_ComVar& ch);
-    // At midnight with one log file per day: closes the log and starts the new day's file empty.
+    // At midnight with one log file per day: closes the log and goes on in the new day's file, which
+    // is continued when it holds records of the last day and started anew otherwise.
     void NewDayLog();
+    // A failed log write while online: goes offline and tells it once, with the file and the reason.
+    // Offline there is nothing to take offline: the log tries the write again and asks anew.
+    void LogWriteFailed();
 
     // ---- serial ports
     // Opens the channel's port when it has a COM number and is closed; logs the opening.
@@ -335,6 +339,7 @@ private:
     bool closing_ = false;                       // the closing sequence is running
     bool closed_ = false;                        // ports, log and placement are closed and stored
     int quietTries_ = 0;                         // dialogs closed so far by a quiet close
+    bool logStallQueued_ = false;                // LogWriteFailed is queued for the event loop
 };
 
 }  // namespace z102::ui

@@ -128,14 +128,23 @@ void TfmMain::oOnTimer() {
     log::LogDurableTick(core::MsTick());
     // 7.
     ++AllgVar.Tick;
-    // 8. A failed log write takes the program offline, with one message that names the file and
-    // the reason; going offline and leaving the log do not tell it again.
-    if (AllgVar.Tick % 32 == 5 && core::SetupOnline() && AllgVar.logerr) {
-        const std::string why = log::LogWriteFailureTake();
-        GoOfflRefresh();
-        core::Meldung(why.empty() ? core::TxtHolen(1202) : core::TxtHolen(1202) + " " + why, platform::DialogType::Error);
+    // 8. A failed log write takes the program offline (a failed write of a block does so at once,
+    // through the log's hook).
+    if (AllgVar.Tick % 32 == 5 && core::SetupOnline() && AllgVar.logerr) LogWriteFailed();
+}
+
+void TfmMain::LogWriteFailed() {
+    if (closed_ || !AllgVar.logerr) return;
+    if (!core::SetupOnline()) {
         AllgVar.logerr = false;
+        return;
     }
+    // One message that names the file and the reason; going offline and leaving the log do not
+    // tell it again.
+    const std::string why = log::LogWriteFailureTake();
+    GoOfflRefresh();
+    core::Meldung(why.empty() ? core::TxtHolen(1202) : core::TxtHolen(1202) + " " + why, platform::DialogType::Error);
+    AllgVar.logerr = false;
 }
 
 void TfmMain::WMComStep(core::T_ComVar& ch) { link::LinkZyklus(ch); }
@@ -144,7 +153,8 @@ void TfmMain::NewDayLog() {
     log::LogReport(log::LogCloseExit());
     log::ScrRingClear();
     AllgVar.dtLog = core::DateiName(core::kTxtLogFile);
-    log::LogReport(log::LogNew(AllgVar.dtLog));
+    // The new day's log is continued when it already holds records of the last day.
+    log::LogReport(log::LogNewDay(AllgVar.dtLog));
     ShowAllState();
     ShowOnlView();
 }

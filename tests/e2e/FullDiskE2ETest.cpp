@@ -1,0 +1,227 @@
+// A full disk loses no numbered record: the real program records a monitor channel fed at
+// 115200 Bd over a pseudo-terminal into a data folder on a 400 kB file system until the disk is
+// full; it goes offline by itself, is ended with SIGTERM, and is started again once the file system
+// has room, recording more. The log it leaves is read here from the file format alone: numbers
+// without a hole, the frames in the order they were sent, the second run's records right after the
+// last record the first one kept. Skipped where the sandbox refuses mounting.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/Records.h"
+#include "tests/e2e/E2eSupport.h"
+
+namespace {
+using namespace z102;
+using namespace z102::e2e;
+
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kHdrSize = 2128;
+constexpr std::size_t kCtrl = 2000;
+constexpr std::size_t kBlkSize = 32768;
+constexpr std::size_t kBlkHead = 64;
+constexpr std::size_t kFitLimit = kBlkSize - kBlkHead - 1;
+
+struct Record {
+    std::int32_t nr = 0;
+    int ta = 0;
+    Bytes b;
+};
+
+std::int32_t Int(const std::string& f, std::size_t off) { return static_cast<std::int32_t>(Dword(f, off)); }
+
+// The records of a closed log from its oldest block to its newest, each block followed by its
+// chain as far as the file holds it (the newest block may end early on a full disk). Every link,
+// length and block header must agree with the records.
+std::vector<Record> DecodeLog(const std::string& f) {
+    std::vector<Record> out;
+    EXPECT_EQ(Dword(f, 0), 0x5A000201u);
+    EXPECT_EQ(Dword(f, 8), 2000u) << "closed properly";
+    const LogRing ring = ReadLogRing(f);
+    if (!ring.Valid()) {
+        ADD_FAILURE() << "control block: blocks " << ring.blocks << " oldest " << ring.oldest << " newest " << ring.newest;
+        return out;
+    }
+    EXPECT_LE(static_cast<std::size_t>(Dword(f, 4)), f.size()) << "the length claims more than the file";
+    for (std::int32_t n = ring.oldest;; n = (n + 1) % ring.blocks) {
+        const std::size_t base = kHdrSize + static_cast<std::size_t>(n) * kBlkSize;
+        const std::size_t end = std::min(f.size(), base + kBlkSize);
+        if (base + kBlkHead > end) {
+            ADD_FAILURE() << "block " << n << " lies beyond the end of the file";
+            break;
+        }
+        std::size_t off = 0;
+        std::uint16_t prev = 0;
+        int count = 0;
+        std::size_t last = 0;
+        for (;;) {
+            const std::size_t r = base + kBlkHead + off;
+            if (r + 4 > end) break;
+            const std::uint16_t lga = Word(f, r + 2);
+            if (lga == 0) break;
+            Record rec;
+            rec.ta = static_cast<unsigned char>(f[r + 5]);
+            const auto lg = static_cast<std::int16_t>(Word(f, r + 6));
+            rec.nr = Int(f, r + 16);
+            const int want = lg + 32 + ((lg + 32) & 1);
+            if (Word(f, r) != prev || lga != want || lg < 0 || lg > 270 || off + lga > kFitLimit || r + lga > end ||
+                (!out.empty() && rec.nr != out.back().nr + 1)) {
+                ADD_FAILURE() << "block " << n << " offset " << off << ": lgv " << Word(f, r) << " lga " << lga << " lg " << lg
+                              << " nr " << rec.nr << (out.empty() ? std::string() : " after " + std::to_string(out.back().nr));
+                return out;
+            }
+            rec.b.assign(f.begin() + static_cast<std::ptrdiff_t>(r + 30), f.begin() + static_cast<std::ptrdiff_t>(r + 30) + lg);
+            out.push_back(rec);
+            ++count;
+            last = off;
+            prev = lga;
+            off += lga;
+            if (off + 32 > kFitLimit) break;
+        }
+        if (count > 0) {
+            EXPECT_EQ(static_cast<std::size_t>(Int(f, base + 4)), last) << "block " << n << ": the last record is not at ofs";
+            EXPECT_EQ(Int(f, base + 32), count) << "block " << n;
+            EXPECT_EQ(Int(f, base + 12), out.back().nr) << "block " << n;
+        }
+        if (n == ring.newest) break;
+    }
+    if (!out.empty()) {
+        EXPECT_EQ(Int(f, kCtrl + 24), out.back().nr) << "newest number";
+    }
+    return out;
+}
+
+// A variable frame whose user data carries the counter k.
+Bytes CountedFrame(std::uint32_t k) {
+    const Bytes data = {0x08, 0x01, 0x64, 0x01, 0x05, 0x01, static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 8),
+                        static_cast<std::uint8_t>(k >> 16), static_cast<std::uint8_t>(k >> 24)};
+    return VariableFrame(data);
+}
+std::int64_t CounterOf(const Record& r) {
+    if (r.ta != core::kTaVariable || r.b.size() != 16 || r.b[0] != 0x68 || r.b[1] != 10) return -1;
+    return static_cast<std::int64_t>(r.b[10] | r.b[11] << 8 | r.b[12] << 16 | static_cast<std::uint32_t>(r.b[13]) << 24);
+}
+
+class FullDiskE2E : public IsolatedProgram {
+protected:
+    void SetUp() override {
+        IsolatedProgram::SetUp();
+        fs::create_directories(DataFolder());
+        const int rc = MountSmallFs(DataFolder(), "400k");
+        if (rc != 0) GTEST_SKIP() << "a small file system cannot be mounted here: " << std::strerror(rc);
+        mounted_ = true;
+    }
+    void TearDown() override {
+        if (mounted_) UnmountSmallFs(DataFolder());
+        IsolatedProgram::TearDown();
+    }
+
+    // Channel 1 watches COM 1 at 115200 Bd without a link procedure (a monitor); channel 2 has no port.
+    fs::path WriteParameterFile() {
+        return e2e::WriteParameterFile(root_ / "home" / "Monitor.pa1", [](core::T_BetriebsPar& bp1) {
+            bp1.fkt = 0;
+            bp1.BaudI = 13;
+            bp1.baud = 115200;
+            core::ComVar2.bp = bp1;
+            core::ComVar2.bp.cnr = 0;
+        });
+    }
+    fs::path LogFile() const { return DataFolder() / (EnglishText(1199) + EnglishText(1200)); }
+    std::uintmax_t LogSize() const {
+        std::error_code ec;
+        const auto n = fs::file_size(LogFile(), ec);
+        return ec ? 0 : n;
+    }
+
+    // Runs the program online on the monitor channel and feeds it counted frames from `first` on,
+    // paced at 115200 Bd (8N1), until done() holds; then ends it with SIGTERM. Returns the count of
+    // frames written.
+    std::uint32_t Run(const std::string& tag, Pty& pty, const fs::path& par, std::uint32_t first,
+                      const std::function<bool(pid_t)>& done) {
+        auto p = Start(tag, {par.string(), EnglishText(674)});
+        EXPECT_TRUE(p->started());
+        pid_t pid = -1;
+        // Online once the port is open.
+        for (const auto end = Clock::now() + 30s; Clock::now() < end && p->running() && pid < 0;) {
+            for (const pid_t id : ProcessesOf(root_ / "prog" / "zedra102"))
+                if (HoldsOpen(id, pty.path)) pid = id;
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_GT(pid, 0) << "the port did not open\n" << ReadAll(StderrFile(tag));
+        std::uint32_t k = first;
+        if (pid > 0) {
+            const auto start = Clock::now();
+            for (const auto end = start + 60s; Clock::now() < end && p->running() && !done(pid);) {
+                // 11520 characters a second, 16 to a frame.
+                const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+                const auto due = static_cast<std::uint64_t>(ms) * 11520 / 1000 / 16;
+                while (k - first < due && pty.Write(CountedFrame(k))) ++k;
+                std::this_thread::sleep_for(5ms);
+            }
+            EXPECT_TRUE(done(pid)) << "stderr:\n" << ReadAll(StderrFile(tag));
+        }
+        p->term();
+        const auto code = p->wait(30s);
+        EXPECT_TRUE(code.has_value()) << "the program did not end after SIGTERM";
+        if (code) {
+            EXPECT_EQ(*code, 0) << ReadAll(StderrFile(tag));
+        }
+        return k - first;
+    }
+
+    bool mounted_ = false;
+};
+
+TEST_F(FullDiskE2E, FullDiskLeavesNoHoleInTheNumbersAndARestartGoesOnAfterTheLastRecordKept) {
+    InstallTexts();
+    Pty pty;
+    pty.Open();
+    ASSERT_FALSE(HasFatalFailure());
+    env_.push_back("Z102_COM1=" + pty.path);
+    const fs::path par = WriteParameterFile();
+
+    // --- run 1: until the disk is full and the program has gone offline by itself (its port closed)
+    const std::uint32_t sent1 = Run("full", pty, par, 0, [&](pid_t pid) { return !HoldsOpen(pid, pty.path); });
+    ASSERT_FALSE(HasFailure());
+    const std::string full = ReadAll(LogFile());
+    const std::vector<Record> kept = DecodeLog(full);
+    ASSERT_FALSE(kept.empty());
+    std::vector<std::int64_t> counters;
+    for (const Record& r : kept)
+        if (const std::int64_t c = CounterOf(r); c >= 0) counters.push_back(c);
+    ASSERT_GT(counters.size(), 4000u) << "the disk did not fill";
+    for (std::size_t i = 0; i < counters.size(); ++i) ASSERT_EQ(counters[i], static_cast<std::int64_t>(i)) << "in order and once";
+    EXPECT_LE(counters.size(), sent1);
+    const std::int32_t lastKept = kept.back().nr;
+    std::cout << "[ figures  ] 400 kB file system: " << sent1 << " frames sent, " << counters.size() << " kept, records "
+              << kept.front().nr << ".." << lastKept << " without a hole, log file " << full.size() << " bytes\n";
+
+    // --- run 2: room again; recording goes on after the last record kept
+    ASSERT_EQ(ResizeSmallFs(DataFolder(), "4m"), 0);
+    const std::uintmax_t before = LogSize();
+    const std::uint32_t base = 1000000;
+    Run("again", pty, par, base, [&](pid_t) { return LogSize() >= before + 2 * kBlkSize; });
+    ASSERT_FALSE(HasFailure());
+    const std::vector<Record> all = DecodeLog(ReadAll(LogFile()));
+    ASSERT_GT(all.size(), kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        ASSERT_EQ(all[i].nr, kept[i].nr);
+        ASSERT_EQ(all[i].b, kept[i].b) << "record " << kept[i].nr << " as kept";
+    }
+    EXPECT_EQ(all[kept.size()].nr, lastKept + 1);
+    std::int64_t next = base;
+    for (std::size_t i = kept.size(); i < all.size(); ++i) {
+        const std::int64_t c = CounterOf(all[i]);
+        if (c < 0) continue;
+        ASSERT_EQ(c, next) << "the second run's frames in order and once";
+        ++next;
+    }
+    EXPECT_GT(next, base);
+    std::cout << "[ figures  ] after the restart: records " << all.front().nr << ".." << all.back().nr << " without a hole\n";
+}
+
+}  // namespace
