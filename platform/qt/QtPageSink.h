@@ -28,6 +28,7 @@ public:
     int PageLines() const override;
     void NewPage() override;
     void Line(std::string_view text) override;
+    std::size_t LineFits(std::string_view text) const override;
     void End() override;
     void Abort() override;
     bool Aborted() const override;
@@ -42,6 +43,7 @@ private:
 
     int LineHeight() const;
     int PageHeight() const;
+    int PageWidth() const;
     int MarginLeft() const;
     int MarginTop() const;
 
