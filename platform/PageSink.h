@@ -1,7 +1,7 @@
 #pragma once
 // Printed pages as the log output sees them: a print job of text lines on pages of a fixed
-// number of lines and a fixed width. The printer implementation measures its page and font; tests use a fixed
-// page height. The printer prints in the main window's telegram font at 10 points, each line at
+// number of lines and a fixed width. The printer implementation measures its page and font; tests
+// use a fixed page height and width. The printer prints in the main window's telegram font at 10 points, each line at
 // the left margin (a third of an inch), the first line of a page below a top margin of half an inch.
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 #pragma once
 // Printed pages through a QPrinter: text lines in a fixed-pitch font at 10 points, each at the
-// left margin (a third of an inch), the first line of a page below a top margin of half an inch.
+// left margin (a third of an inch), the first line of a page below a top margin of half an inch;
+// a line ends an equal margin before the right edge of the paper (LineFits).
 //
 // A printer that writes a PDF file: the file must be one that can be written (a regular file, or a
 // new one); when it cannot be, or the finished file is incomplete, the job fails and Error() gives
