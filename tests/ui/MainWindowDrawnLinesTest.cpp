@@ -1,7 +1,8 @@
-// The main window's log view paging a long telegram by its objects, end to end: a telegram of 30
-// integrated totals received on a port and recorded in the log file, the program offline in a
-// window of 838 x 420, Ctrl+Home and Down pressed on the telegram area, and the lines the area drew
-// read back: the last page ends with object 30 and shows no further object.
+// The main window's telegram area end to end, read from the lines it draws: the log view paging a
+// long telegram by its objects (a telegram of 30 integrated totals received on a port and recorded
+// in the log file, the program offline in a window of 838 x 420, Ctrl+Home and Down pressed on the
+// area: the last page ends with object 30 and shows no further object), and the online view of a
+// program started with /T2 (each timing line stands below the record it timed).
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ Bytes ThirtyTotals() {
     return Variable(Bytes(te.b + 4, te.b + frame.size() - 2));
 }
 
-class MainWindowObjectPages : public MainWindowTest {
+class MainWindowDrawnLines : public MainWindowTest {
 protected:
     void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QKeyEvent press(QEvent::KeyPress, key, mods);
@@ -84,7 +85,7 @@ protected:
     }
 };
 
-TEST_F(MainWindowObjectPages, TheLastPageOfALongTelegramEndsWithItsLastObject) {
+TEST_F(MainWindowDrawnLines, TheLastPageOfALongTelegramEndsWithItsLastObject) {
     Start();
     Ticks(7);
     ASSERT_TRUE(Port(2).IsOpen());
@@ -117,6 +118,37 @@ TEST_F(MainWindowObjectPages, TheLastPageOfALongTelegramEndsWithItsLastObject) {
     const std::string label = core::TxtHolen(405);
     for (const std::string& line : canvas.seen.Screen()) EXPECT_EQ(line.find(label + " 31"), std::string::npos) << line;
 
+    log::ScrSetSurface(&main->Area().Canvas());
+}
+
+TEST_F(MainWindowDrawnLines, WithT2EachTimingLineStandsBelowTheRecordItTimed) {
+    Start({"/T2"});
+    ASSERT_TRUE(core::AllgVar.t2);
+    main->resize(838, 420);
+    main->show();
+    DrawnAll();
+    SeenCanvas canvas(main->Area().Canvas());
+    log::ScrSetSurface(&canvas);
+    main->Area().MetricsInit();
+    Ticks(7);
+    ASSERT_TRUE(Port(2).IsOpen());
+    ASSERT_EQ(core::Setup.startOnlineView, 1);
+    // More records than a screen holds, one per tick, so that the area scrolls.
+    for (int k = 0; k < 25; ++k) {
+        ASSERT_TRUE(Port(2).Receive(Fixed(0x49, 1)));
+        Ticks(1);
+        std::vector<std::string> drawn;
+        for (const auto& t : canvas.seen.texts)
+            if (t.y >= log::ScrLayout.top) drawn.push_back(t.s);
+        std::vector<std::string> seen;
+        for (const auto& t : canvas.seen.ScreenTexts())
+            if (t.y >= log::ScrLayout.top) seen.push_back(t.s);
+        ASSERT_FALSE(seen.empty()) << "record " << k;
+        EXPECT_EQ(seen.back().rfind("d max: ", 0), 0u) << "record " << k << ": " << seen.back();
+        ASSERT_LE(seen.size(), drawn.size());
+        EXPECT_EQ(seen, std::vector<std::string>(drawn.end() - static_cast<std::ptrdiff_t>(seen.size()), drawn.end()))
+            << "the lines seen are the newest drawn, in their order (record " << k << ")";
+    }
     log::ScrSetSurface(&main->Area().Canvas());
 }
 
