@@ -238,8 +238,11 @@ bool TeleObjEnd(const T_TeleAusgabe& ta) {
     // The checksum and end octet are never objects.
     if (ta.pb + 2 >= Lg(te)) return true;
     const int typ = te.typ;
-    if (typ >= 1 && typ <= kMaxTotalsType) return te.struk <= ta.objzl;
-    return false;
+    if (typ < 1 || typ > kMaxTotalsType) return false;
+    // The objects before the first one shown (a long telegram paged by its objects) are done as
+    // well as those shown, so a page that starts further on still ends at the last object.
+    const std::int64_t done = std::int64_t{ta.objzl} + std::max(ta.obja - 1, 0);
+    return te.struk <= done;
 }
 
 int TeleRestLg(const T_TeleAusgabe& ta) { return Lg(ta.te) - ta.pb - 2; }

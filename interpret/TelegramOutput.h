@@ -27,8 +27,9 @@ std::string TeleAusgabeZeile(T_TeleAusgabe& ta);
 bool StatAb40(std::uint8_t stat);
 // A link event (result code 32, 44 or 45) whose header shows the link address (when there is one).
 bool StatMitLa(std::uint8_t stat);
-// The record's information objects are done: the cursor reached the checksum, or (types 1..13) as
-// many object lines were produced as the variable structure qualifier counts.
+// The record's information objects are done: the cursor reached the checksum, or (types 1..13) the
+// object lines produced and the objects skipped before the first one shown (obja) reach what the
+// variable structure qualifier counts.
 bool TeleObjEnd(const T_TeleAusgabe& ta);
 // Octets from the cursor up to the checksum; negative when the cursor stands past it.
 int TeleRestLg(const T_TeleAusgabe& ta);

@@ -327,9 +327,14 @@ bool LogOutputJob::DrukOut(std::string_view s) {
         case OutputKind::NewLog:
             return true;
         case OutputKind::Printer:
-            if (printer_ && !printer_->Aborted()) printer_->Line(s);
-            ++y_;
-            return true;
+            // Each piece of a line wider than the page is a printed line of its own.
+            for (std::string_view rest = s;;) {
+                const std::size_t n = PrintedPiece(rest);
+                if (printer_ && !printer_->Aborted()) printer_->Line(rest.substr(0, n));
+                ++y_;
+                rest.remove_prefix(n);
+                if (rest.empty()) return true;
+            }
         case OutputKind::Text:
             buffer_ += s;
             buffer_ += kLineEnd;
@@ -356,8 +361,26 @@ void LogOutputJob::DrukPageHead() {
 }
 
 bool LogOutputJob::DrukLine(std::string_view s) {
-    if (kind_ == OutputKind::Printer && printer_ && y_ >= std::max(1, printer_->PageLines())) DrukPageHead();
-    return DrukOut(s);
+    if (kind_ != OutputKind::Printer || !printer_) return DrukOut(s);
+    // Piece by piece, so that a page may end inside a long line and its rest follows the header.
+    for (std::string_view rest = s;;) {
+        const std::size_t n = PrintedPiece(rest);
+        if (y_ >= std::max(1, printer_->PageLines())) DrukPageHead();
+        if (!DrukOut(rest.substr(0, n))) return false;
+        rest.remove_prefix(n);
+        if (rest.empty()) return true;
+    }
+}
+
+std::size_t LogOutputJob::PrintedPiece(std::string_view s) const {
+    if (!printer_ || s.empty()) return s.size();
+    std::size_t n = std::min(printer_->LineFits(s), s.size());
+    // A sink that takes nothing still takes the first character (with its UTF-8 continuation octets).
+    if (n == 0) {
+        n = 1;
+        while (n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) ++n;
+    }
+    return n;
 }
 
 std::unique_ptr<LogOutputJob> DrukLog(const std::string& name, int mode, platform::PageSink* printer) {

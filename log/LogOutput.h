@@ -85,8 +85,12 @@ private:
     // Starts a page: a new printed page after the first; the export format's column header, or the
     // log's name, date and page number with the view's header text; then an empty line.
     void DrukPageHead();
-    // DrukOut, after a page header when the printed page is full.
+    // DrukOut, after a page header when the printed page is full. A line wider than the printed
+    // page goes on in the next printed lines, a page header between them where a page ends.
     bool DrukLine(std::string_view s);
+    // The bytes from the start of s that the next printed line takes: what fits the page's width,
+    // at least one character.
+    std::size_t PrintedPiece(std::string_view s) const;
     // Writes the buffered text lines to the text file; false (and the job failed) when that fails.
     bool Flush();
 

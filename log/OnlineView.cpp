@@ -186,13 +186,13 @@ void ScrTelText(interpret::T_TeleAusgabe& ctx) {
     }
 }
 
-void ScrTel(const core::T_Telegramm& te) {
-    interpret::T_TeleAusgabe ctx;
-    ScrTelPrep(ctx, te);
-    ScrTelText(ctx);
-    if (ctx.anztxt == 0) return;
+namespace {
+
+// Makes room for need pixels below the last line drawn: when they do not fit above the bottom of
+// the area, the area scrolls up by what is missing and the freed strip is cleared; pair is the
+// colour pair to draw in afterwards.
+void ScrMakeRoom(long long need, core::T_FarbIndex pair) {
     auto& L = ScrLayout;
-    const long long need = static_cast<long long>(ctx.anztxt) * L.lineh + L.gap;
     if (L.y + need > L.bottom) {
         // Scroll up by what is missing, never by more than the part already used.
         const int used = L.y - L.top;
@@ -214,10 +214,21 @@ void ScrTel(const core::T_Telegramm& te) {
             strip.hg = HeadingPair().hg;
             interpret::ScrColorPair(strip);
             if (gCanvas) gCanvas->FillRect({0, L.y, gWindow.clientWidth, L.y + shift});
-            interpret::ScrColorPair(ctx.tcl);
+            interpret::ScrColorPair(pair);
         }
     }
     L.full = false;
+}
+
+}  // namespace
+
+void ScrTel(const core::T_Telegramm& te) {
+    interpret::T_TeleAusgabe ctx;
+    ScrTelPrep(ctx, te);
+    ScrTelText(ctx);
+    if (ctx.anztxt == 0) return;
+    auto& L = ScrLayout;
+    ScrMakeRoom(static_cast<long long>(ctx.anztxt) * L.lineh + L.gap, ctx.tcl);
     ScrGap();
     ScrLines(ctx.TxtStr);
 }
@@ -270,6 +281,9 @@ void ShowElapsed(std::uint64_t t0, std::string_view label) {
     const std::uint64_t d = core::MsTick() - t0;
     const auto d32 = static_cast<std::uint32_t>(std::min<std::uint64_t>(d, UINT32_MAX));
     if (d32 > AllgVar.tmax) AllgVar.tmax = d32;
+    // A line of its own below the records, scrolled in like them: drawn where the area is full it
+    // would wrap to the top, over the records, and the next record would follow it there.
+    ScrMakeRoom(ScrLayout.lineh, AllgVar.cli);
     ScrLine(std::string(label) + std::to_string(d) + " " + std::to_string(AllgVar.tmax) + " ");
 }
 

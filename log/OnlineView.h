@@ -95,7 +95,8 @@ void ScrRingDrawNext();
 void ScrRingFill();
 // The timer tick's part: a full redraw when requested, else at most one new record.
 void ScrUpdate();
-// The timing line of the switch "t2": milliseconds since t0 and the largest such time.
+// The timing line of the switch "t2": milliseconds since t0 and the largest such time, drawn as a
+// line of its own below the last record, scrolling the area up like a record when it is full.
 void ShowElapsed(std::uint64_t t0, std::string_view label);
 
 // The online view is shown (else the log view).

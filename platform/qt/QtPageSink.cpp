@@ -8,6 +8,7 @@
 #include <QString>
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,6 +32,10 @@ int QtPageSink::LineHeight() const {
 
 int QtPageSink::PageHeight() const {
     return printer_->pageLayout().fullRectPixels(printer_->resolution()).height();
+}
+
+int QtPageSink::PageWidth() const {
+    return printer_->pageLayout().fullRectPixels(printer_->resolution()).width();
 }
 
 int QtPageSink::MarginLeft() const { return printer_->resolution() / 3; }
@@ -127,6 +132,30 @@ void QtPageSink::Line(std::string_view text) {
     painter_.drawText(QPoint(MarginLeft(), top + fm.ascent()),
                       QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     ++y_;
+}
+
+std::size_t QtPageSink::LineFits(std::string_view text) const {
+    if (!printer_) return text.size();
+    const QFontMetrics fm(font_, printer_);
+    const int room = PageWidth() - 2 * MarginLeft();
+    const auto width = [&](std::size_t n) {
+        return fm.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(n)));
+    };
+    if (width(text.size()) <= room) return text.size();
+    // The places a line may be cut: the start of each character (not a UTF-8 continuation octet).
+    std::vector<std::size_t> cuts;
+    for (std::size_t i = 1; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
+    // The longest start that fits: the widths grow with the cut.
+    std::size_t lo = 0;
+    std::size_t hi = cuts.size();
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi + 1) / 2;
+        if (width(cuts[mid - 1]) <= room) lo = mid;
+        else hi = mid - 1;
+    }
+    // Not even the first character fits: it goes alone, so that the line still moves on.
+    return lo == 0 ? (cuts.empty() ? text.size() : cuts[0]) : cuts[lo - 1];
 }
 
 void QtPageSink::End() {

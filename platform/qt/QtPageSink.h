@@ -1,6 +1,7 @@
 #pragma once
 // Printed pages through a QPrinter: text lines in a fixed-pitch font at 10 points, each at the
-// left margin (a third of an inch), the first line of a page below a top margin of half an inch.
+// left margin (a third of an inch), the first line of a page below a top margin of half an inch;
+// a line ends an equal margin before the right edge of the paper (LineFits).
 //
 // A printer that writes a PDF file: the file must be one that can be written (a regular file, or a
 // new one); when it cannot be, or the finished file is incomplete, the job fails and Error() gives
@@ -28,6 +29,7 @@ public:
     int PageLines() const override;
     void NewPage() override;
     void Line(std::string_view text) override;
+    std::size_t LineFits(std::string_view text) const override;
     void End() override;
     void Abort() override;
     bool Aborted() const override;
@@ -42,6 +44,7 @@ private:
 
     int LineHeight() const;
     int PageHeight() const;
+    int PageWidth() const;
     int MarginLeft() const;
     int MarginTop() const;
 

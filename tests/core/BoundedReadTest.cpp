@@ -39,7 +39,7 @@ protected:
     void SetUp() override {
         Z2DatInit();
         // The English texts of the source tree: the messages are the program's own.
-        AllgVar.ProgDir = (fs::path(__FILE__).parent_path().parent_path().parent_path() / "texts").string() + "/";
+        AllgVar.ProgDir = std::string(Z102_TEXTS_DIR) + "/";
         TextLoadResult texts = ReadProgramTexts(1);
         ASSERT_EQ(texts.error, 0);
         AllgVar.TxtList = std::move(texts.texts);

@@ -116,6 +116,19 @@ public:
         }
         return v;
     }
+    // The numbers of the object lines a viewer sees: lines whose text, after their indentation,
+    // starts with the object label followed by the object number.
+    std::vector<int> ShownObjects(const std::string& label) const {
+        std::vector<int> v;
+        for (const auto& t : ScreenTexts()) {
+            const std::size_t at = t.s.find_first_not_of(' ');
+            if (at == std::string::npos || t.s.compare(at, label.size(), label) != 0) continue;
+            const std::size_t digit = t.s.find_first_not_of(' ', at + label.size());
+            if (digit == std::string::npos || t.s[digit] < '0' || t.s[digit] > '9') continue;
+            v.push_back(std::stoi(t.s.substr(digit)));
+        }
+        return v;
+    }
     void Reset() {
         calls.clear();
         texts.clear();

@@ -13,6 +13,7 @@
 
 #include "core/Channel.h"
 #include "core/FilterDef.h"
+#include "core/IntegratedTotals.h"
 #include "core/Protocol.h"
 #include "core/Texts.h"
 #include "core/TimeBase.h"
@@ -150,6 +151,57 @@ TEST_F(TeleAusgabeTest, ObjectsEndAtTheChecksumOrTheObjectCount) {
     ta.te.typ = 100;
     ta.te.struk = 0;
     EXPECT_FALSE(TeleObjEnd(ta));
+}
+
+// A long telegram paged by its objects (the log view sets the first object shown, obja): the page
+// shows the objects from obja up to the last one and nothing after it, though the common time tag
+// behind the objects would fill one more object's room.
+TEST_F(TeleAusgabeTest, APageOfObjectsEndsAtTheLastObject) {
+    struct Case {
+        std::uint8_t typ;
+        int objects;
+        int obja;
+        int fmt;
+    };
+    const Case cases[] = {
+        {2, 30, 0, 3},   // the whole telegram
+        {2, 30, 1, 3},   // 1 is the first object too
+        {2, 30, 24, 3},  // the last page of a paged telegram
+        {2, 30, 30, 3},  // a page of the last object alone
+        {2, 30, 10, 4},
+        {2, 30, 10, 5},  // the compact format's further lines
+        {8, 20, 15, 3},  // a type without signature
+        {13, 12, 6, 4},
+        {1, 8, 5, 3},    // no time tag behind the objects: the frame end ends them
+    };
+    for (const Case& c : cases) {
+        core::Setup.displayFormat = static_cast<std::uint8_t>(c.fmt);
+        const int size = core::TypLow(c.typ) + (core::TeleMitSig(c.typ) ? 1 : 0);
+        Bytes asdu{c.typ, static_cast<std::uint8_t>(c.objects), 0x05, 0x01, 0x00, 0x0B};
+        for (int k = 1; k <= c.objects; ++k) {
+            asdu.push_back(static_cast<std::uint8_t>(k));
+            for (int i = 1; i < size; ++i) asdu.push_back(static_cast<std::uint8_t>(k + i));
+        }
+        if (core::IstZaehlTyp(c.typ)) asdu = Concat(asdu, HexBytes("1E 0A 0F 06 18"));  // common time tag a
+        std::string hex;
+        for (const std::uint8_t o : VariableFrame(asdu)) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            hex += {kHex[o >> 4], kHex[o & 0xF], ' '};
+        }
+        const T_Telegramm te = Record(hex);
+        T_TeleAusgabe ta;
+        ta.obja = c.obja;
+        std::vector<int> shown;
+        for (const std::string& line : Lines(ta, te)) {
+            const std::size_t at = line.find_first_not_of(' ');
+            if (at == std::string::npos || line.compare(at, T(405).size(), T(405)) != 0) continue;
+            shown.push_back(std::stoi(line.substr(at + T(405).size(), 3)));
+        }
+        // The compact format shows the first object in the record's own line, without a label.
+        std::vector<int> expected;
+        for (int k = std::max(c.obja, 1) + (c.fmt == 5 ? 1 : 0); k <= c.objects; ++k) expected.push_back(k);
+        EXPECT_EQ(shown, expected) << "type " << int{c.typ} << ", first object " << c.obja << ", format " << c.fmt;
+    }
 }
 
 // ---------------------------------------------------------------- header and status

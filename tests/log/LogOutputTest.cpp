@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/Protocol.h"
 #include "core/TextHelpers.h"
 #include "interpret/TelegramOutput.h"
 #include "log/LogOutput.h"
@@ -21,9 +22,20 @@ namespace {
 constexpr const char* kOut = "/data/out.txt";
 constexpr const char* kNewLog = "/data/copy.lg1";
 
+// The bytes of the first width characters of s (UTF-8); all of s when width is 0 or s is shorter.
+std::size_t FirstChars(std::string_view s, std::size_t width) {
+    if (width == 0) return s.size();
+    std::size_t at = 0;
+    for (std::size_t chars = 0; at < s.size(); ++at) {
+        if ((static_cast<unsigned char>(s[at]) & 0xC0) != 0x80 && chars++ == width) break;
+    }
+    return at;
+}
+
 class FakePrinter final : public platform::PageSink {
 public:
     int lines = 10;
+    std::size_t width = 0;  // characters a printed line holds; 0: no page edge
     bool beginOk = true;
     bool aborted = false;
     bool ended = false;
@@ -37,6 +49,7 @@ public:
     int PageLines() const override { return lines; }
     void NewPage() override { pages.emplace_back(); }
     void Line(std::string_view s) override { pages.back().emplace_back(s); }
+    std::size_t LineFits(std::string_view s) const override { return FirstChars(s, width); }
     void End() override { ended = true; }
     void Abort() override { aborted = true; }
     bool Aborted() const override { return aborted; }
@@ -219,6 +232,93 @@ TEST_F(LogOutputTest, PrintedPagesHaveAHeaderOnEveryPageNumberedFromOne) {
     }
     EXPECT_EQ(printer.pages.back().back(), Txt(1170));
 }
+
+// A line wider than the printed page goes on in the next printed lines, so that the paper holds
+// what the text file holds: every printed line fits the page, the pieces of each line put together
+// give the line of the text file, each page is full before the next one starts (a page may end
+// inside a line, and the rest follows the next page's header), and the headers are cut the same way.
+struct PrintWidthCase {
+    const char* name;
+    std::size_t width;
+    int lines;
+    std::uint8_t format;
+};
+
+class LogOutputPrintWidths : public LogOutputTest, public ::testing::WithParamInterface<PrintWidthCase> {
+protected:
+    // The printed lines of s on a page of the given width.
+    static std::vector<std::string> Pieces(std::string_view s, std::size_t width) {
+        std::vector<std::string> v;
+        do {
+            const std::size_t n = FirstChars(s, width);
+            v.emplace_back(s.substr(0, n));
+            s.remove_prefix(n);
+        } while (!s.empty());
+        return v;
+    }
+};
+
+TEST_P(LogOutputPrintWidths, LongLinesGoOnInTheNextPrintedLines) {
+    const PrintWidthCase& c = GetParam();
+    core::Setup.displayFormat = c.format;
+    // A port opened with its counters (the longest line), frames, and a dump of many octets.
+    core::T_Telegramm port = Fixed();
+    port.ta = core::kTaText;
+    port.stat = core::kStatPortOpened;
+    port.la = 3;
+    const std::int32_t fields[7] = {10, 2, 7, 0, 1, 9600, 1};
+    std::memcpy(port.b, fields, sizeof fields);
+    port.lg = sizeof fields;
+    AddN(1, [&](int) { return port; });
+    AddFixed(2);
+    AddN(1, [](int) { return Totals(4); });
+    AddN(1, [](int) { return Frame(40, core::kTaNoFrame, 2, 5); });
+    AddN(1, [&](int) { return port; });
+    // Both outputs start without a record output before (the time difference of the first record).
+    interpret::TeleAusgabe = interpret::T_TeleAusgabe{};
+    ASSERT_FALSE(Run(kOut, 0).failed);
+    const std::vector<std::string> text = Lines(kOut);
+    ASSERT_GT(text.size(), 3u);
+    ASSERT_GT(std::max_element(text.begin(), text.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); })->size(), 100u);
+    FakePrinter printer;
+    printer.lines = c.lines;
+    printer.width = c.width;
+    interpret::TeleAusgabe = interpret::T_TeleAusgabe{};
+    ASSERT_FALSE(Run("", 1, &printer).failed);
+
+    std::vector<std::string> body;
+    for (std::size_t p = 0; p < printer.pages.size(); ++p) {
+        const auto& page = printer.pages[p];
+        SCOPED_TRACE(::testing::Message() << "page " << p + 1);
+        if (p + 1 < printer.pages.size()) {
+            EXPECT_EQ(page.size(), static_cast<std::size_t>(c.lines)) << "a full page";
+        }
+        EXPECT_LE(page.size(), static_cast<std::size_t>(c.lines));
+        std::vector<std::string> head;
+        for (const std::string& h : {PageHead(static_cast<int>(p) + 1, Today()), core::StrRechtsBr(log::ScrHeadText(), 60), std::string()}) {
+            for (const std::string& piece : Pieces(h, c.width)) head.push_back(piece);
+        }
+        ASSERT_GE(page.size(), head.size());
+        EXPECT_EQ(std::vector<std::string>(page.begin(), page.begin() + static_cast<std::ptrdiff_t>(head.size())), head);
+        body.insert(body.end(), page.begin() + static_cast<std::ptrdiff_t>(head.size()), page.end());
+    }
+    for (const std::string& line : body) EXPECT_EQ(FirstChars(line, c.width), line.size()) << "wider than the page: " << line;
+    std::vector<std::string> expected;
+    for (std::size_t k = 3; k < text.size(); ++k) {
+        for (const std::string& piece : Pieces(text[k], c.width)) expected.push_back(piece);
+    }
+    EXPECT_EQ(body, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, LogOutputPrintWidths,
+    ::testing::Values(PrintWidthCase{"WideEnoughForEveryLine", 0, 50, 3},
+                      PrintWidthCase{"PortLinesCut", 90, 50, 3},
+                      PrintWidthCase{"NarrowAndShortPages", 25, 9, 3},
+                      PrintWidthCase{"ShortNames", 60, 12, 4},
+                      PrintWidthCase{"Compact", 70, 20, 5},
+                      PrintWidthCase{"HexDumps", 64, 15, 6}),
+    [](const ::testing::TestParamInfo<PrintWidthCase>& p) { return std::string(p.param.name); });
 
 TEST_F(LogOutputTest, PageHeadingKeepsBlanksBetweenTheNamePrintedTheDateAndThePage) {
     const std::string d = Today();

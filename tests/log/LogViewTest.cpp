@@ -180,6 +180,47 @@ TEST_F(LogViewTest, ObjectPagingInASmallWindowAlwaysMovesOnToTheLastObject) {
     EXPECT_LT(presses, 60);
 }
 
+// Paging a telegram of 30 integrated totals by its objects, in windows of several heights and in
+// the formats that page: every page draws only objects the telegram holds (the common time tag
+// behind them would make a 31st), the last page ends with object 30, and the next step moves on.
+struct ObjectPagesCase {
+    const char* name;
+    int height;
+    std::uint8_t fmt;
+};
+
+class LogViewObjectPages : public LogViewTest, public ::testing::WithParamInterface<ObjectPagesCase> {};
+
+TEST_P(LogViewObjectPages, DrawOnlyTheTelegramsObjectsAndEndWithTheLast) {
+    const ObjectPagesCase& c = GetParam();
+    Window(c.height);
+    core::Setup.displayFormat = c.fmt;
+    log::LogOpen(kDefaultLog, false);
+    AddN(1, [](int) { return Totals(30); });
+    AddFixed(1);
+    log::LogViewOpenEnd();
+    Paint(log::kKeyHome);
+    std::vector<std::vector<int>> pages;
+    for (int presses = 0; presses < 60 && CursorNr() == 1; ++presses) {
+        pages.push_back(canvas.ShownObjects(Txt(405)));
+        Paint(log::kKeyLineDown);
+    }
+    ASSERT_GE(pages.size(), 2u) << "the telegram fills more than one screen";
+    EXPECT_EQ(CursorNr(), 2) << "the last page is followed by the next record";
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+        ASSERT_FALSE(pages[k].empty()) << "page " << k;
+        EXPECT_LE(*std::max_element(pages[k].begin(), pages[k].end()), 30) << "page " << k;
+    }
+    EXPECT_EQ(pages.back().back(), 30) << "the last page ends with the last object";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, LogViewObjectPages,
+    ::testing::Values(ObjectPagesCase{"Long", 400, 3}, ObjectPagesCase{"Short", 400, 4},
+                      ObjectPagesCase{"Compact", 400, 5}, ObjectPagesCase{"SmallWindow", 200, 3},
+                      ObjectPagesCase{"TallWindow", 600, 3}),
+    [](const ::testing::TestParamInfo<ObjectPagesCase>& p) { return std::string(p.param.name); });
+
 TEST_F(LogViewTest, DateLineBeforeTheFirstRecordOfANewDay) {
     log::LogOpen(kDefaultLog, false);
     AddFixed(2);

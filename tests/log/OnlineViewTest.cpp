@@ -176,5 +176,65 @@ TEST_F(OnlineViewTest, TimingLineShowsTheDrawingTimeAndItsMaximum) {
     EXPECT_EQ(canvas.texts.back().s, "d max: 7 20 ");
 }
 
+// With the switch "t2" every tick that draws ends with the timing line, a line of its own: the area
+// scrolls for it as for a record, so after every tick the lines seen, top to bottom, are the
+// newest lines drawn in the order they were drawn, the timing line last, and no line stands
+// outside the telegram area.
+struct TimingCase {
+    const char* name;
+    std::vector<core::T_Telegramm> (*make)();  // the records, made once the frame positions are set
+    bool redraw;  // half of the records drawn by a full redraw first
+};
+
+class OnlineViewTiming : public OnlineViewTest, public ::testing::WithParamInterface<TimingCase> {};
+
+TEST_P(OnlineViewTiming, TheTimingLineScrollsInBelowTheRecords) {
+    const TimingCase& c = GetParam();
+    const std::vector<core::T_Telegramm> records = c.make();
+    core::AllgVar.t2 = true;
+    services.clock.autoAdvance = 3;
+    if (!c.redraw) Layout();
+    std::size_t next = 0;
+    const auto add = [&](std::size_t n) {
+        for (; n > 0 && next < records.size(); --n, ++next) AddN(1, [&](int) { return records[next]; });
+    };
+    if (c.redraw) {
+        add(records.size() / 2);
+        log::ScrRing.redraw = true;
+    }
+    for (int tick = 0; tick < 40 && (next < records.size() || log::ScrRing.tail != log::ScrRing.head || log::ScrRing.redraw); ++tick) {
+        add(1);
+        log::ScrUpdate();
+        std::vector<std::string> drawn;
+        for (const auto& t : canvas.texts)
+            if (t.y >= log::ScrLayout.top) drawn.push_back(t.s);
+        std::vector<std::string> seen;
+        for (const auto& t : canvas.ScreenTexts()) {
+            if (t.y < log::ScrLayout.top) continue;
+            EXPECT_LE(t.y + log::ScrLayout.lineh, log::ScrLayout.usable) << "tick " << tick << ": " << t.s;
+            seen.push_back(t.s);
+        }
+        ASSERT_FALSE(seen.empty()) << "tick " << tick;
+        EXPECT_EQ(seen.back().rfind("d max: ", 0), 0u) << "tick " << tick;
+        ASSERT_LE(seen.size(), drawn.size());
+        EXPECT_EQ(seen, std::vector<std::string>(drawn.end() - static_cast<std::ptrdiff_t>(seen.size()), drawn.end()))
+            << "tick " << tick;
+    }
+    EXPECT_EQ(next, records.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, OnlineViewTiming,
+    ::testing::Values(TimingCase{"FixedFramesBeyondAScreen", [] { return std::vector<core::T_Telegramm>(12, Fixed()); }, false},
+                      TimingCase{"ARecordTallerThanTheArea",
+                                 [] {
+                                     return std::vector<core::T_Telegramm>{Fixed(), Fixed(), Frame(270, core::kTaNoFrame, 1, 5),
+                                                                           Fixed(), Fixed()};
+                                 },
+                                 false},
+                      TimingCase{"LongTelegramsOfObjects", [] { return std::vector<core::T_Telegramm>(4, Totals(12)); }, false},
+                      TimingCase{"AfterAFullRedraw", [] { return std::vector<core::T_Telegramm>(16, Fixed()); }, true}),
+    [](const ::testing::TestParamInfo<TimingCase>& p) { return std::string(p.param.name); });
+
 }  // namespace
 }  // namespace z102::testing

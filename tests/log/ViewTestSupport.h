@@ -26,7 +26,13 @@ namespace z102::testing {
 
 inline const std::vector<std::string>& EnglishTexts() {
     static const std::vector<std::string> texts = [] {
+        // The build names the folder; a path from __FILE__ may be relative (a compiler cache
+        // makes it so) and hold only from one working directory.
+#ifdef Z102_TEXTS_DIR
+        const std::filesystem::path dir = Z102_TEXTS_DIR;
+#else
         const auto dir = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "texts";
+#endif
         core::AllgVar.ProgDir = dir.string() + "/";
         return core::ReadProgramTexts(1).texts;
     }();

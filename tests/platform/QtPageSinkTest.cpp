@@ -11,6 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QPageLayout>
 #include <QPrinter>
 #include <QTemporaryDir>
 
@@ -160,6 +164,47 @@ TEST_F(QtPageSinkTest, AFileNotCompleteAtTheEndFailsTheJob) {
     sink.End();
     EXPECT_TRUE(sink.Aborted());
     EXPECT_EQ(sink.Error(), EIO);
+}
+
+// A printed line takes what fits between the left margin and an equal right margin in the sink's
+// font (fixed pitch, 10 points): the piece fits, one character more would not, a line that fits
+// is taken whole, and a cut never splits a character's UTF-8 octets.
+TEST_F(QtPageSinkTest, ALineTakesWhatFitsBetweenTheMargins) {
+    struct Case {
+        QPageSize::PageSizeId size;
+        QPageLayout::Orientation orientation;
+        std::string unit;  // repeated to a line wider than any page
+    };
+    const Case cases[] = {
+        {QPageSize::A4, QPageLayout::Portrait, "X"},
+        {QPageSize::A4, QPageLayout::Landscape, "Rx1: 0 frames, 0 errors "},
+        {QPageSize::A5, QPageLayout::Portrait, "\xC3\xA4\xC3\xB6\xC3\xBC"},  // äöü
+        {QPageSize::Letter, QPageLayout::Portrait, "a\xE2\x82\xAC "},          // a€ and a blank
+    };
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(10);
+    for (const Case& c : cases) {
+        printer_.setPageSize(QPageSize(c.size));
+        printer_.setPageOrientation(c.orientation);
+        QtPageSink sink(&printer_);
+        const QFontMetrics fm(font, &printer_);
+        const int room = printer_.pageLayout().fullRectPixels(printer_.resolution()).width() - 2 * (printer_.resolution() / 3);
+        const auto width = [&](std::string_view t) { return fm.horizontalAdvance(QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()))); };
+        std::string line;
+        while (width(line) <= 2 * room) line += c.unit;
+        SCOPED_TRACE(::testing::Message() << "page " << int{c.size} << ", orientation " << int{c.orientation} << ", " << c.unit);
+        const std::size_t n = sink.LineFits(line);
+        ASSERT_GT(n, 0u);
+        ASSERT_LT(n, line.size());
+        EXPECT_NE(static_cast<unsigned char>(line[n]) & 0xC0, 0x80) << "cut inside a character";
+        EXPECT_LE(width(std::string_view(line).substr(0, n)), room);
+        std::size_t more = n + 1;
+        while (more < line.size() && (static_cast<unsigned char>(line[more]) & 0xC0) == 0x80) ++more;
+        EXPECT_GT(width(std::string_view(line).substr(0, more)), room) << "one character more would fit";
+        const std::string shortLine = line.substr(0, n);
+        EXPECT_EQ(sink.LineFits(shortLine), shortLine.size());
+        EXPECT_EQ(sink.LineFits(""), 0u);
+    }
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ namespace {
 
 // The help pages of the source tree (the build copies them beside the program).
 QString SourceHelpFolder() {
-    const auto dir = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "texts" / "help";
+    const auto dir = std::filesystem::path(Z102_TEXTS_DIR) / "help";
     return QString::fromStdString(dir.string()) + "/";
 }
 

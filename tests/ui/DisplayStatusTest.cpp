@@ -27,7 +27,7 @@ using core::TxtHolen;
 
 void LoadEnglishTexts() {
     static const std::vector<std::string> texts = [] {
-        const auto dir = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "texts";
+        const std::filesystem::path dir = Z102_TEXTS_DIR;
         core::AllgVar.ProgDir = dir.string() + "/";
         return core::ReadProgramTexts(1).texts;
     }();
