@@ -106,8 +106,10 @@ void SendeAblauf(T_ComVar& ch) {
             core::SetSendStat(ch, SendStat::RtsHold);
             se.wait = false;
             if (se.loadu2) {
+                // From the tick the frame went out at: the timer loop may have counted a tick
+                // since, when the transmission time ended after it.
                 se.loadu2 = false;
-                se.u2 = AllgVar.Tick + core::SekTicks(static_cast<float>(bp.qzt) * 0.001F);
+                se.u2 = se.tsent + core::SekTicks(static_cast<float>(bp.qzt) * 0.001F);
             }
             if (m >= 2) {
                 int ms = bp.tn;
@@ -187,6 +189,7 @@ void TelSenden(T_ComVar& ch) {
                 ? core::kTaVariable
                 : core::kTaFixed;
     if (!PortWrite(ch, std::span<const std::uint8_t>(te.b, static_cast<std::size_t>(lg)))) return;
+    se.tsent = AllgVar.Tick;
     AntwortErwarten(ch);
     core::LedEin(ch.LedT);
     TelKopfLesen(te);
