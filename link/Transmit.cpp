@@ -172,6 +172,12 @@ void MmTimerProc(T_ComVar& ch, std::uint32_t id) {
 void TelSenden(T_ComVar& ch) {
     auto& se = ch.se;
     auto& te = se.te;
+    // What came in before this frame is logged before it and is not taken as its reply: the units
+    // whose character time-out has passed, and on a channel with a link role its own open unit,
+    // which belongs to the exchange before this frame (a request repeated after its reply
+    // time-out, a station answering after noise).
+    CloseTimedOutUnits(core::MsTick());
+    if (RoleOf(ch) != Role::None && ch.em.bnr > 0) EmTelFertig(ch);
     const int lg = std::clamp<int>(te.lg, 0, static_cast<int>(sizeof te.b));
     te.lg = static_cast<std::int16_t>(lg);
     // ACD announces exactly the class 1 data left after this frame, unless the link test forces it.

@@ -277,6 +277,29 @@ INSTANTIATE_TEST_SUITE_P(TicksAndTimeOuts, RigBrokenLink,
                          ::testing::Values(ReplyTimeOutCase{60, 400, SentFrom::Tick}, ReplyTimeOutCase{55, 400, SentFrom::Tick},
                                            ReplyTimeOutCase{55, 200, SentFrom::Tick}, ReplyTimeOutCase{60, 1000, SentFrom::Tick}));
 
+// A cut answer is still open when the reply time-out (200 ms, shorter than the character time-out
+// of 373 ms) passes: it is finished and logged before the failure that the time-out reports.
+TEST_F(Rig, CutAnswerIsLoggedBeforeTheFailureOfItsExchange) {
+    master().bp.qzt = 200;
+    master().bp.wh = 0;
+    master().bp.zztpoll = 60000;
+    BringUp();
+    rig().RunMs(200);
+    auto& s = rig().side2();
+    s.faults[s.framesWritten + 1].drop = true;
+    master().se.polltick = core::AllgVar.Tick;
+    rig().RunTicks(1);
+    rig().RunMs(20);  // the station's answer is lost on the wire; then come two octets, no more
+    s.port.writes.push_back({rig().Now(), {0x10, 0x09}});
+    for (int i = 0; i < 100 && Count("2|event 32@1") == 0; ++i) rig().RunTicks(1);
+    EXPECT_EQ(LinesFrom("3|40|10 5B 01 5C 16", 4), (std::vector<std::string>{
+                                                       "3|40|10 5B 01 5C 16",
+                                                       "4|40|10 09 01 0A 16",  // lost on the wire
+                                                       "1|8|10 09",
+                                                       "2|event 32@1",
+                                                   }));
+}
+
 // Items whose frame awaits no reply: a raw frame (whatever its octet 4 looks like) and a
 // send/no-reply telegram. The master stays at the station, starts no reply time-out, repeats no
 // older frame and reports no failure; polling goes on with the FCB sequence unbroken.
