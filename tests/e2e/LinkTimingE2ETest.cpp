@@ -185,9 +185,11 @@ TEST_F(LinkTimingE2E, RepetitionsFollowTheReplyTimeOutAndTheLogIsATimeLine) {
     EXPECT_EQ(logFirst, recs.front().dt);
     EXPECT_EQ(logLast, recs.back().dt);
 
-    // Each repetition (code 14) after the frame it repeats: no earlier than about the reply
-    // time-out (its ticks are counted from the tick the request went out at; a tick may come a
-    // little short of its length).
+    // Each repetition (code 14) after the frame it repeats, once the reply time-out is over: its
+    // ticks count from the tick the request went out at. The bound is loose on purpose (half the
+    // time-out): ticks come late on a busy machine and the next ones catch up with the timer's
+    // schedule, and before the tick length is first measured a tick counts as 60 ms. The exact
+    // count of ticks is the link rig's to check.
     std::vector<double> gaps;
     int cutAnswers = 0;
     const LogFileRecord* last = nullptr;
@@ -203,7 +205,7 @@ TEST_F(LinkTimingE2E, RepetitionsFollowTheReplyTimeOutAndTheLogIsATimeLine) {
     }
     ASSERT_GE(gaps.size(), 6U) << dump.str();
     std::sort(gaps.begin(), gaps.end());
-    for (const double g : gaps) EXPECT_GE(g, 0.8 * kReplyTimeOutMs) << dump.str();
+    for (const double g : gaps) EXPECT_GE(g, 0.5 * kReplyTimeOutMs) << dump.str();
     EXPECT_GE(cutAnswers, 2) << dump.str();
 
     std::ostringstream report;
