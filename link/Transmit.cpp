@@ -194,12 +194,16 @@ void TelSenden(T_ComVar& ch) {
                     ch.bp.fkt == kFktTextLines
                 ? core::kTaVariable
                 : core::kTaFixed;
+    // The frame's time is the moment it goes to the port, so that no reply to it can carry an
+    // earlier one, however long the steps after the write take.
+    const std::uint64_t sent = core::MsTick();
     if (!PortWrite(ch, std::span<const std::uint8_t>(te.b, static_cast<std::size_t>(lg)))) return;
     se.tsent = AllgVar.Tick;
     AntwortErwarten(ch);
     core::LedEin(ch.LedT);
     TelKopfLesen(te);
-    RecordTelegram(te);
+    CloseTimedOutUnits(sent);
+    RecordTelegram(te, core::DateTimeAtMs(sent));
 }
 
 bool FktMitAntwort(std::uint8_t c) {

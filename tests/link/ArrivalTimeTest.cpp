@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "link/Frames.h"
 #include "link/Ft12.h"
 #include "link/LogRecords.h"
+#include "platform/Lamp.h"
 #include "platform/SerialPort.h"
 #include "tests/fakes/FakeSerialPort.h"
 #include "tests/link/LinkTestSupport.h"
@@ -117,10 +119,12 @@ struct OrderStep {
         OtherChunk,  // the same on channel 2
         Event,       // channel 1 logs an event (link established, station 1)
         Send,        // channel 1 sends a request for the status of link
+        SendSlowly,  // the same, with 5 ms passing between the write and the record (a slow lamp)
         Tick,        // a timer tick on both channels: the character time-outs
     } kind;
     std::uint64_t at;
     const char* hex = "";
+    std::uint64_t readAt = 0;  // a chunk read before it was taken in at `at`; 0: read at `at`
 };
 
 struct OrderCase {
@@ -152,6 +156,20 @@ private:
     unsigned reads_ = 0;
 };
 
+// The transmit lamp, which runs `lit` when it is switched on.
+class TestLamp final : public platform::Lamp {
+public:
+    std::function<void()> lit;
+    int ImageIndex() const override { return index_; }
+    void SetImageIndex(int index) override {
+        index_ = index;
+        if (lit) lit();
+    }
+
+private:
+    int index_ = 0;
+};
+
 class LogOrderTest : public TimedFixture, public ::testing::WithParamInterface<OrderCase> {};
 
 TEST_P(LogOrderTest, LateUnitsAreLoggedInTheOrderOfTheirTimes) {
@@ -162,6 +180,8 @@ TEST_P(LogOrderTest, LateUnitsAreLoggedInTheOrderOfTheirTimes) {
     std::string error;
     port.Open(1, platform::PortSettings{}, error);
     ch().pCp = &port;
+    TestLamp lamp;
+    ch().LedT.tbtn = &lamp;
     JitterClock jitter(services.clock);
     const platform::Services before =
         platform::Install({&services.prompt, c.jitter ? static_cast<platform::Clock*>(&jitter) : &services.clock,
@@ -171,7 +191,7 @@ TEST_P(LogOrderTest, LateUnitsAreLoggedInTheOrderOfTheirTimes) {
         At(s.at);
         switch (s.kind) {
             case OrderStep::Chunk:
-                link::EmBytes(ch(), FromHex(s.hex), platform::kLineOk, kStart + s.at);
+                link::EmBytes(ch(), FromHex(s.hex), platform::kLineOk, kStart + (s.readAt != 0 ? s.readAt : s.at));
                 break;
             case OrderStep::OtherChunk:
                 link::EmBytes(core::ComVar2, FromHex(s.hex), platform::kLineOk, kStart + s.at);
@@ -180,7 +200,10 @@ TEST_P(LogOrderTest, LateUnitsAreLoggedInTheOrderOfTheirTimes) {
                 link::LogEreignis(ch(), 45, 1);
                 break;
             case OrderStep::Send:
+            case OrderStep::SendSlowly:
                 // Only the frame going out: no transmit wait is left running, no link cycle runs.
+                ch().LedT.uhrLed = 0;
+                lamp.lit = s.kind == OrderStep::SendSlowly ? std::function<void()>([this, &s] { At(s.at + 5); }) : nullptr;
                 ch().se.open = true;
                 core::SetSendStat(ch(), link::SendStat::Idle);
                 link::KurzTelBilden(ch(), link::kFixedRequestLinkStatus);
@@ -194,6 +217,7 @@ TEST_P(LogOrderTest, LateUnitsAreLoggedInTheOrderOfTheirTimes) {
     }
     platform::Install(before);
     ch().pCp = nullptr;
+    ch().LedT.tbtn = nullptr;
     std::vector<std::pair<std::string, std::int64_t>> got;
     core::TDateTime previous = 0;
     for (const LoggedRecord& r : Logged()) {
@@ -229,6 +253,12 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   {{OrderStep::OtherChunk, 100, "10 49 01"}, {OrderStep::Chunk, 600, "10 0B 01 0C 16"}, {OrderStep::Tick, 650}},
                   {{"3|10 49 01", 100}, {"1|10 0B 01 0C 16", 600}}},
+        // The answer, read while the steps after the write of the request still ran, comes after it.
+        OrderCase{"AnswerReadWhileTheRequestIsRecorded",
+                  0,
+                  false,
+                  {{OrderStep::SendSlowly, 600}, {OrderStep::Chunk, 606, "10 0B 01 0C 16", 602}},
+                  {{"2|10 49 01 4A 16", 600}, {"1|10 0B 01 0C 16", 602}}},
         // The master repeats its request before the cut answer's time-out: what came in before the
         // repetition is logged before it.
         OrderCase{"MasterRepeatsWhileACutAnswerIsOpen",
