@@ -368,6 +368,7 @@ struct T_EmpfVar {
 struct T_SendVar {
     std::uint32_t u1 = 0;        // tick deadline of the current transmit wait
     std::uint32_t u2 = 0;        // tick deadline of the reply
+    std::uint32_t tsent = 0;     // tick at which the last frame went out; the reply deadline counts from it
     std::uint32_t u3 = 0;        // tick deadline of the pause of the link procedure or modem state
     std::uint32_t ubreak = 0;    // passes made in the modem hang-up or DTR-toggled state
     std::uint32_t udauer = 0;    // ticks left of the maximum modem connection time (0 = not running)

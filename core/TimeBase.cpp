@@ -199,11 +199,39 @@ TDateTime NowDateTime() {
     return EncodeDateTime(n.year, n.month, n.day, n.hour, n.minute, n.second, n.ms);
 }
 
+namespace {
+
+// One reading of both clocks: the wall time that the monotonic reading `steady` stood for. Every
+// time DateTimeAtMs gives is told from it, so times follow the monotonic clock: one reading gives
+// one time, and a later reading never an earlier time. Reading the two clocks afresh for each
+// time would let them jitter against each other by a millisecond or two.
+struct ClockAnchor {
+    bool set = false;
+    std::uint64_t steady = 0;
+    TDateTime wall = 0;
+};
+ClockAnchor gAnchor;
+
+// Two separate reads of clocks with millisecond steps may disagree by this much; a larger
+// departure is a step of the wall clock (set by hand or by time service, summer time), which the
+// anchor then follows.
+constexpr long long kClockReadJitterMs = 2;
+
+TDateTime AnchoredAt(std::uint64_t steadyMs) {
+    const double diff = steadyMs >= gAnchor.steady ? static_cast<double>(steadyMs - gAnchor.steady)
+                                                   : -static_cast<double>(gAnchor.steady - steadyMs);
+    return gAnchor.wall + diff / kMsPerDayF;
+}
+
+}  // namespace
+
 TDateTime DateTimeAtMs(std::uint64_t steadyMs) {
     const std::uint64_t now = MsTick();
     const TDateTime wall = NowDateTime();
-    if (steadyMs >= now || wall < 0) return wall;
-    return wall - static_cast<double>(now - steadyMs) / kMsPerDayF;
+    if (wall < 0) return wall;
+    // In whole milliseconds: both readings are, and their difference as day fractions is not exact.
+    if (!gAnchor.set || std::llround(std::fabs(wall - AnchoredAt(now)) * kMsPerDayF) > kClockReadJitterMs) gAnchor = {true, now, wall};
+    return AnchoredAt(std::min(steadyMs, now));
 }
 
 }  // namespace z102::core

@@ -43,7 +43,9 @@ SysTime NowLocal();
 // The same as a day count.
 TDateTime NowDateTime();
 // Local date and time at which MsTick read steadyMs (now for a reading not yet taken): the time a
-// received octet arrived, told from the wall clock now and the monotonic time gone by since.
+// received octet arrived, or with MsTick() the time now. Told from one kept reading of the wall
+// clock and the monotonic clock together, so that equal readings give equal times and later
+// readings later ones; the kept reading is taken again when the wall clock steps.
 TDateTime DateTimeAtMs(std::uint64_t steadyMs);
 
 }  // namespace z102::core

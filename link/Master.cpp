@@ -56,6 +56,9 @@ bool ReplyIn(T_ComVar& ch, std::uint8_t& r) {
 // report the failure once and go on to the next station.
 void ReplyTimeOut(T_ComVar& ch) {
     auto& se = ch.se;
+    // The exchange is over: what came in meanwhile and is still open (a cut answer) is finished
+    // first, so that it is logged before the repetition or the failure, as its time says.
+    if (ch.em.bnr > 0) EmTelFertig(ch);
     se.wquit = false;
     if (se.whzl < ch.bp.wh) {
         ++se.whzl;

@@ -15,6 +15,7 @@
 #include "link/LogRecords.h"
 #include "link/Master.h"
 #include "link/Receive.h"
+#include "link/ReceivedFrame.h"
 #include "link/RecordSink.h"
 #include "link/Transmit.h"
 #include "platform/SerialPort.h"
@@ -183,9 +184,12 @@ void ModemBefehl(T_ComVar& ch, std::string_view text) {
     te.ta = core::kTaModem;
     te.stat = kStatRaw;
     te.ek = ch.se.snr;
+    // Stamped with the moment it goes to the port, before the modem's answer can arrive.
+    const std::uint64_t sent = core::MsTick();
     if (!PortWrite(ch, std::span<const std::uint8_t>(te.b, n + 2))) return;
     core::LedEin(ch.LedT);
-    RecordTelegram(te);
+    CloseTimedOutUnits(sent);
+    RecordTelegram(te, core::DateTimeAtMs(sent));
 }
 
 }  // namespace z102::link

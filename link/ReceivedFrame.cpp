@@ -74,6 +74,33 @@ void ForEachItem(F f) {
 
 bool IsE5(const core::T_Telegramm& te) { return te.lg == 1 && te.lc == kSingleChar; }
 
+// The channels whose unit EmTelFertig is finishing now, innermost first: their unit is on its way
+// into the log (a modem text line still holds its octets meanwhile), so no early close may finish
+// it a second time.
+struct Finishing {
+    const T_ComVar* ch;
+    const Finishing* outer;
+};
+const Finishing* gFinishing = nullptr;
+
+class FinishingScope {
+public:
+    explicit FinishingScope(const T_ComVar& ch) : me_{&ch, gFinishing} { gFinishing = &me_; }
+    ~FinishingScope() { gFinishing = me_.outer; }
+    FinishingScope(const FinishingScope&) = delete;
+    FinishingScope& operator=(const FinishingScope&) = delete;
+
+private:
+    Finishing me_;
+};
+
+bool BeingFinished(const T_ComVar& ch) {
+    for (const Finishing* f = gFinishing; f != nullptr; f = f->outer) {
+        if (f->ch == &ch) return true;
+    }
+    return false;
+}
+
 int Station(std::int32_t i) { return std::clamp<std::int32_t>(i, 0, 14); }
 
 bool StationEstablished(const T_ComVar& ch, int station) {
@@ -315,6 +342,9 @@ void EmTelFertig(T_ComVar& ch) {
     auto& em = ch.em;
     auto& se = ch.se;
     auto& te = em.te;
+    const FinishingScope finishing(ch);
+    // A unit of the other channel that timed out before this one's last octet goes first.
+    CloseTimedOutUnits(em.tlast);
     te.lg = static_cast<std::int16_t>(std::min<std::uint16_t>(em.bnr, kUnitCapacity));
     te.ek = em.enr;
     if (EmModemModus(ch)) {
@@ -369,6 +399,12 @@ void EmTelFertig(T_ComVar& ch) {
     if (RoleOf(ch) != Role::None) PostComStep(ch);
     te.ta = 0;
     if (ch.bp.fkt != kFktTextLines) em.tlg = kIdleLimit;
+}
+
+void CloseTimedOutUnits(std::uint64_t upToMs) {
+    for (T_ComVar* ch : {&core::ComVar1, &core::ComVar2}) {
+        if (UnitTimedOut(*ch) && ch->em.tlast <= upToMs && !BeingFinished(*ch)) EmTelFertig(*ch);
+    }
 }
 
 void PortTick(T_ComVar& ch) {

@@ -32,7 +32,9 @@ T_Antwort GetStoredReply(const core::T_ComVar& ch, int i);
 void SetStoredReply(core::T_ComVar& ch, int i, const T_Antwort& a);
 
 // Finishes the unit in the first em.bnr octets of em.te (see the header comment). Called by the
-// framing and by PortTick's character time-out; leaves the receiver idle.
+// framing, by PortTick's character time-out and by the early closes before something newer is
+// sent or logged; a timed-out unit of the other channel whose last octet came earlier is finished
+// first. Leaves the receiver idle.
 void EmTelFertig(core::T_ComVar& ch);
 
 // Evaluation of a checked frame for the link procedure of the channel's role: the reply the
@@ -67,6 +69,12 @@ void BefehlAuswerten(core::T_ComVar& ch);
 bool IstBefehl(const core::T_ComVar& ch);
 // Keeps the received frame (at most 32 octets) as the stored reply of the station.
 void AntwortSpeichern(core::T_ComVar& ch, int station);
+
+// Before anything newer is sent or logged: finishes the open unit of each channel whose character
+// time-out has passed and whose last octet came at or before upToMs (a MsTick reading). Such a
+// unit can take no more octets, so it is logged before the newer record, as its time says, and is
+// not taken as the reply to a frame sent after it. A unit being finished already is left alone.
+void CloseTimedOutUnits(std::uint64_t upToMs);
 
 // Per timer tick, channel 1 then channel 2: lamps, the character time-out, the link cycle.
 void PortTick(core::T_ComVar& ch);

@@ -1,6 +1,9 @@
 // The link engine's one record sink and the calls that hand records to it.
 #include "link/RecordSink.h"
 
+#include "core/TimeBase.h"
+#include "link/ReceivedFrame.h"
+
 namespace z102::link {
 
 namespace {
@@ -14,6 +17,8 @@ void SetRecordSink(RecordSink* sink) { gSink = sink; }
 RecordSink* CurrentRecordSink() { return gSink; }
 
 void RecordTelegram(core::T_Telegramm& te) {
+    // The log is a time line: a unit that timed out before now is logged before this record.
+    CloseTimedOutUnits(core::MsTick());
     if (gSink != nullptr) gSink->Add(te);
 }
 

@@ -106,8 +106,10 @@ void SendeAblauf(T_ComVar& ch) {
             core::SetSendStat(ch, SendStat::RtsHold);
             se.wait = false;
             if (se.loadu2) {
+                // From the tick the frame went out at: the timer loop may have counted a tick
+                // since, when the transmission time ended after it.
                 se.loadu2 = false;
-                se.u2 = AllgVar.Tick + core::SekTicks(static_cast<float>(bp.qzt) * 0.001F);
+                se.u2 = se.tsent + core::SekTicks(static_cast<float>(bp.qzt) * 0.001F);
             }
             if (m >= 2) {
                 int ms = bp.tn;
@@ -170,6 +172,12 @@ void MmTimerProc(T_ComVar& ch, std::uint32_t id) {
 void TelSenden(T_ComVar& ch) {
     auto& se = ch.se;
     auto& te = se.te;
+    // What came in before this frame is logged before it and is not taken as its reply: the units
+    // whose character time-out has passed, and on a channel with a link role its own open unit,
+    // which belongs to the exchange before this frame (a request repeated after its reply
+    // time-out, a station answering after noise).
+    CloseTimedOutUnits(core::MsTick());
+    if (RoleOf(ch) != Role::None && ch.em.bnr > 0) EmTelFertig(ch);
     const int lg = std::clamp<int>(te.lg, 0, static_cast<int>(sizeof te.b));
     te.lg = static_cast<std::int16_t>(lg);
     // ACD announces exactly the class 1 data left after this frame, unless the link test forces it.
@@ -186,11 +194,16 @@ void TelSenden(T_ComVar& ch) {
                     ch.bp.fkt == kFktTextLines
                 ? core::kTaVariable
                 : core::kTaFixed;
+    // The frame's time is the moment it goes to the port, so that no reply to it can carry an
+    // earlier one, however long the steps after the write take.
+    const std::uint64_t sent = core::MsTick();
     if (!PortWrite(ch, std::span<const std::uint8_t>(te.b, static_cast<std::size_t>(lg)))) return;
+    se.tsent = AllgVar.Tick;
     AntwortErwarten(ch);
     core::LedEin(ch.LedT);
     TelKopfLesen(te);
-    RecordTelegram(te);
+    CloseTimedOutUnits(sent);
+    RecordTelegram(te, core::DateTimeAtMs(sent));
 }
 
 bool FktMitAntwort(std::uint8_t c) {

@@ -42,9 +42,10 @@ void Count(const core::T_Telegramm& te) {
 }  // namespace
 
 void LogTelAdd(core::T_Telegramm& te) {
-    // Date and time from one reading of the clock, so that a record made at midnight never carries
-    // the new date with the old day's time.
-    LogTelAdd(te, core::NowDateTime());
+    // Date and time as one value, so that a record made at midnight never carries the new date with
+    // the old day's time; told from the monotonic clock like the times of received units, so that
+    // records made one after the other never carry times that go backwards.
+    LogTelAdd(te, core::DateTimeAtMs(core::MsTick()));
 }
 
 void LogTelAdd(core::T_Telegramm& te, core::TDateTime dt) {

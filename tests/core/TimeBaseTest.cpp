@@ -194,6 +194,36 @@ TEST_F(TimeBaseTest, TimeWithMilliseconds) {
     EXPECT_EQ(ZeitMsStr(0.5), "12:00:00,000");
 }
 
+// Times are told from one kept reading of both clocks: the wall clock read a millisecond ahead or
+// behind changes no time, a later monotonic reading never gives an earlier time, and a step of the
+// wall clock is followed.
+TEST_F(TimeBaseTest, TimesAreToldFromOneReadingOfBothClocks) {
+    const auto msOfDay = [](TDateTime t) {
+        const SysTime d = DecodeDateTime(t);
+        return ((d.hour * 60LL + d.minute) * 60 + d.second) * 1000 + d.ms;
+    };
+    constexpr std::int64_t k0930 = 9 * 3600000LL + 30 * 60000LL;
+    clock.ms = 200000;
+    SetTimeOfDay(9, 30, 0, 500);
+    const TDateTime first = DateTimeAtMs(199990);
+    EXPECT_NEAR(static_cast<double>(msOfDay(first)), static_cast<double>(k0930 + 490), 2.0);
+    for (const int wallMs : {501, 500, 499, 501}) {
+        SetTimeOfDay(9, 30, 0, wallMs);
+        EXPECT_EQ(DateTimeAtMs(199990), first) << "wall clock read at ," << wallMs;
+    }
+    // One millisecond on, with the wall clock read behind: one millisecond later.
+    clock.ms += 1;
+    SetTimeOfDay(9, 30, 0, 499);
+    EXPECT_EQ(Ms(DateTimeAtMs(199991) - first), 1);
+    EXPECT_EQ(DateTimeAtMs(199990), first);
+    // A reading not yet taken is now.
+    EXPECT_EQ(DateTimeAtMs(clock.ms + 50), DateTimeAtMs(clock.ms));
+    // The wall clock set an hour on.
+    SetTimeOfDay(10, 30, 0, 501);
+    EXPECT_EQ(msOfDay(DateTimeAtMs(clock.ms)), k0930 + 3600000 + 501);
+    EXPECT_EQ(msOfDay(DateTimeAtMs(clock.ms - 1)), k0930 + 3600000 + 500);
+}
+
 TEST_F(TimeBaseTest, NowFromOneReading) {
     clock.now = {2026, 3, 0, 15, 23, 59, 59, 999};
     const TDateTime t = NowDateTime();

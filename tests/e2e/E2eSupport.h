@@ -382,6 +382,74 @@ inline std::vector<LoggedBytes> ReadLogRecords(const std::string& f) {
     return out;
 }
 
+// One record of a log file as its bytes hold it: the record head (stat +4, ta +5, lg +6, time +8,
+// number +16, channel code +24) and the lg frame octets from +30.
+struct LogFileRecord {
+    int stat = 0;
+    int ta = 0;
+    int ek = 0;
+    std::int32_t nr = 0;
+    double dt = 0;
+    std::vector<std::uint8_t> b;
+};
+
+// The first and last times a block's header (+16, +24) names.
+struct LogBlockTimes {
+    double first = 0;
+    double last = 0;
+};
+
+// Every record of a log file from the oldest block to the one being filled, following each block's
+// chain by lga (a chain that does not hold together is a failure); with blockTimes, the times of
+// each block's header in the same order.
+inline std::vector<LogFileRecord> DecodeLogRecords(const std::string& f, std::vector<LogBlockTimes>* blockTimes = nullptr) {
+    constexpr std::size_t kHdr = 2128, kBlk = 32768, kBlkHead = 64;
+    std::vector<LogFileRecord> out;
+    const LogRing ring = ReadLogRing(f);
+    if (f.size() < kHdr || !ring.Valid()) {
+        ADD_FAILURE() << "control block: size " << f.size() << " blocks " << ring.blocks;
+        return out;
+    }
+    for (std::int32_t n = ring.oldest;; n = (n + 1) % ring.blocks) {
+        const std::size_t base = kHdr + static_cast<std::size_t>(n) * kBlk;
+        if (base + kBlk > f.size()) {
+            ADD_FAILURE() << "block " << n << " lies beyond the end of the file";
+            break;
+        }
+        if (blockTimes != nullptr) {
+            LogBlockTimes t;
+            std::memcpy(&t.first, f.data() + base + 16, sizeof t.first);
+            std::memcpy(&t.last, f.data() + base + 24, sizeof t.last);
+            blockTimes->push_back(t);
+        }
+        const auto ofs = static_cast<std::size_t>(Dword(f, base + 4));
+        std::size_t off = 0;
+        std::uint16_t prev = 0;
+        while (off <= ofs) {
+            const std::size_t r = base + kBlkHead + off;
+            const std::uint16_t lga = Word(f, r + 2);
+            if (off == 0 && lga == 0) break;
+            const auto lg = static_cast<std::int16_t>(Word(f, r + 6));
+            if (Word(f, r) != prev || lg < 0 || lg > 270 || lga != lg + 32 + ((lg + 32) & 1) || off + lga >= kBlk - kBlkHead) {
+                ADD_FAILURE() << "block " << n << " offset " << off << ": lgv " << Word(f, r) << " lga " << lga << " lg " << lg;
+                return out;
+            }
+            LogFileRecord rec;
+            rec.stat = static_cast<unsigned char>(f[r + 4]);
+            rec.ta = static_cast<unsigned char>(f[r + 5]);
+            std::memcpy(&rec.dt, f.data() + r + 8, sizeof rec.dt);
+            rec.nr = static_cast<std::int32_t>(Dword(f, r + 16));
+            rec.ek = static_cast<unsigned char>(f[r + 24]);
+            rec.b.assign(f.begin() + static_cast<std::ptrdiff_t>(r + 30), f.begin() + static_cast<std::ptrdiff_t>(r + 30) + lg);
+            out.push_back(std::move(rec));
+            prev = lga;
+            off += lga;
+        }
+        if (n == ring.newest) break;
+    }
+    return out;
+}
+
 // Waits until done() holds, the process has ended or the limit (meant to be reached only by a
 // hang) has passed; returns done() at the end.
 inline bool WaitFor(Instance& p, const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {

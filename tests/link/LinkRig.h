@@ -6,7 +6,7 @@
 // frame: dropped, a byte flipped, a line error, a break after it, or a side gone silent.
 //
 // Time is the fake clock's; the rig moves it from event to event (the next byte chunk, the next
-// timer expiry, the next 54 ms timer tick) and does what the main window does: PortTick for
+// timer expiry, the next timer tick, 54 ms unless the rig is made with another length) and does what the main window does: PortTick for
 // channel 1 then channel 2 and AllgVar.Tick + 1 on every tick, EmBytes for every chunk, LinkZyklus
 // for every WM_COMSCHRITT. No sleeps, no threads.
 
@@ -55,6 +55,7 @@ public:
         bool silent = false;
         std::map<int, FrameFault> faults;   // by frame number of this side's writes
         int framesWritten = 0;
+        std::vector<std::uint32_t> writeTicks;  // AllgVar.Tick at each of this side's writes
 
         std::size_t writesSeen = 0;
         int timerStartsSeen = 0;
@@ -63,12 +64,13 @@ public:
         explicit Side(platform::Clock* clock) : port(clock) {}
     };
 
-    LinkRig(fakes::FakeServices& services, core::T_ComVar& ch1, core::T_ComVar& ch2)
-        : services_(services), a_(&services.clock), b_(&services.clock) {
+    // tickMs: the timer loop's period, also taken as the measured tick length (msjetick).
+    LinkRig(fakes::FakeServices& services, core::T_ComVar& ch1, core::T_ComVar& ch2, std::uint64_t tickMs = kTickMs)
+        : services_(services), a_(&services.clock), b_(&services.clock), tickMs_(tickMs) {
         a_.ch = &ch1;
         b_.ch = &ch2;
-        core::AllgVar.msjetick = kTickMs;
-        nextTick_ = services_.clock.ms + kTickMs;
+        core::AllgVar.msjetick = static_cast<std::uint32_t>(tickMs_);
+        nextTick_ = services_.clock.ms + tickMs_;
     }
     LinkRig(const LinkRig&) = delete;
     LinkRig& operator=(const LinkRig&) = delete;
@@ -83,6 +85,9 @@ public:
     Side& side1() { return a_; }
     Side& side2() { return b_; }
     std::uint64_t Now() const { return services_.clock.ms; }
+    std::uint64_t TickMs() const { return tickMs_; }
+    // When the timer loop runs next.
+    std::uint64_t NextTickAt() const { return nextTick_; }
 
     // Opens both ports as the main window does after ComInit: the receiver reset, the port open,
     // RTS at rest.
@@ -161,7 +166,7 @@ private:
             }
         }
         if (nextTick_ <= now) {
-            nextTick_ += kTickMs;
+            nextTick_ += tickMs_;
             link::PortTick(*a_.ch);
             Settle();
             link::PortTick(*b_.ch);
@@ -202,6 +207,7 @@ private:
         while (s.writesSeen < s.port.writes.size()) {
             const auto& w = s.port.writes[s.writesSeen++];
             any = true;
+            s.writeTicks.push_back(core::AllgVar.Tick);
             const int n = ++s.framesWritten;
             const auto baud = static_cast<std::uint64_t>(std::max(1, s.ch->bp.baud));
             const std::uint64_t start = std::max<std::uint64_t>(w.ms, s.lineFreeAt);
@@ -233,6 +239,7 @@ private:
     Side b_;
     std::vector<Delivery> wire_;
     std::uint64_t seq_ = 0;
+    std::uint64_t tickMs_;
     std::uint64_t nextTick_ = 0;
     std::size_t posted_ = 0;
 };

@@ -57,10 +57,10 @@ protected:
         LinkFixture::TearDown();
     }
     // Channel initialisation with the parameters set, then both ports open on the wire.
-    LinkRig& Start() {
+    LinkRig& Start(std::uint64_t tickMs = LinkRig::kTickMs) {
         Init();
         link::ResetReceiver(secondary());
-        rig_ = std::make_unique<LinkRig>(services, master(), secondary());
+        rig_ = std::make_unique<LinkRig>(services, master(), secondary(), tickMs);
         rig_->Open();
         return *rig_;
     }
@@ -187,6 +187,117 @@ TEST_F(Rig, SilentStationIsRepeatedReportedOnceThenAskedForItsStatus) {
     EXPECT_EQ(Count("2|event 45@1"), 2);
     EXPECT_EQ(Count("2|event 32@1"), 1);
     EXPECT_EQ(master().se.uslstat & 1, 0);
+}
+
+// The reply time-out counts from the tick at which the request went out, whether it went out in
+// the timer loop (whose tick count moves on before the transmission time ends) or on a
+// WM_COMSCHRITT, also one that comes just before a tick: the repetition of an unanswered poll
+// goes out SekTicks(qzt) ticks after the poll.
+enum class SentFrom { Tick, ComStep, ComStepJustBeforeTick };
+
+struct ReplyTimeOutCase {
+    std::uint64_t tickMs;
+    std::int32_t qzt;
+    SentFrom from;
+};
+
+void PrintTo(const ReplyTimeOutCase& c, std::ostream* os) {
+    static const char* const kFrom[] = {"Tick", "ComStep", "ComStepJustBeforeTick"};
+    *os << c.tickMs << " ms ticks, qzt " << c.qzt << ", " << kFrom[static_cast<int>(c.from)];
+}
+
+class RigReplyTimeOut : public Rig, public ::testing::WithParamInterface<ReplyTimeOutCase> {};
+
+TEST_P(RigReplyTimeOut, RepetitionGoesOutSekTicksOfTheReplyTimeOutAfterTheRequest) {
+    const ReplyTimeOutCase& c = GetParam();
+    master().bp.qzt = c.qzt;
+    master().bp.zztpoll = 60000;  // no poll but the one made due below
+    Start(c.tickMs);
+    rig().RunTicks(3);
+    ASSERT_EQ(master().se.uslstat & 1, 0) << "the link did not come up";
+    rig().RunMs(200);
+    ASSERT_EQ(master().se.lks, link::Lks::Idle);
+    auto& m = rig().side1();
+    const std::size_t req = m.port.writes.size();
+    m.faults[m.framesWritten + 1].drop = true;  // the poll is lost on the wire
+    master().se.polltick = core::AllgVar.Tick;
+    switch (c.from) {
+        case SentFrom::Tick:
+            rig().RunTicks(1);
+            break;
+        case SentFrom::ComStep:
+        case SentFrom::ComStepJustBeforeTick:
+            // 2 ms before the tick: the 8 ms of the poll on the line end after it.
+            rig().RunUntil(rig().NextTickAt() - (c.from == SentFrom::ComStep ? rig().TickMs() / 2 : 2));
+            link::PostComStep(master());
+            rig().RunMs(0);
+            break;
+    }
+    ASSERT_EQ(m.port.writes.size(), req + 1);
+    const std::string poll = fakes::FakeSerialPort::Hex(m.port.writes[req].bytes);
+    ASSERT_TRUE(poll == "10 7B 01 7C 16" || poll == "10 5B 01 5C 16") << poll;
+    for (int i = 0; i < 1000 && m.port.writes.size() < req + 2; ++i) rig().RunTicks(1);
+    ASSERT_EQ(m.port.writes.size(), req + 2);
+    EXPECT_EQ(fakes::FakeSerialPort::Hex(m.port.writes[req + 1].bytes), poll);
+    EXPECT_EQ(Count("2|14|" + poll), 1);
+    EXPECT_EQ(m.writeTicks[req + 1] - m.writeTicks[req], core::SekTicks(static_cast<float>(c.qzt) * 0.001F));
+}
+
+std::vector<ReplyTimeOutCase> ReplyTimeOutCases() {
+    std::vector<ReplyTimeOutCase> out;
+    for (const std::uint64_t tick : {60U, 55U}) {
+        for (const std::int32_t qzt : {200, 400, 1000}) {
+            for (const SentFrom from : {SentFrom::Tick, SentFrom::ComStep, SentFrom::ComStepJustBeforeTick}) {
+                out.push_back({tick, qzt, from});
+            }
+        }
+    }
+    return out;
+}
+INSTANTIATE_TEST_SUITE_P(TicksAndTimeOuts, RigReplyTimeOut, ::testing::ValuesIn(ReplyTimeOutCases()));
+
+// A station that never answers: its status is requested again at the tick after each reply
+// time-out, SekTicks(qzt) + 1 ticks apart.
+class RigBrokenLink : public Rig, public ::testing::WithParamInterface<ReplyTimeOutCase> {};
+
+TEST_P(RigBrokenLink, StatusRequestsComeOneTickAfterEachReplyTimeOut) {
+    const ReplyTimeOutCase& c = GetParam();
+    master().bp.qzt = c.qzt;
+    Start(c.tickMs);
+    rig().side2().silent = true;
+    auto& m = rig().side1();
+    for (int i = 0; i < 1000 && m.port.writes.size() < 4; ++i) rig().RunTicks(1);
+    ASSERT_EQ(m.port.writes.size(), 4U);
+    for (std::size_t i = 1; i < 4; ++i) {
+        EXPECT_EQ(fakes::FakeSerialPort::Hex(m.port.writes[i].bytes), "10 49 01 4A 16");
+        EXPECT_EQ(m.writeTicks[i] - m.writeTicks[i - 1], core::SekTicks(static_cast<float>(c.qzt) * 0.001F) + 1) << i;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(TicksAndTimeOuts, RigBrokenLink,
+                         ::testing::Values(ReplyTimeOutCase{60, 400, SentFrom::Tick}, ReplyTimeOutCase{55, 400, SentFrom::Tick},
+                                           ReplyTimeOutCase{55, 200, SentFrom::Tick}, ReplyTimeOutCase{60, 1000, SentFrom::Tick}));
+
+// A cut answer is still open when the reply time-out (200 ms, shorter than the character time-out
+// of 373 ms) passes: it is finished and logged before the failure that the time-out reports.
+TEST_F(Rig, CutAnswerIsLoggedBeforeTheFailureOfItsExchange) {
+    master().bp.qzt = 200;
+    master().bp.wh = 0;
+    master().bp.zztpoll = 60000;
+    BringUp();
+    rig().RunMs(200);
+    auto& s = rig().side2();
+    s.faults[s.framesWritten + 1].drop = true;
+    master().se.polltick = core::AllgVar.Tick;
+    rig().RunTicks(1);
+    rig().RunMs(20);  // the station's answer is lost on the wire; then come two octets, no more
+    s.port.writes.push_back({rig().Now(), {0x10, 0x09}});
+    for (int i = 0; i < 100 && Count("2|event 32@1") == 0; ++i) rig().RunTicks(1);
+    EXPECT_EQ(LinesFrom("3|40|10 5B 01 5C 16", 4), (std::vector<std::string>{
+                                                       "3|40|10 5B 01 5C 16",
+                                                       "4|40|10 09 01 0A 16",  // lost on the wire
+                                                       "1|8|10 09",
+                                                       "2|event 32@1",
+                                                   }));
 }
 
 // Items whose frame awaits no reply: a raw frame (whatever its octet 4 looks like) and a
