@@ -4,7 +4,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
+#include <QTest>
 #include <chrono>
 #include <fstream>
 
@@ -15,6 +18,8 @@
 #include "log/LogStore.h"
 #include "log/ParamFile.h"
 #include "tests/ui/MainWindowSupport.h"
+#include "ui/editors/SendListEditor.h"
+#include "ui/editors/TelegramEditor.h"
 #include "ui/main/MainParts.h"
 
 namespace z102::testing {
@@ -438,6 +443,51 @@ TEST_F(MainWindowTest, ASignalWhileADialogIsOpenClosesTheDialogUnansweredAndThen
     EXPECT_FALSE(main->isVisible());
     EXPECT_EQ(WithStat(LogRecords(), '1').size(), 2u) << "both ports logged their closing";
 }
+
+// The main window goes (the program ends) while an editor is open, shown, active and its focus in
+// an entry field whose check uses the editor: the editor is closed before it is destroyed, so no
+// check or handler of the editor runs on a half-destroyed window (the sanitizer build stops at
+// such a call).
+struct EditorFocusCase {
+    const char* name;
+    bool sendList;  // the send-list editor, else the telegram editor
+    // The field that holds the focus.
+    QLineEdit* (*field)(ui::EditorWindow& e);
+};
+
+class MainWindowGoesWithAnEditor : public MainWindowTest, public ::testing::WithParamInterface<EditorFocusCase> {};
+
+TEST_P(MainWindowGoesWithAnEditor, FocusedInAField) {
+    const EditorFocusCase& c = GetParam();
+    Start();
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    if (c.sendList) main->aPaLiClick(1);
+    else main->aPaTeClick(1);
+    ui::EditorWindow* e = main->OpenEditor();
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e, 60000));
+    QLineEdit* f = c.field(*e);
+    ASSERT_NE(f, nullptr);
+    f->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f; }, 60000));
+    QPointer<ui::EditorWindow> watch(e);
+    main.reset();
+    EXPECT_TRUE(watch.isNull()) << "the editor goes with the main window";
+    EXPECT_EQ(core::AllgVar.ParaSeTeLi, 0);
+}
+
+ui::TfmSeLi& SeLi(ui::EditorWindow& e) { return dynamic_cast<ui::TfmSeLi&>(e); }
+ui::TfmSeTe& SeTe(ui::EditorWindow& e) { return dynamic_cast<ui::TfmSeTe&>(e); }
+
+const EditorFocusCase kEditorFocusCases[] = {
+    {"SendListTriggerParameter", true, [](ui::EditorWindow& e) { return SeLi(e).sfTypN; }},
+    {"TelegramTriggerParameter", false, [](ui::EditorWindow& e) { return SeTe(e).sfTypN; }},
+    {"TelegramDataValue", false, [](ui::EditorWindow& e) { return SeTe(e).sfData; }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Editors, MainWindowGoesWithAnEditor, ::testing::ValuesIn(kEditorFocusCases),
+                         [](const ::testing::TestParamInfo<EditorFocusCase>& i) { return std::string(i.param.name); });
 
 TEST_F(MainWindowTest, DailyLogOptionAsksAfterAChannelChange) {
     core::Setup.options[core::kOptDailyLog] = 1;

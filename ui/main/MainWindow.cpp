@@ -195,9 +195,12 @@ TfmMain::TfmMain(MainOptions options) : options_(std::move(options)) {
 }
 
 TfmMain::~TfmMain() {
-    // An open editor goes first, without calling back into a window that is being destroyed.
+    // An open editor goes first, without calling back into a window that is being destroyed. It
+    // is closed while it is whole (the focus leaves its fields and their checks run now), then
+    // deleted.
     if (EditorWindow* e = editor_.data(); e != nullptr) {
         e->onClosed = nullptr;
+        e->close();
         delete e;
     }
     if (!closed_) CloseQuietly();
