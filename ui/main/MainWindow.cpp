@@ -564,7 +564,12 @@ void TfmMain::ApplyTexts() {
         if (!name.empty() && std::filesystem::exists(name, ec)) mruFile_->Add(name);
     }
     for (int i = 0; i < 4; ++i) lamps_[i]->setToolTip(Txt(1154 + i));
+    // Every panel shown, the send items' captions and the port notice take the texts in force
+    // (the name-table panel stays empty until the delayed start has loaded its file).
     ShowAllState();
+    if (!bar_->PanelText(5).empty()) ShowOaTxtPanel();
+    ShowSeTeCaptions();
+    ShowSeLiCaptions();
     ShowPortNotice();
     LoadNameTab(AllgVar.ProgDir + core::TxtHolen(281));
     SetShortCuts();
