@@ -4,10 +4,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
+#include <QTest>
+#include <QMenu>
+#include <QToolButton>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "core/Channel.h"
@@ -18,6 +24,9 @@
 #include "log/ParamFile.h"
 #include "tests/fakes/OddFiles.h"
 #include "tests/ui/MainWindowSupport.h"
+#include "ui/display/StatusGrid.h"
+#include "ui/editors/SendListEditor.h"
+#include "ui/editors/TelegramEditor.h"
 #include "ui/main/MainParts.h"
 
 namespace z102::testing {
@@ -448,6 +457,116 @@ TEST_F(MainWindowTest, LanguageSwitchThatFailsRevertsTheSetting) {
     EXPECT_EQ(core::TxtHolen(674), "Online");
 }
 
+// What the main window shows in words: where it is shown, and how the program texts t of the
+// language in force, as its text file holds them, make it.
+using Texts = std::vector<std::string>;
+struct ShownText {
+    std::string what;
+    std::function<std::string()> shown;
+    std::function<std::string(const Texts& t)> expected;
+};
+
+std::string TextAt(const Texts& t, int n) { return n >= 0 && n < static_cast<int>(t.size()) ? t[n] : std::string(); }
+
+std::string WithoutFolder(const std::string& name) { return std::filesystem::path(name).filename().string(); }
+
+TEST_F(MainWindowTest, ALanguageSwitchShowsEveryTextOfTheNewLanguageAtOnce) {
+    core::Setup.startOnline = 0;
+    core::SeTeTab.t[0].k.name.set("Probe");
+    core::SeLiTab.l[0].k.name.set("Probe");
+    Start();
+    main->show();
+    Ticks(7);  // the delayed start has shown the name-table file
+    ui::TfmMain& m = *main;
+    ui::StatusGrid& grid = m.Area().Grid();
+    std::vector<ShownText> table;
+    auto add = [&](std::string what, std::function<std::string()> shown, std::function<std::string(const Texts&)> expected) {
+        table.push_back({std::move(what), std::move(shown), std::move(expected)});
+    };
+    auto text = [](int n) { return [n](const Texts& t) { return TextAt(t, n); }; };
+    // The status bar: offline, the online view, both filters off, the log and name-table files.
+    const std::pair<int, int> panels[] = {{673, -1}, {1143, -1}, {1146, 1139}, {1145, 1139}};
+    for (int p = 0; p < 4; ++p)
+        add("panel " + std::to_string(p), [&m, p] { return m.Bar().PanelText(p); },
+            [n = panels[p]](const Texts& t) { return TextAt(t, n.first) + (n.second < 0 ? "" : TextAt(t, n.second)); });
+    add("panel 4", [&m] { return m.Bar().PanelText(4); },
+        [](const Texts& t) { return TextAt(t, 1194) + WithoutFolder(core::AllgVar.dtLog); });
+    add("panel 5", [&m] { return m.Bar().PanelText(5); },
+        [](const Texts& t) { return TextAt(t, 1192) + WithoutFolder(core::AllgVar.dtOaTxt); });
+    // The status grid: column titles, channel names, link states (offline), roles and protocols.
+    for (int c = 0; c < 11; ++c)
+        add("grid title " + std::to_string(c), [&grid, c] { return grid.CellText(0, c); },
+            [c](const Texts& t) {
+                std::string title = TextAt(t, 1282 + c);
+                ui::CutColWidth(title);
+                return title;
+            });
+    for (int r = 1; r <= 2; ++r) {
+        const core::T_ComVar& ch = r == 1 ? core::ComVar1 : core::ComVar2;
+        add("grid channel " + std::to_string(r), [&grid, r] { return grid.CellText(r, 0); }, text(1279 + r));
+        for (int c : {5, 6})
+            add("grid link state " + std::to_string(r) + "," + std::to_string(c),
+                [&grid, r, c] { return grid.CellText(r, c); }, text(1184));
+        add("grid role " + std::to_string(r), [&grid, r] { return grid.CellText(r, 9); }, text(1472 + ch.bp.fkt));
+        add("grid protocol " + std::to_string(r), [&grid, r] { return grid.CellText(r, 10); }, text(1181 + ch.bp.pro));
+    }
+    // The menus: titles on the menu bar's buttons, the fixed items (the part before a key), the
+    // captions of telegram and list 1 (number, trigger, two blanks, name).
+    static const char* const kMenus[] = {"miFile", "miMode", "miSend", "miView", "miPara", "miFilt", "miHelp"};
+    static const int kBase[] = {1350, 523, 528, 532, 1440, 683, 689};
+    static const int kFixed[] = {12, 5, 3, 11, 14, 3, 2};
+    for (int i = 0; i < 7; ++i) {
+        auto* menu = m.findChild<QMenu*>(QString::fromLatin1(kMenus[i]));
+        auto* button = m.findChild<QToolButton*>(QString::fromLatin1(kMenus[i]) + QStringLiteral("Button"));
+        ASSERT_NE(menu, nullptr);
+        ASSERT_NE(button, nullptr);
+        add(std::string(kMenus[i]) + " title", [button] { return button->text().toStdString(); }, text(504 + i));
+        const auto acts = menu->actions();
+        for (int k = 0; k < kFixed[i] && k < acts.size(); ++k) {
+            if (acts[k]->isSeparator()) continue;
+            // The display filter's item says whether the filter is on (it is off).
+            const int n = acts[k]->objectName() == QStringLiteral("aAFiltAE") ? 686 : kBase[i] + k;
+            add(std::string(kMenus[i]) + " item " + std::to_string(k),
+                [a = acts[k]] { return a->text().section(u'\t', 0, 0).toStdString(); }, text(n));
+        }
+    }
+    for (const char* name : {"miGer", "miUsa"})
+        add(name, [&m, name] { return m.FindAction(QString::fromLatin1(name))->text().toStdString(); },
+            text(std::string(name) == "miGer" ? 927 : 928));
+    for (const char* name : {"aSeTe1", "aSeLi1"}) {
+        const int trigger = std::string(name) == "aSeTe1" ? core::SeTeTab.t[0].k.ausl : core::SeLiTab.l[0].k.ausl;
+        add(name, [&m, name] { return m.FindAction(QString::fromLatin1(name))->text().toStdString(); },
+            [trigger](const Texts& t) { return "1" + TextAt(t, 1510 + trigger) + "  Probe"; });
+    }
+    // The caption and the hints of the tool buttons and lamps.
+    add("caption", [&m] { return m.windowTitle().toStdString(); },
+        [](const Texts& t) { return core::PnrStr() + TextAt(t, 499) + WithoutFolder(core::AllgVar.dtSeTeLi); });
+    auto hint = [&m](const char* name) {
+        return [&m, name] { return m.findChild<QWidget*>(QString::fromLatin1(name))->toolTip().toStdString(); };
+    };
+    add("tbtnOnl hint", hint("tbtnOnl"), text(1148));
+    add("tbtnTel hint", hint("tbtnTel"), text(1152));
+    static const char* const kLamps[] = {"tbtnR1", "tbtnT1", "tbtnR2", "tbtnT2"};
+    for (int i = 0; i < 4; ++i) add(kLamps[i], hint(kLamps[i]), text(1154 + i));
+
+    // German, then English again; each time every text is the new language's at once.
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language == 0 ? "German" : "English");
+        const core::TextLoadResult file = core::ReadProgramTexts(language);
+        ASSERT_EQ(file.error, 0);
+        main->FindAction(language == 0 ? "miGer" : "miUsa")->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return core::TxtHolen(1192) == TextAt(file.texts, 1192); }, 60000));
+        for (const ShownText& s : table) EXPECT_EQ(s.shown(), s.expected(file.texts)) << s.what;
+    }
+    // The two files differ in the texts compared: the test would see a text left behind.
+    const core::TextLoadResult ger = core::ReadProgramTexts(0);
+    const core::TextLoadResult usa = core::ReadProgramTexts(1);
+    int differing = 0;
+    for (const ShownText& s : table)
+        if (s.expected(ger.texts) != s.expected(usa.texts)) ++differing;
+    EXPECT_GT(differing, static_cast<int>(table.size()) / 2);
+}
+
 TEST_F(MainWindowTest, ClosingAsksAndCancelKeepsTheWindowOpen) {
     Start();
     Ticks(7);
@@ -501,6 +620,51 @@ TEST_F(MainWindowTest, ASignalWhileADialogIsOpenClosesTheDialogUnansweredAndThen
     EXPECT_FALSE(main->isVisible());
     EXPECT_EQ(WithStat(LogRecords(), '1').size(), 2u) << "both ports logged their closing";
 }
+
+// The main window goes (the program ends) while an editor is open, shown, active and its focus in
+// an entry field whose check uses the editor: the editor is closed before it is destroyed, so no
+// check or handler of the editor runs on a half-destroyed window (the sanitizer build stops at
+// such a call).
+struct EditorFocusCase {
+    const char* name;
+    bool sendList;  // the send-list editor, else the telegram editor
+    // The field that holds the focus.
+    QLineEdit* (*field)(ui::EditorWindow& e);
+};
+
+class MainWindowGoesWithAnEditor : public MainWindowTest, public ::testing::WithParamInterface<EditorFocusCase> {};
+
+TEST_P(MainWindowGoesWithAnEditor, FocusedInAField) {
+    const EditorFocusCase& c = GetParam();
+    Start();
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    if (c.sendList) main->aPaLiClick(1);
+    else main->aPaTeClick(1);
+    ui::EditorWindow* e = main->OpenEditor();
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e, 60000));
+    QLineEdit* f = c.field(*e);
+    ASSERT_NE(f, nullptr);
+    f->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f; }, 60000));
+    QPointer<ui::EditorWindow> watch(e);
+    main.reset();
+    EXPECT_TRUE(watch.isNull()) << "the editor goes with the main window";
+    EXPECT_EQ(core::AllgVar.ParaSeTeLi, 0);
+}
+
+ui::TfmSeLi& SeLi(ui::EditorWindow& e) { return dynamic_cast<ui::TfmSeLi&>(e); }
+ui::TfmSeTe& SeTe(ui::EditorWindow& e) { return dynamic_cast<ui::TfmSeTe&>(e); }
+
+const EditorFocusCase kEditorFocusCases[] = {
+    {"SendListTriggerParameter", true, [](ui::EditorWindow& e) { return SeLi(e).sfTypN; }},
+    {"TelegramTriggerParameter", false, [](ui::EditorWindow& e) { return SeTe(e).sfTypN; }},
+    {"TelegramDataValue", false, [](ui::EditorWindow& e) { return SeTe(e).sfData; }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Editors, MainWindowGoesWithAnEditor, ::testing::ValuesIn(kEditorFocusCases),
+                         [](const ::testing::TestParamInfo<EditorFocusCase>& i) { return std::string(i.param.name); });
 
 TEST_F(MainWindowTest, DailyLogOptionAsksAfterAChannelChange) {
     core::Setup.options[core::kOptDailyLog] = 1;

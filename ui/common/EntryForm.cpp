@@ -91,6 +91,11 @@ bool EntryController::ValidateAll() {
     return first == nullptr;
 }
 
+void EntryController::Detach() {
+    for (const Field& f : fields_) f.edit->removeEventFilter(this);
+    fields_.clear();
+}
+
 bool EntryController::eventFilter(QObject* watched, QEvent* e) {
     // Leaving a field checks it; an invalid field is marked but the focus moves on (OK checks all).
     if (e->type() == QEvent::FocusOut)

@@ -47,6 +47,9 @@ public:
     // gives the first of them the focus; true when all are valid.
     bool ValidateAll();
     bool Marked(const QLineEdit* field) const;
+    // Lets go of every field: from now on no check runs, whatever the focus does. A form whose
+    // checks use the form itself calls it before the form is destroyed.
+    void Detach();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

@@ -34,6 +34,11 @@ EditorWindow::EditorWindow(int kind, int number, QWidget* mainWindow)
 
 EditorWindow::~EditorWindow() { Finish(); }
 
+void EditorWindow::EndWhole() {
+    Finish();
+    if (isVisible()) hide();
+}
+
 void EditorWindow::Finish() {
     if (closed_) return;
     closed_ = true;

@@ -28,8 +28,9 @@
 //   caller then stops what it was about to do (TfmMain::CloseEditorsFirst).
 // - Derived editors implement Unchanged(): take the controls into the working copy and tell
 //   whether it equals the stored record (the fields that never count are left out).
-// - Only the main window's destructor deletes an editor directly (after clearing onClosed);
-//   everything else closes it.
+// - Only the main window's destructor deletes an editor directly (after clearing onClosed and
+//   closing it); everything else closes it. A derived editor's destructor begins with its entry
+//   controller's Detach() and EndWhole(), so nothing of it runs while the base part is destroyed.
 
 #include <QString>
 #include <QWidget>
@@ -77,6 +78,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) final;
+
+    // Ends the editor while the derived editor is still whole: it stops being the open editor and
+    // is hidden, so the focus leaves its fields now and not while the base destructors run (when
+    // a focus change would call checks and handlers of an editor already destroyed). Each derived
+    // editor's destructor calls it first, after letting go of its entry checks.
+    void EndWhole();
 
 private:
     // ParaSeTeLi := 0 while this is the open editor, then onClosed; only the first call acts.

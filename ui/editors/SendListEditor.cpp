@@ -240,6 +240,9 @@ TfmSeLi::TfmSeLi(int n, QWidget* mainWindow)
 }
 
 TfmSeLi::~TfmSeLi() {
+    // The field checks use this editor: they go first, then the editor is hidden while whole.
+    ctrl_->Detach();
+    EndWhole();
     qApp->removeEventFilter(this);
     // The list no longer has an editor to follow its sending.
     core::SeLiTab.l[Number() - 1].k.hwnd = 0;

@@ -358,7 +358,11 @@ TfmSeTe::TfmSeTe(int n, QWidget* mainWindow) : EditorWindow(kTelegramEditor, std
     FormCreate();
 }
 
-TfmSeTe::~TfmSeTe() = default;
+TfmSeTe::~TfmSeTe() {
+    // The field checks use this editor: they go first, then the editor is hidden while whole.
+    entry->Detach();
+    EndWhole();
+}
 
 void TfmSeTe::CreateControls() {
     const int h = QLineEdit().sizeHint().height();

@@ -206,9 +206,12 @@ TfmMain::TfmMain(MainOptions options) : options_(std::move(options)) {
 }
 
 TfmMain::~TfmMain() {
-    // An open editor goes first, without calling back into a window that is being destroyed.
+    // An open editor goes first, without calling back into a window that is being destroyed. It
+    // is closed while it is whole (the focus leaves its fields and their checks run now), then
+    // deleted.
     if (EditorWindow* e = editor_.data(); e != nullptr) {
         e->onClosed = nullptr;
+        e->close();
         delete e;
     }
     if (!closed_) CloseQuietly();
@@ -574,7 +577,12 @@ void TfmMain::ApplyTexts() {
         if (!name.empty() && std::filesystem::exists(name, ec)) mruFile_->Add(name);
     }
     for (int i = 0; i < 4; ++i) lamps_[i]->setToolTip(Txt(1154 + i));
+    // Every panel shown, the send items' captions and the port notice take the texts in force
+    // (the name-table panel stays empty until the delayed start has loaded its file).
     ShowAllState();
+    if (!bar_->PanelText(5).empty()) ShowOaTxtPanel();
+    ShowSeTeCaptions();
+    ShowSeLiCaptions();
     ShowPortNotice();
     LoadNameTab(AllgVar.ProgDir + core::TxtHolen(281));
     SetShortCuts();
