@@ -347,7 +347,13 @@ void BM_FilteredEndMatchMaxLog(benchmark::State& state) {
     flt.vonEin = 0;
     flt.bisEin = 0;
     flt.anz = 1;
-    flt.z[0] = core::T_FltZeile{5, 1, kFromEitherEnd * bench::kPerBlock + 1, 1, target.block * bench::kPerBlock + 1};
+    // The number condition counts from the oldest record, which recording at the start has moved
+    // on past the overwritten oldest block.
+    const auto relative = [](std::int32_t block) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(block * bench::kPerBlock + 1) -
+                                         static_cast<std::uint32_t>(log::LogVar.st.nra) + 1U);
+    };
+    flt.z[0] = core::T_FltZeile{5, 1, relative(kFromEitherEnd), 1, relative(target.block)};
     double screenMs = 0;
     bool stuck = false;
     for (auto _ : state) {
