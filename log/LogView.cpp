@@ -57,6 +57,7 @@ struct Viewer {
     RecordPos fillTop;              // ... its screen starting with this record,
     RecordPos fillFrom;             // ... the search for its next record from this one (invalid: none)
     bool beforeMissing = false;     // ... and the record before its top not found yet
+    bool beforeLeft = false;        // the last count ahead found the top record, not the one before it
 };
 
 Viewer& V() {
@@ -580,7 +581,10 @@ int LogViewPaint(int key, int pos) { return LogViewPaint(key, pos, -1); }
 
 bool LogViewPaintIncomplete() { return V().incomplete; }
 
+bool LogViewPrepareLeftBefore() { return V().beforeLeft; }
+
 std::int64_t LogViewPrepare(int key, int pos, std::int64_t maxBlocks) {
+    V().beforeLeft = false;
     if (ScrOnlineShown() || !AllgVar.LogAusg) return 0;
     Viewer& v = V();
     v.counts.Check();
@@ -638,6 +642,7 @@ std::int64_t LogViewPrepare(int key, int pos, std::int64_t maxBlocks) {
     // The one before it may lie anywhere back to the oldest block: it is looked for with what is
     // left of this budget, and the paint goes on looking within its own.
     if (at.Valid()) PassBack(at, 1);
+    v.beforeLeft = v.starved;
     return 0;
 }
 

@@ -87,6 +87,9 @@ std::int64_t LogViewCountPass(std::int64_t maxBlocks);
 // where it stands (key 0, pos -1) needs the record before the top one and the next record of that
 // screen. Moves nothing, draws nothing.
 std::int64_t LogViewPrepare(int key, int pos, std::int64_t maxBlocks);
+// After a LogViewPrepare that gave 0: the passing record before the top one was not found within
+// its budget (the paint draws the top record and completes its screen afterwards).
+bool LogViewPrepareLeftBefore();
 
 // The view's cursor, and putting it on pos.
 RecordPos LogViewCursor();
