@@ -1,7 +1,8 @@
 // The whole program at its largest: the main window (offscreen) with a maximum-size log (62501
 // blocks, 2 GB) named on the command line, online with both ports busy, then offline paging in
 // that log, the first filtered Home, line step and repaint after a change of the display filter
-// with the next passing record 1000 blocks away, and a filtered Home that finds nothing. Each
+// with the next passing record 1000 blocks away, the first filtered line step up and End with the
+// passing record 1000 blocks from the end, and a filtered Home that finds nothing. Each
 // benchmark reports its time per iteration and the process's peak resident memory; the goal is to
 // stay under 150 MiB with ticks far below their 55 ms period, and never to block the window on
 // long work (the filtered Home reports how many event-loop turns ran while it counted, and the
@@ -327,6 +328,63 @@ BENCHMARK(BM_FilteredFirstMatchMaxLog)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
+
+// The first filtered step back from the end after the display filter changed: a filter on record
+// numbers passes only the first records of blocks 1000 and 61500, 1000 blocks from either end.
+// Up: the view stands at the end (filled backwards with the filter off), the filter is switched
+// on, and a line step up shows the record of block 61500. End: the same record, shown by End with
+// the filter on. The time is the one until the window shows that record at the top of the view;
+// screen_ms the one until it shows the screen complete (the record before it, 60500 blocks back,
+// found for the time difference of the top record).
+void BM_FilteredEndMatchMaxLog(benchmark::State& state) {
+    P().GoOffline();
+    const int what = static_cast<int>(state.range(0));
+    constexpr std::int32_t kFromEitherEnd = 1000;
+    const log::RecordPos target{log::kMaxBlanz - 1 - kFromEitherEnd, 0};
+    core::T_FltDef& flt = core::ParAlg.fltAnz;
+    const core::T_FltDef kept = flt;
+    flt.kanal = 0;  // all channels
+    flt.vonEin = 0;
+    flt.bisEin = 0;
+    flt.anz = 1;
+    // The number condition counts from the oldest record, which recording at the start has moved
+    // on past the overwritten oldest block.
+    const auto relative = [](std::int32_t block) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(block * bench::kPerBlock + 1) -
+                                         static_cast<std::uint32_t>(log::LogVar.st.nra) + 1U);
+    };
+    flt.z[0] = core::T_FltZeile{5, 1, relative(kFromEitherEnd), 1, relative(target.block)};
+    double screenMs = 0;
+    bool stuck = false;
+    for (auto _ : state) {
+        flt.ein = 0;
+        P().Request(log::kKeyEnd);
+        flt.ein = 1;
+        flt.ilo ^= 1;  // a changed filter drops every count
+        QCoreApplication::processEvents();
+        ShownWatch watch(&P().Area(), target);
+        const auto t0 = std::chrono::steady_clock::now();
+        QScrollBar& bar = P().Area().ScrollBar();
+        const auto action = what == 0 ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderToMaximum;
+        P().Area().ScrollAction(action, {}, bar.value());
+        const auto limit = t0 + std::chrono::minutes(2);
+        while (!watch.Complete() && std::chrono::steady_clock::now() < limit)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const auto t1 = std::chrono::steady_clock::now();
+        if (!watch.Complete()) stuck = true;
+        state.SetIterationTime(std::chrono::duration<double>((watch.Shown() ? watch.At() : t1) - t0).count());
+        screenMs += std::chrono::duration<double, std::milli>((watch.Complete() ? watch.CompleteAt() : t1) - t0).count();
+        // The counts the paints did not need are completed before the next filter change.
+        P().WaitIdle();
+    }
+    flt = kept;
+    flt.ein = 0;
+    if (stuck) state.SkipWithError("the passing record was not shown");
+    P().Request(log::kKeyEnd);
+    state.counters["screen_ms"] = screenMs / static_cast<double>(state.iterations());
+    bench::ReportPeakMemory(state);
+}
+BENCHMARK(BM_FilteredEndMatchMaxLog)->ArgName("up_end")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // The first Home after the display filter changed, with a filter that no record passes (a start
 // time after every record): every block of the log is read and counted, in steps from the event

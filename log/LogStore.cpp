@@ -1131,6 +1131,20 @@ void StartOwnLogAnew(const std::string& name, std::unique_ptr<BlockFile> held, L
     s |= LogCreate(LogVar);
 }
 
+// A log left before its first close, holding no block (created or cleared, and the program
+// killed at once), is repaired into the empty log a close leaves: its empty block and the header
+// of a close, written now. So no header written later claims a block that the file does not hold.
+LogStatus WriteMissingEmptyBlock(T_LogVar& lv) {
+    if (!lv.file || lv.readOnly || lv.changed || lv.frozen || lv.st.blanz < 1) return {};
+    const auto n = static_cast<std::size_t>(lv.st.blakt);
+    if (n >= lv.index.size() || lv.index[n].state != BlockState::Unwritten) return {};
+    lv.changed = true;
+    LogStatus s = LogCheckpoint(lv);
+    // The file holds the state now: a close of a log that takes no record need not write it again.
+    if (!s.writeFailed) lv.changed = false;
+    return s;
+}
+
 }  // namespace
 
 LogStatus LogOpen(const std::string& name, bool dayflag) {
@@ -1179,6 +1193,7 @@ LogStatus LogOpen(const std::string& name, bool dayflag) {
     AllgVar.dtLog = name;
     core::ComAlleInit();
     NoteFirstNr(LogVar);
+    s |= WriteMissingEmptyBlock(LogVar);
     return s;
 }
 

@@ -53,9 +53,11 @@ struct Viewer {
     LogStatus reported;             // problems reported since the handle was opened
     std::int64_t budget = -1;       // blocks a search may still count; -1: as many as it needs
     bool starved = false;           // a search stopped because its budget was spent
-    bool incomplete = false;        // the last paint stopped filling its screen for that reason,
-    RecordPos fillTop;              // ... its screen starting with this record
-    RecordPos fillFrom;             // ... and the search for its next record from this one
+    bool incomplete = false;        // the last paint left its screen to complete for that reason,
+    RecordPos fillTop;              // ... its screen starting with this record,
+    RecordPos fillFrom;             // ... the search for its next record from this one (invalid: none)
+    bool beforeMissing = false;     // ... and the record before its top not found yet
+    bool beforeLeft = false;        // the last count ahead found the top record, not the one before it
 };
 
 Viewer& V() {
@@ -579,15 +581,19 @@ int LogViewPaint(int key, int pos) { return LogViewPaint(key, pos, -1); }
 
 bool LogViewPaintIncomplete() { return V().incomplete; }
 
+bool LogViewPrepareLeftBefore() { return V().beforeLeft; }
+
 std::int64_t LogViewPrepare(int key, int pos, std::int64_t maxBlocks) {
+    V().beforeLeft = false;
     if (ScrOnlineShown() || !AllgVar.LogAusg) return 0;
     Viewer& v = V();
     v.counts.Check();
     Validate();
     const Budget budget(std::max<std::int64_t>(maxBlocks, 0));
     if (key == kKeyRepaint && pos < 0 && v.incomplete && v.cur.Valid() && v.cur == v.fillTop && LogVar.st.uebanz == 0) {
-        // A screen being filled: its next record.
-        PassFwd(v.fillFrom, 1);
+        // A screen being completed: the record before its top, and its next record.
+        if (v.beforeMissing) PassBack(v.fillTop, 1);
+        if (!v.starved && v.fillFrom.Valid()) PassFwd(v.fillFrom, 1);
         return v.starved ? Uncounted() : 0;
     }
     if (!v.cur.Valid() || LogVar.st.uebanz != 0) key = kKeyEnd;
@@ -627,17 +633,23 @@ std::int64_t LogViewPrepare(int key, int pos, std::int64_t maxBlocks) {
         else if (step > -kRawStep) at = BackFallback();
         else at = First();
     }
-    // What the drawing needs before its first record: the record at the top and the one before it.
+    // What the drawing needs before its first record: the record at the top.
     if (at.Valid() && !Pass(at)) {
         const RecordPos q = PassFwd(at, 1);
         if (q.Valid()) at = q;
     }
-    if (at.Valid() && !v.starved) PassBack(at, 1);
-    return v.starved ? Uncounted() : 0;
+    if (v.starved) return Uncounted();
+    // The one before it may lie anywhere back to the oldest block: it is looked for with what is
+    // left of this budget, and the paint goes on looking within its own.
+    if (at.Valid()) PassBack(at, 1);
+    v.beforeLeft = v.starved;
+    return 0;
 }
 
 int LogViewPaint(int key, int pos, std::int64_t fillBlocks) {
     V().incomplete = false;
+    V().fillFrom = RecordPos{};
+    V().beforeMissing = false;
     if (ScrOnlineShown()) {
         ScrRing.redraw = true;
         return ClampPos(pos);
@@ -710,13 +722,20 @@ int LogViewPaint(int key, int pos, std::int64_t fillBlocks) {
     }
     const RecordPos top = p;
     core::TDateTime lastDate = 0;
-    // The records after the first are looked for within the budget of the paint.
+    // The record before the first and the records after it are looked for within the budget of
+    // the paint.
     std::optional<Budget> fill;
     for (int shown = 0; shown < kMaxRecordsPerScreen; ++shown) {
         core::T_Telegramm te;
         if (shown == 0) {
-            // The time difference of the top record is taken to the passing record before it.
+            // The time difference of the top record is taken to the passing record before it,
+            // looked for within the budget of the paint (the counting ahead looked for it with
+            // what its own left): one not found in time leaves the top record measured against
+            // itself until the screen is completed.
+            fill.emplace(fillBlocks);
             const RecordPos q = PassBack(p, 1);
+            v.beforeMissing = v.starved;
+            v.starved = false;
             if (!Record(q.Valid() ? q : p, te)) break;
             ta.dtalt = te.dt;
             ta.ekalt = te.ek;
@@ -735,7 +754,6 @@ int LogViewPaint(int key, int pos, std::int64_t fillBlocks) {
         }
         if (lines > 0 && !ScrLayout.full) ScrGap();
         if (ScrLayout.full) break;
-        if (!fill) fill.emplace(fillBlocks);
         const RecordPos q = PassFwd(p, 1);
         if (!q.Valid()) {
             if (v.starved) {
@@ -748,6 +766,10 @@ int LogViewPaint(int key, int pos, std::int64_t fillBlocks) {
             break;
         }
         p = q;
+    }
+    if (v.beforeMissing) {
+        v.incomplete = true;
+        v.fillTop = top;
     }
     SetCur(top);
     core::CursorNormal();

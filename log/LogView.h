@@ -81,12 +81,15 @@ bool LogViewStep(std::int64_t n);
 std::int64_t LogViewCountPass(std::int64_t maxBlocks);
 // Counts, within up to maxBlocks blocks not counted yet, what a paint of key/pos needs before it
 // can draw its first record: the searches of its move from where the view stands, outwards and
-// only as far as the records they look for, and the record before the top one. 0 when the paint
-// will count nothing more before its first record (the window then paints); otherwise about how
-// many blocks of the log are not counted yet, for a progress display. After a paint that stopped
-// filling its screen, a repaint where it stands (key 0, pos -1) needs the next record of that
+// only as far as the records they look for. 0 when the paint will count nothing more before its
+// first record (the window then paints); otherwise about how many blocks of the log are not
+// counted yet, for a progress display. After a paint that left its screen to complete, a repaint
+// where it stands (key 0, pos -1) needs the record before the top one and the next record of that
 // screen. Moves nothing, draws nothing.
 std::int64_t LogViewPrepare(int key, int pos, std::int64_t maxBlocks);
+// After a LogViewPrepare that gave 0: the passing record before the top one was not found within
+// its budget (the paint draws the top record and completes its screen afterwards).
+bool LogViewPrepareLeftBefore();
 
 // The view's cursor, and putting it on pos.
 RecordPos LogViewCursor();
@@ -100,9 +103,10 @@ void LogViewDateLine(interpret::T_TeleAusgabe& ctx);
 // Handles one key code or a scroll position (key 0; pos -1: repaint where it stands), draws one
 // screen and returns the new scroll position 0..1000.
 int LogViewPaint(int key, int pos);
-// The same, but the records after the first one of the screen are looked for within fillBlocks
-// block counts (-1: any): when that is not enough, the screen shows the records found so far and
-// LogViewPaintIncomplete tells that a repaint where it stands (key 0, pos -1) goes on.
+// The same, but the passing record before the first one of the screen (for its time difference)
+// and the records after it are looked for within fillBlocks block counts in all (-1: any): when
+// that is not enough, the screen shows what was found so far and LogViewPaintIncomplete tells
+// that a repaint where it stands (key 0, pos -1) goes on.
 int LogViewPaint(int key, int pos, std::int64_t fillBlocks);
 bool LogViewPaintIncomplete();
 

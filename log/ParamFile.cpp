@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Channel.h"
 #include "core/DataDir.h"
@@ -27,6 +29,9 @@ using core::AllgVar;
 
 constexpr int kTxtParLoadFailed = 1216;
 constexpr int kTxtParSaveFailed = 1217;
+constexpr int kTxtParTakenInPart = 1570;  // format: file, damaged sections, taken, not taken
+constexpr int kTxtParSections = 1571;     // the sections' names, as comma text in the order of Section
+constexpr int kTxtParNone = 1572;         // an empty list of sections
 constexpr std::int32_t kParHeadMarker = 2000;  // bytes 8..11: the clean marker of the log header
 constexpr int kTelCount = 12;
 
@@ -48,6 +53,39 @@ int LoadFailed(const std::string& name, const std::string& reason) {
     core::Meldung(message, platform::DialogType::Error);
     for (int k = 1; k <= kTelCount; ++k) core::TelDateiLaden(k);
     return 0;
+}
+
+// The sections of a parameter file, each with a size field of its own, in the order they are taken.
+enum Section { kGeneral, kChannel1, kChannel2, kTelegrams, kLists, kTypeColours, kCauseColours, kModem, kNameFile, kSections };
+
+// What became of each section of one load.
+struct Taking {
+    bool reached[kSections] = {};  // every section it depends on was taken
+    bool sizeOk[kSections] = {};   // its own size field is right
+    bool Taken(Section s) const { return reached[s] && sizeOk[s]; }
+};
+
+// A file taken in part (a section reached with a wrong size field) is reported once: the file, the
+// sections whose size is wrong, those taken and those not taken.
+void ReportTakenInPart(const std::string& name, const Taking& t) {
+    const std::vector<std::string> names = core::TxtCommaList(kTxtParSections);
+    std::string damaged, taken, notTaken;
+    bool any = false;
+    for (int k = 0; k < kSections; ++k) {
+        const auto s = static_cast<Section>(k);
+        const std::string item = static_cast<std::size_t>(k) < names.size() ? names[static_cast<std::size_t>(k)] : std::to_string(k + 1);
+        std::string& list = t.Taken(s) ? taken : notTaken;
+        list += (list.empty() ? "" : ", ") + item;
+        if (t.reached[s] && !t.sizeOk[s]) {
+            damaged += (damaged.empty() ? "" : ", ") + item;
+            any = true;
+        }
+    }
+    if (!any) return;
+    const std::string none = core::TxtHolen(kTxtParNone);
+    core::Meldung(core::TxtFormat(kTxtParTakenInPart, {core::EscapeControls(name), damaged, taken.empty() ? none : taken,
+                                                      notTaken.empty() ? none : notTaken}),
+                  platform::DialogType::Warning);
 }
 
 }  // namespace
@@ -133,29 +171,46 @@ int ParLoadBytes(std::string_view bytes, const std::string& name) {
     const std::size_t pfu = offsetof(T_ParDatei, pfu);
     const std::size_t wm = offsetof(T_ParDatei, wm);
     constexpr auto kColoursSize = static_cast<std::int32_t>(sizeof(core::T_TypUrsFarben));
-    if (static_cast<std::uint32_t>(dword(seTe + offsetof(core::T_SeTeTab, size))) == core::kSeTeTabSize) {
+    constexpr auto kBpSize = static_cast<std::int32_t>(sizeof(core::T_BetriebsPar));
+    Taking t;
+    // The header's three parts, as LogHdrApply takes them: channel 2 only after channel 1.
+    t.reached[kGeneral] = t.reached[kChannel1] = t.reached[kTelegrams] = true;
+    t.sizeOk[kGeneral] = hdr.pa.lg == static_cast<std::int32_t>(sizeof(core::T_ParAlg));
+    t.sizeOk[kChannel1] = hdr.bp1.lg == kBpSize;
+    t.sizeOk[kChannel2] = hdr.bp2.lg == kBpSize;
+    t.reached[kChannel2] = t.Taken(kChannel1);
+    t.sizeOk[kTelegrams] = static_cast<std::uint32_t>(dword(seTe + offsetof(core::T_SeTeTab, size))) == core::kSeTeTabSize;
+    t.sizeOk[kLists] = static_cast<std::uint32_t>(dword(seLi + offsetof(core::T_SeLiTab, size))) == core::kSeLiTabSize;
+    t.sizeOk[kTypeColours] = dword(pft + offsetof(core::T_TypUrsFarben, lg)) == kColoursSize;
+    t.sizeOk[kCauseColours] = dword(pfu + offsetof(core::T_TypUrsFarben, lg)) == kColoursSize;
+    t.sizeOk[kModem] = dword(wm + offsetof(core::T_Modem, id)) == static_cast<std::int32_t>(sizeof(core::T_Modem));
+    t.sizeOk[kNameFile] = dword(offsetof(T_ParDatei, nameLg)) == kParNameSize;
+    if (t.Taken(kTelegrams)) {
         std::memcpy(static_cast<void*>(&core::SeTeTab), at(seTe), sizeof core::SeTeTab);
         SanitizeSeTeTab(core::SeTeTab);
-        if (static_cast<std::uint32_t>(dword(seLi + offsetof(core::T_SeLiTab, size))) == core::kSeLiTabSize) {
+        t.reached[kLists] = true;
+        if (t.Taken(kLists)) {
             std::memcpy(static_cast<void*>(&core::SeLiTab), at(seLi), sizeof core::SeLiTab);
             SanitizeSeLiTab(core::SeLiTab);
-            if (dword(pft + offsetof(core::T_TypUrsFarben, lg)) == kColoursSize) {
+            t.reached[kTypeColours] = true;
+            if (t.Taken(kTypeColours)) {
                 core::T_TypUrsFarben& colours = AllgVar.pft ? *AllgVar.pft : core::Setup.pft;
                 std::memcpy(static_cast<void*>(&colours), at(pft), sizeof colours);
                 SanitizeTypUrsFarben(colours);
-                if (dword(pfu + offsetof(core::T_TypUrsFarben, lg)) == kColoursSize) {
+                t.reached[kCauseColours] = true;
+                if (t.Taken(kCauseColours)) {
                     core::T_TypUrsFarben& causes = AllgVar.pfu ? *AllgVar.pfu : core::Setup.pfu;
                     std::memcpy(static_cast<void*>(&causes), at(pfu), sizeof causes);
                     SanitizeTypUrsFarben(causes);
-                    if (dword(wm + offsetof(core::T_Modem, id)) == static_cast<std::int32_t>(sizeof(core::T_Modem))) {
+                    t.reached[kModem] = t.reached[kNameFile] = true;
+                    if (t.Taken(kModem)) {
                         std::memcpy(static_cast<void*>(&core::ComVar1.wm), at(wm), sizeof core::ComVar1.wm);
                         SanitizeModem(core::ComVar1.wm);
                     }
                     // A name-table file that is set already stays.
                     core::ShortString<255> oaTxt;
                     std::memcpy(static_cast<void*>(&oaTxt), at(offsetof(T_ParDatei, oaTxt)), sizeof oaTxt);
-                    if (dword(offsetof(T_ParDatei, nameLg)) == kParNameSize && oaTxt.size() > 0 && AllgVar.dtOaTxt.empty())
-                        AllgVar.dtOaTxt = oaTxt.str();
+                    if (t.Taken(kNameFile) && oaTxt.size() > 0 && AllgVar.dtOaTxt.empty()) AllgVar.dtOaTxt = oaTxt.str();
                 }
             }
         }
@@ -163,6 +218,7 @@ int ParLoadBytes(std::string_view bytes, const std::string& name) {
     AllgVar.dtSeTeLi = name;
     AllgVar.setelisav = false;
     AfterLoad();
+    ReportTakenInPart(name, t);
     return 1;
 }
 

@@ -534,6 +534,50 @@ TEST_F(LargeLogTest, PaintCountedAheadAndFilledInPortionsDrawsWhatAPaintAtOnceDr
     }
 }
 
+// A filtered step back whose new top record lies far from the passing record before it: the blocks
+// counted before the top record is drawn are those the move itself passes over and at most two
+// budgets (the last portion counted ahead and the paint's own), not those back to the record before
+// it; the screen is completed afterwards into the one a paint counting at once draws.
+TEST_F(LargeLogTest, StepBackCountsOutwardFromTheViewBeforeItDrawsTheTopRecord) {
+    constexpr std::int64_t kBudget = 16;
+    struct KeyCase {
+        const char* name;
+        int key;
+        log::RecordPos from;
+        log::RecordPos top;
+        int spanned;  // blocks the move itself passes over
+    } cases[] = {{"lineUp", log::kKeyLineUp, {151, 800}, {150, 5}, 2},             // the record before: {3, 7}
+                 {"endWithTheFilterOn", log::kKeyEnd, {3, 7}, {399, 10}, 1},       // before: {260, 859}
+                 {"pageUp", log::kKeyPageUp, {399, 10}, {150, 5}, 399 - 150 + 1}};  // before: {3, 7}
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenAfresh(RareChannel);
+        log::LogViewSetCursor(c.from);
+        Paint(c.key);
+        const auto direct = canvas.Screen();
+        ASSERT_EQ(log::LogViewCursor(), c.top);
+
+        OpenAfresh(RareChannel);
+        log::LogViewSetCursor(c.from);
+        const int reads = files.reads;
+        for (int portions = 0; log::LogViewPrepare(c.key, -1, kBudget) > 0;) ASSERT_LT(++portions, 100);
+        canvas.Reset();
+        log::LogViewPaint(c.key, -1, kBudget);
+        EXPECT_EQ(log::LogViewCursor(), c.top);
+        EXPECT_LE(files.reads - reads, c.spanned + 2 * kBudget + 4) << "blocks read before the top record was drawn";
+        EXPECT_TRUE(log::LogViewPaintIncomplete()) << "the record before the top one is still to be found";
+        // Completed as the window completes it: counted ahead in portions, then drawn again.
+        for (int more = 0; log::LogViewPaintIncomplete(); ++more) {
+            ASSERT_LT(more, 100);
+            for (int portions = 0; log::LogViewPrepare(log::kKeyRepaint, -1, kBudget) > 0;) ASSERT_LT(++portions, 100);
+            canvas.Reset();
+            log::LogViewPaint(log::kKeyRepaint, -1, kBudget);
+            EXPECT_EQ(log::LogViewCursor(), c.top);
+        }
+        EXPECT_EQ(canvas.Screen(), direct);
+    }
+}
+
 // The filter's verdict on a record tested as it lies in its block is the one on the record read
 // alone, also for a filter that reads a frame octet beyond short frames.
 TEST_F(LogViewTest, RecordTestedInItsBlockPassesAsTheRecordReadAlone) {

@@ -38,6 +38,9 @@ protected:
         core::AllgVar.DataDir = dir_.string() + "/";
         name_ = (dir_ / "setup.pa1").string();
         core::TelListenDefault();
+        SetText(1570, "The parameter file %s was taken only in part: the size field of %s is wrong. Taken: %s. Not taken: %s.");
+        SetText(1571, "General,Channel1,Channel2,Telegrams,Lists,TypeColours,CauseColours,Modem,NameFile");
+        SetText(1572, "nothing");
     }
     void TearDown() override {
         fs::remove_all(dir_);
@@ -184,6 +187,77 @@ TEST_F(ParamFileTest, SectionWithAWrongSizeEndsTheSectionsAfterIt) {
     EXPECT_EQ(+core::ComVar1.wm.dauer, 100);
     EXPECT_TRUE(core::AllgVar.dtOaTxt.empty());
 }
+
+// A file taken in part: one section's size field is wrong; the sections before it are taken, those
+// that depend on it are not, and the user is told once which.
+struct PartFile {
+    const char* name;
+    std::size_t sizeField;  // offset of the damaged size field
+    const char* damaged;
+    const char* taken;
+    const char* notTaken;
+};
+void PrintTo(const PartFile& c, std::ostream* os) { *os << c.name; }
+
+class PartParamFileTest : public ParamFileTest, public ::testing::WithParamInterface<PartFile> {};
+
+TEST_P(PartParamFileTest, IsReportedOnceWithTheSectionsTakenAndNot) {
+    const PartFile& c = GetParam();
+    core::ParAlg.sign = 0;
+    core::ComVar1.bp.tv = 11;
+    core::ComVar2.bp.tv = 22;
+    core::SeTeTab.t[2].k.ca = 33;
+    core::SeLiTab.l[0].k.ca = 44;
+    core::AllgVar.pfu->frb[6] = {7, 8};
+    core::ComVar1.wm.dauer = 321;
+    core::AllgVar.dtOaTxt = "/x/names.txt";
+    auto b = Saved();
+    PutI32(b, c.sizeField, I32(b, c.sizeField) + 1);
+    Write(name_, b);
+    core::ParAlg.sign = 1;
+    core::ComVar1.bp.tv = 0;
+    core::ComVar2.bp.tv = 0;
+    core::SeTeTab.t[2].k.ca = 0;
+    core::SeLiTab.l[0].k.ca = 0;
+    core::AllgVar.pfu->frb[6] = {0, 0};
+    core::ComVar1.wm.dauer = 100;
+    core::AllgVar.dtOaTxt.clear();
+
+    EXPECT_EQ(log::ParLoad(name_), 1);
+    ASSERT_EQ(services.prompt.shown.size(), 1U);
+    EXPECT_EQ(services.prompt.shown[0].message, "The parameter file " + name_ + " was taken only in part: the size field of " +
+                                                     c.damaged + " is wrong. Taken: " + c.taken + ". Not taken: " + c.notTaken + ".");
+    EXPECT_EQ(services.prompt.shown[0].type, platform::DialogType::Warning);
+    // What is taken is what the size fields allow, as without the message.
+    const std::string taken = std::string(", ") + c.taken + ", ";
+    const auto has = [&taken](const std::string& s) { return taken.find(", " + s + ", ") != std::string::npos; };
+    EXPECT_EQ(+core::ParAlg.sign, has("General") ? 0 : 1);
+    EXPECT_EQ(+core::ComVar1.bp.tv, has("Channel1") ? 11 : 0);
+    EXPECT_EQ(+core::ComVar2.bp.tv, has("Channel2") ? 22 : 0);
+    EXPECT_EQ(+core::SeTeTab.t[2].k.ca, has("Telegrams") ? 33 : 0);
+    EXPECT_EQ(+core::SeLiTab.l[0].k.ca, has("Lists") ? 44 : 0);
+    EXPECT_EQ(+core::AllgVar.pfu->frb[6].fg, has("CauseColours") ? 7 : 0);
+    EXPECT_EQ(+core::ComVar1.wm.dauer, has("Modem") ? 321 : 100);
+    EXPECT_EQ(core::AllgVar.dtOaTxt, has("NameFile") ? "/x/names.txt" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, PartParamFileTest,
+    ::testing::Values(
+        PartFile{"general", 16, "General", "Channel1, Channel2, Telegrams, Lists, TypeColours, CauseColours, Modem, NameFile", "General"},
+        PartFile{"channel1", 1016, "Channel1", "General, Telegrams, Lists, TypeColours, CauseColours, Modem, NameFile", "Channel1, Channel2"},
+        PartFile{"channel2", 1508, "Channel2", "General, Channel1, Telegrams, Lists, TypeColours, CauseColours, Modem, NameFile", "Channel2"},
+        PartFile{"telegrams", kSeTe, "Telegrams", "General, Channel1, Channel2",
+                 "Telegrams, Lists, TypeColours, CauseColours, Modem, NameFile"},
+        PartFile{"lists", kSeLi, "Lists", "General, Channel1, Channel2, Telegrams", "Lists, TypeColours, CauseColours, Modem, NameFile"},
+        PartFile{"typeColours", kPft + 520, "TypeColours", "General, Channel1, Channel2, Telegrams, Lists",
+                 "TypeColours, CauseColours, Modem, NameFile"},
+        PartFile{"causeColours", kPfu + 520, "CauseColours", "General, Channel1, Channel2, Telegrams, Lists, TypeColours",
+                 "CauseColours, Modem, NameFile"},
+        PartFile{"modem", kWm, "Modem", "General, Channel1, Channel2, Telegrams, Lists, TypeColours, CauseColours, NameFile", "Modem"},
+        PartFile{"nameFile", kNameLg, "NameFile", "General, Channel1, Channel2, Telegrams, Lists, TypeColours, CauseColours, Modem",
+                 "NameFile"}),
+    [](const ::testing::TestParamInfo<PartFile>& p) { return std::string(p.param.name); });
 
 TEST_F(ParamFileTest, StoredNameTableFileIsTakenOnlyWhenNoneIsSet) {
     core::AllgVar.dtOaTxt = "/x/stored.txt";

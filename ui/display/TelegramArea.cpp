@@ -310,8 +310,10 @@ int TelegramArea::ScrollAction(int action, Qt::KeyboardModifiers modifiers, int 
     const int key = ScrollKeyCode(action, modifiers);
     if (key < 0) return position;
     const Impl::Job j{key, position, false};
-    // In order behind waiting requests, and never a long count inside the event handler.
-    if (d_->Busy() || (CountingMayBeLong() && log::LogViewPrepare(key, position, kCountBlocksPerStep) > 0)) {
+    // In order behind waiting requests, and never a long count inside the event handler: a paint
+    // whose record before the top one is still to be found is drawn in the next turn.
+    if (d_->Busy() ||
+        (CountingMayBeLong() && (log::LogViewPrepare(key, position, kCountBlocksPerStep) > 0 || log::LogViewPrepareLeftBefore()))) {
         d_->Enqueue(j);
         return position;
     }
