@@ -14,6 +14,11 @@ namespace {
 
 constexpr std::uint64_t kMsPerDay = 86400000;
 constexpr double kMsPerDayF = 86400000.0;
+// Readings of the wall clock between two counter readings that DateTimeAtMs tries at most.
+constexpr int kPairTries = 8;
+// Wall clock (ms since 1899-12-30) minus the counter, as DateTimeAtMs last took it.
+constexpr std::int64_t kNoOffset = std::numeric_limits<std::int64_t>::min();
+std::int64_t gWallMinusCounter = kNoOffset;
 // Tick length before the first measurement; stands in for a zero tick length.
 constexpr std::uint32_t kStartMsPerTick = 60;
 // TimeBaseSyncTick gives up on a clock that does not step within this time (or this many reads).
@@ -200,10 +205,28 @@ TDateTime NowDateTime() {
 }
 
 TDateTime DateTimeAtMs(std::uint64_t steadyMs) {
-    const std::uint64_t now = MsTick();
-    const TDateTime wall = NowDateTime();
-    if (steadyMs >= now || wall < 0) return wall;
-    return wall - static_cast<double>(now - steadyMs) / kMsPerDayF;
+    // The wall clock is read between two counter readings, and the pair counts only when they lie
+    // at most 1 ms apart (else read again, a few times): a pause of the thread between the
+    // readings (a busy machine) would otherwise move the stamp by as much.
+    std::uint64_t now = MsTick();
+    TDateTime wall = NowDateTime();
+    bool close = MsTick() - now <= 1;
+    for (int tries = 0; tries < kPairTries && !close; ++tries) {
+        now = MsTick();
+        wall = NowDateTime();
+        close = MsTick() - now <= 1;
+    }
+    if (wall < 0) return wall;
+    // Both clocks count whole milliseconds, so wall minus counter reads one of two neighbouring
+    // values depending on the moment: the difference last taken is kept while a new one lies
+    // within 2 ms of it, so that one moment of the counter always gives the same time and stamps
+    // keep the order of their moments. A step of the clock (set by hand or by time service) is
+    // taken over.
+    const std::int64_t wallMs = std::llround(wall * kMsPerDayF);
+    const std::int64_t offset = wallMs - static_cast<std::int64_t>(now);
+    if (gWallMinusCounter == kNoOffset || (close && std::llabs(offset - gWallMinusCounter) > 2)) gWallMinusCounter = offset;
+    const std::uint64_t at = std::min(steadyMs, now);
+    return static_cast<double>(static_cast<std::int64_t>(at) + gWallMinusCounter) / kMsPerDayF;
 }
 
 }  // namespace z102::core

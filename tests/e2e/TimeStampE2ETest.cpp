@@ -87,7 +87,13 @@ TEST_F(TimeStampE2E, ReceivedFramesCarryTheTimeTheyArrivedWhileTheOtherChannelPo
         check(r, frames[static_cast<std::size_t>(k)], "frame " + std::to_string(k));
     }
     EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](int n) { return n == 1; })) << "each frame logged once";
-    EXPECT_TRUE(std::is_sorted(stamp2.begin(), stamp2.end())) << "frame stamps out of the order of the writes";
+    std::ostringstream backwards;
+    for (std::size_t k = 1; k < stamp2.size(); ++k) {
+        if (stamp2[k] < stamp2[k - 1])
+            backwards << "\n frame " << k << " stamped " << stamp2[k - 1] - stamp2[k] << " ms before frame " << k - 1
+                      << " (written " << frames[k].begun - frames[k - 1].done << " ms after it)";
+    }
+    EXPECT_TRUE(backwards.str().empty()) << "frame stamps out of the order of the writes:" << backwards.str();
 
     // Channel 1: the answers in the order written; an answer written after the port closed is
     // not in the log.
