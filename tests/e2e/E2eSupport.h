@@ -221,10 +221,10 @@ struct Pty {
         ::cfmakeraw(&t);
         ASSERT_EQ(::tcsetattr(slave, TCSANOW, &t), 0);
     }
-    // Writes all of b to the master side; false when it could not within 2 s.
+    // Writes all of b to the master side; false when the program took nothing for a long time.
     bool Write(const std::vector<std::uint8_t>& b) {
         std::size_t done = 0;
-        const auto end = std::chrono::steady_clock::now() + 2s;
+        const auto end = std::chrono::steady_clock::now() + kHangLimit;
         while (done < b.size() && std::chrono::steady_clock::now() < end) {
             const ssize_t w = ::write(master, b.data() + done, b.size() - done);
             if (w > 0) {
@@ -269,9 +269,10 @@ private:
                     std::lock_guard<std::mutex> lock(mutex_);
                     sent_[i].insert(sent_[i].end(), buf, buf + got);
                 }
-                // The far side is read continuously, so a full queue drains within moments.
+                // The far side is read continuously, so a full queue drains; only a hang reaches
+                // the limit.
                 std::size_t done = 0;
-                const auto deadline = std::chrono::steady_clock::now() + 5s;
+                const auto deadline = std::chrono::steady_clock::now() + kHangLimit;
                 while (done < static_cast<std::size_t>(got) && !stop_ && std::chrono::steady_clock::now() < deadline) {
                     const ssize_t w = ::write(fd_[1 - i], buf + done, static_cast<std::size_t>(got) - done);
                     if (w > 0) {
