@@ -122,6 +122,10 @@ TEST_F(SendListEditorE2E, RowsPastedFromTextAndSentFromTheEditorLeaveThePortAndC
         ASSERT_TRUE(p.started());
         const std::string mainWindow = WaitWindow(xdotool, env, "--classname", "zedra102", p);
         ASSERT_FALSE(mainWindow.empty()) << ReadAll(StderrFile("run"));
+        // The ports open at the seventh tick; a list sent before goes nowhere.
+        const fs::path log = DataFolder() / (EnglishText(1199) + EnglishText(1200));
+        ASSERT_TRUE(WaitUntil([&] { return PortOpenInLog(log) || !p.running(); })) << "the ports did not open\n"
+                                                                                  << ReadAll(StderrFile("run"));
         ASSERT_EQ(RunTool(xdotool, {"windowfocus", "--sync", mainWindow}, env), 0);
         ASSERT_EQ(RunTool(xdotool, {"key", "shift+ctrl+F1"}, env), 0);
         const std::string editor = WaitWindow(xdotool, env, "--name", EnglishText(1187) + "1", p);
@@ -141,7 +145,6 @@ TEST_F(SendListEditorE2E, RowsPastedFromTextAndSentFromTheEditorLeaveThePortAndC
             return (std::count(line1.begin(), line1.end(), std::uint8_t{0x16}) > 0 && line1.size() >= 31) || !p.running();
         });
         // Sent and received, the frame is twice in the log once its block has reached the file.
-        const fs::path log = DataFolder() / (EnglishText(1199) + EnglishText(1200));
         WaitUntil([&] {
             const std::string f = ReadAll(log);
             const std::string bytes(line1.begin(), line1.end());
