@@ -2,14 +2,20 @@
 // obtained a slot, and ends in order.
 
 #include <QApplication>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/ProgStart.h"
 #include "core/Records.h"
+#include "core/Texts.h"
 #include "platform/qt/QtServices.h"
 #include "platform/qt/SignalCloser.h"
 #include "ui/main/MainWindow.h"
+
+namespace {
+constexpr int kTxtNoInstanceSlot = 1530;  // two instances run already
+}  // namespace
 
 int main(int argc, char** argv) {
     // From the first moment, SIGTERM, SIGINT and SIGHUP end the program in order.
@@ -33,6 +39,13 @@ int main(int argc, char** argv) {
             result = QApplication::exec();
             services.prompt.SetMainWindow(nullptr, nullptr);
         }
+    } else if (result == 0) {
+        // Both instance slots are taken: this instance ends at once, and says why on stderr and,
+        // with a screen, in a message box that a signal also closes.
+        const std::string why = z102::core::TxtHolen(kTxtNoInstanceSlot);
+        std::fprintf(stderr, "%s\n", why.c_str());
+        z102::platform::SignalCloser closer([] { QApplication::closeAllWindows(); });
+        services.prompt.ShowCentred(why, z102::platform::DialogType::Warning);
     }
     z102::core::ProgStartFinal();
     z102::core::Z2DatFinal();

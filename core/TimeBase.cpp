@@ -14,6 +14,11 @@ namespace {
 
 constexpr std::uint64_t kMsPerDay = 86400000;
 constexpr double kMsPerDayF = 86400000.0;
+// Readings of the wall clock between two counter readings that DateTimeAtMs tries at most.
+constexpr int kPairTries = 8;
+// Wall clock (ms since 1899-12-30) minus the counter, as DateTimeAtMs last took it.
+constexpr std::int64_t kNoOffset = std::numeric_limits<std::int64_t>::min();
+std::int64_t gWallMinusCounter = kNoOffset;
 // Tick length before the first measurement; stands in for a zero tick length.
 constexpr std::uint32_t kStartMsPerTick = 60;
 // TimeBaseSyncTick gives up on a clock that does not step within this time (or this many reads).
@@ -199,39 +204,29 @@ TDateTime NowDateTime() {
     return EncodeDateTime(n.year, n.month, n.day, n.hour, n.minute, n.second, n.ms);
 }
 
-namespace {
-
-// One reading of both clocks: the wall time that the monotonic reading `steady` stood for. Every
-// time DateTimeAtMs gives is told from it, so times follow the monotonic clock: one reading gives
-// one time, and a later reading never an earlier time. Reading the two clocks afresh for each
-// time would let them jitter against each other by a millisecond or two.
-struct ClockAnchor {
-    bool set = false;
-    std::uint64_t steady = 0;
-    TDateTime wall = 0;
-};
-ClockAnchor gAnchor;
-
-// Two separate reads of clocks with millisecond steps may disagree by this much; a larger
-// departure is a step of the wall clock (set by hand or by time service, summer time), which the
-// anchor then follows.
-constexpr long long kClockReadJitterMs = 2;
-
-TDateTime AnchoredAt(std::uint64_t steadyMs) {
-    const double diff = steadyMs >= gAnchor.steady ? static_cast<double>(steadyMs - gAnchor.steady)
-                                                   : -static_cast<double>(gAnchor.steady - steadyMs);
-    return gAnchor.wall + diff / kMsPerDayF;
-}
-
-}  // namespace
-
 TDateTime DateTimeAtMs(std::uint64_t steadyMs) {
-    const std::uint64_t now = MsTick();
-    const TDateTime wall = NowDateTime();
+    // The wall clock is read between two counter readings, and the pair counts only when they lie
+    // at most 1 ms apart (else read again, a few times): a pause of the thread between the
+    // readings (a busy machine) would otherwise move the stamp by as much.
+    std::uint64_t now = MsTick();
+    TDateTime wall = NowDateTime();
+    bool close = MsTick() - now <= 1;
+    for (int tries = 0; tries < kPairTries && !close; ++tries) {
+        now = MsTick();
+        wall = NowDateTime();
+        close = MsTick() - now <= 1;
+    }
     if (wall < 0) return wall;
-    // In whole milliseconds: both readings are, and their difference as day fractions is not exact.
-    if (!gAnchor.set || std::llround(std::fabs(wall - AnchoredAt(now)) * kMsPerDayF) > kClockReadJitterMs) gAnchor = {true, now, wall};
-    return AnchoredAt(std::min(steadyMs, now));
+    // Both clocks count whole milliseconds, so wall minus counter reads one of two neighbouring
+    // values depending on the moment: the difference last taken is kept while a new one lies
+    // within 2 ms of it, so that one moment of the counter always gives the same time and stamps
+    // keep the order of their moments. A step of the clock (set by hand or by time service) is
+    // taken over.
+    const std::int64_t wallMs = std::llround(wall * kMsPerDayF);
+    const std::int64_t offset = wallMs - static_cast<std::int64_t>(now);
+    if (gWallMinusCounter == kNoOffset || (close && std::llabs(offset - gWallMinusCounter) > 2)) gWallMinusCounter = offset;
+    const std::uint64_t at = std::min(steadyMs, now);
+    return static_cast<double>(static_cast<std::int64_t>(at) + gWallMinusCounter) / kMsPerDayF;
 }
 
 }  // namespace z102::core

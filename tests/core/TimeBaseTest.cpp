@@ -231,5 +231,71 @@ TEST_F(TimeBaseTest, NowFromOneReading) {
     EXPECT_EQ(NowLocal().day, 15);
 }
 
+// A moment of the counter becomes the wall-clock time of that moment, even when the thread is
+// paused between its readings of the two clocks (here 22 ms, once or every time).
+TEST_F(TimeBaseTest, DateTimeAtMsIsNotMovedByAPauseBetweenTheClockReadings) {
+    class PausingClock final : public platform::Clock {
+    public:
+        std::uint64_t ms = 5'000'000;
+        int pauses = 0;  // readings of the wall clock that the thread is paused before
+        std::uint64_t SteadyMs() override { return ms; }
+        platform::LocalTime Now() override {
+            if (pauses > 0) {
+                --pauses;
+                ms += 22;
+            }
+            // 10:00:00,000 at counter 5,000,000; both clocks run alike.
+            const std::uint64_t tod = 10ULL * 3600 * 1000 + (ms - 5'000'000);
+            return {2026, 12, 2, 15, static_cast<int>(tod / 3600000), static_cast<int>(tod / 60000 % 60),
+                    static_cast<int>(tod / 1000 % 60), static_cast<int>(tod % 1000)};
+        }
+        void ProcessEvents() override {}
+        void SleepMs(unsigned) override {}
+    } pausing;
+    const platform::Services old = platform::Install({nullptr, &pausing, nullptr, nullptr});
+    const TDateTime at = EncodeDateTime(2026, 12, 15, 10, 0, 0, 500);
+    for (const int pauses : {0, 1, 3}) {
+        SCOPED_TRACE(pauses);
+        pausing.ms = 5'000'700;
+        pausing.pauses = pauses;
+        const TDateTime t = DateTimeAtMs(5'000'500);
+        EXPECT_EQ(Ms(t - EncodeDateTime(2026, 12, 15, 0, 0, 0, 0)), Ms(at - EncodeDateTime(2026, 12, 15, 0, 0, 0, 0)));
+    }
+    platform::Install(old);
+}
+
+// Both clocks count whole milliseconds, half a millisecond apart: wall minus counter reads one
+// of two values depending on the moment. One moment of the counter still always gives the same
+// time, so stamps keep the order of their moments.
+TEST_F(TimeBaseTest, DateTimeAtMsGivesOneMomentOneTime) {
+    class HalfApartClock final : public platform::Clock {
+    public:
+        std::uint64_t us = 7'000'000'000;  // each reading of either clock takes 300 us
+        std::uint64_t SteadyMs() override {
+            us += 300;
+            return us / 1000;
+        }
+        platform::LocalTime Now() override {
+            us += 300;
+            const std::uint64_t tod = (us + 500) / 1000 - 7'000'000 + 8ULL * 3600 * 1000;
+            return {2026, 12, 2, 15, static_cast<int>(tod / 3600000), static_cast<int>(tod / 60000 % 60),
+                    static_cast<int>(tod / 1000 % 60), static_cast<int>(tod % 1000)};
+        }
+        void ProcessEvents() override {}
+        void SleepMs(unsigned) override {}
+    } halfApart;
+    const platform::Services old = platform::Install({nullptr, &halfApart, nullptr, nullptr});
+    const TDateTime first = DateTimeAtMs(7'000'000);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(DateTimeAtMs(7'000'000), first) << "reading " << i;
+    // A later moment never gets an earlier time.
+    TDateTime previous = first;
+    for (std::uint64_t ms = 7'000'001; ms < 7'000'030; ++ms) {
+        const TDateTime t = DateTimeAtMs(ms);
+        EXPECT_GT(t, previous) << ms;
+        previous = t;
+    }
+    platform::Install(old);
+}
+
 }  // namespace
 }  // namespace z102::core

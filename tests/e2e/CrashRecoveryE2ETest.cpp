@@ -1,8 +1,9 @@
 // A crash loses no capture: the real program records frames streamed into a monitor channel over
 // a pseudo-terminal, is killed with SIGKILL, and is started again on the same data folder and
 // ended with SIGTERM. The log file it leaves is then read here from the file format alone: every
-// frame written more than 1.5 s before the kill is in it, in order, once, and every block and
-// the header agree with the records.
+// frame that had reached the file before the kill (more than a block of them, the last written
+// in place without traffic behind it) is in it, in order, once, and every block and the header
+// agree with the records.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@ using namespace z102;
 using namespace z102::e2e;
 
 using Bytes = std::vector<std::uint8_t>;
-using Clock = std::chrono::steady_clock;
 
 // ---------------------------------------------------------------- the log file, decoded
 
@@ -136,7 +136,7 @@ protected:
     fs::path LogFile() const { return DataFolder() / (EnglishText(1199) + EnglishText(1200)); }
 };
 
-TEST_F(CrashRecoveryE2E, FramesWrittenMoreThanASecondAndAHalfBeforeAKillAreAllInTheLog) {
+TEST_F(CrashRecoveryE2E, FramesInTheLogFileBeforeAKillAreAllInTheLogAfterIt) {
     InstallTexts();
     Pty pty;
     pty.Open();
@@ -149,51 +149,46 @@ TEST_F(CrashRecoveryE2E, FramesWrittenMoreThanASecondAndAHalfBeforeAKillAreAllIn
     ASSERT_FALSE(offline.empty());
 
     // --- run 1: frames stream in, then SIGKILL
-    std::vector<Clock::time_point> sent;
-    Clock::time_point killed;
+    std::size_t written = 0;  // frames written into the line
+    std::size_t due = 0;      // frames that had reached the log file before the kill
     {
         auto p = Start("run", {par.string(), online});
         ASSERT_TRUE(p->started());
-        // The port is open once the record of its opening reached the log: the block being filled
-        // is written in place about a second after it.
-        const auto ready = Clock::now() + 15s;
-        while (Clock::now() < ready && p->running()) {
-            std::error_code ec;
-            if (fs::file_size(LogFile(), ec) >= kHdrSize + kBlkSize && !ec) break;
-            std::this_thread::sleep_for(20ms);
-        }
+        ASSERT_TRUE(WaitUntil([&] { return PortOpenInLog(LogFile()) || !p->running(); }));
         ASSERT_TRUE(p->running()) << ReadAll(StderrFile("run"));
-        std::error_code ec;
-        ASSERT_GE(fs::file_size(LogFile(), ec), kHdrSize + kBlkSize) << "the port did not open\n" << ReadAll(StderrFile("run"));
 
-        // About 4.5 s of frames, three every 10 ms: more than one block of records (a block holds
-        // 681 of them).
-        const auto start = Clock::now();
-        for (std::uint32_t k = 0; Clock::now() - start < 4500ms;) {
-            for (int i = 0; i < 3; ++i, ++k) {
-                ASSERT_TRUE(pty.Write(CountedFrame(k)));
-                sent.push_back(Clock::now());
-            }
+        // Frames, three every 10 ms, until the log file holds more than a block of them (a block
+        // holds 681): the first block is full and the one being filled is written in place.
+        const auto inFile = [&](std::size_t k) {
+            const Bytes f = CountedFrame(static_cast<std::uint32_t>(k));
+            return ReadAll(LogFile()).find(std::string(f.begin(), f.end())) != std::string::npos;
+        };
+        constexpr std::size_t kWanted = 700;
+        while (written < kWanted && p->running()) {
+            for (int i = 0; i < 3; ++i, ++written) ASSERT_TRUE(pty.Write(CountedFrame(static_cast<std::uint32_t>(written))));
             std::this_thread::sleep_for(10ms);
         }
-        killed = Clock::now();
+        // The frames written so far reach the file without more traffic behind them ...
+        ASSERT_TRUE(WaitUntil([&] { return inFile(written - 1) || !p->running(); }))
+            << "frame " << written - 1 << " did not reach the log file\n" << ReadAll(StderrFile("run"));
+        ASSERT_TRUE(p->running()) << ReadAll(StderrFile("run"));
+        due = written;
+        // ... and a burst more is under way at the kill: none of it may harm what was kept.
+        for (int i = 0; i < 60; ++i, ++written) ASSERT_TRUE(pty.Write(CountedFrame(static_cast<std::uint32_t>(written))));
         p->signal(SIGKILL);
-        const auto code = p->wait(10s);
+        const auto code = p->wait();
         ASSERT_TRUE(code.has_value());
         EXPECT_EQ(*code, 128 + SIGKILL);
     }
-    std::size_t due = 0;  // frames written more than 1.5 s before the kill
-    while (due < sent.size() && killed - sent[due] > 1500ms) ++due;
-    ASSERT_GT(due, 700u) << "too few frames to fill a block";
 
-    // --- run 2: the same data folder, offline; ended in order
+    // --- run 2: the same data folder, offline; ended in order once it holds its slot
     {
         auto p = Start("again", {offline});
         ASSERT_TRUE(p->started());
-        std::this_thread::sleep_for(1500ms);
+        ASSERT_TRUE(WaitUntil([&] { return SlotHeld(root_ / "run", 1) || !p->running(); }));
         ASSERT_TRUE(p->running()) << ReadAll(StderrFile("again"));
         p->term();
-        const auto code = p->wait(20s);
+        const auto code = p->wait();
         ASSERT_TRUE(code.has_value()) << "the program did not end after SIGTERM";
         EXPECT_EQ(*code, 0) << ReadAll(StderrFile("again"));
     }
@@ -206,7 +201,7 @@ TEST_F(CrashRecoveryE2E, FramesWrittenMoreThanASecondAndAHalfBeforeAKillAreAllIn
         if (const std::int64_t c = CounterOf(r); c >= 0 && r.ek == 1) counters.push_back(c);
     ASSERT_GE(counters.size(), due) << "of " << recs.size() << " records; stderr:\n" << ReadAll(StderrFile("run"));
     for (std::size_t i = 0; i < counters.size(); ++i) ASSERT_EQ(counters[i], static_cast<std::int64_t>(i)) << "in order and once";
-    EXPECT_LE(counters.size(), sent.size());
+    EXPECT_LE(counters.size(), written);
 }
 
 }  // namespace

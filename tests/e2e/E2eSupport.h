@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <termios.h>
@@ -39,6 +40,47 @@ namespace z102::e2e {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// ---- waiting for conditions
+// Tests wait for what they need (a slot taken, a file written, frames seen), never for a fixed
+// time; the limit is one that only a real hang reaches.
+constexpr std::chrono::milliseconds kHangLimit = 60s;
+
+// Polls done() every 20 ms until it holds, at most limit; the result of the last poll.
+inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kHangLimit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+// True once the lock file of instance slot n in the runtime folder runDir is held by some process.
+// Read from /proc/locks: taking the lock to probe it would steal the slot from a program starting
+// at that moment.
+inline bool SlotHeld(const fs::path& runDir, int n) {
+    const fs::path lock = runDir / ("Z102Vand" + std::to_string(n) + ".lock");
+    struct ::stat st {};
+    if (::stat(lock.c_str(), &st) != 0) return false;
+    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        if (line.find("FLOCK") != std::string::npos && line.find(inode) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// True once the log file holds its first block. The record of a port's opening is the first one
+// the program records, and the block being filled reaches the file in place shortly after it: a
+// port is open once this holds.
+inline bool PortOpenInLog(const fs::path& log) {
+    constexpr std::uintmax_t kHeaderAndOneBlock = 2128 + 32768;
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(log, ec);
+    return !ec && size >= kHeaderAndOneBlock;
+}
 
 inline std::string ReadAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -74,7 +116,9 @@ inline std::string TextOf(const fs::path& file, int n) {
 }
 
 // The program as a child process with its own environment; stderr goes to a file, stdout is
-// dropped. Killed when still running at destruction.
+// dropped. Killed when still running at destruction. It starts with SIGTERM, SIGINT and SIGHUP
+// blocked: before its main() runs no process can catch a signal, and the program unblocks them
+// once its handler is in place, so a signal sent at any moment after the start is one it handles.
 class Instance {
 public:
     Instance(const fs::path& exe, const std::vector<std::string>& env, const fs::path& errFile,
@@ -91,7 +135,15 @@ public:
         std::vector<char*> argv{prog.data()};
         for (auto& a : argStore) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, prog.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&blocked, sig);
+        posix_spawnattr_setsigmask(&attr, &blocked);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+        if (posix_spawn(&pid_, prog.c_str(), &fa, &attr, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawnattr_destroy(&attr);
         posix_spawn_file_actions_destroy(&fa);
     }
     ~Instance() {
@@ -116,7 +168,7 @@ public:
         return !status_;
     }
     // Exit code (128 + signal when killed), or nullopt when the process has not ended within the time.
-    std::optional<int> wait(std::chrono::milliseconds limit = 30s) {
+    std::optional<int> wait(std::chrono::milliseconds limit = kHangLimit) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!status_ && std::chrono::steady_clock::now() < end) {
             if (Reap(WNOHANG)) break;
@@ -169,10 +221,10 @@ struct Pty {
         ::cfmakeraw(&t);
         ASSERT_EQ(::tcsetattr(slave, TCSANOW, &t), 0);
     }
-    // Writes all of b to the master side; false when it could not within 2 s.
+    // Writes all of b to the master side; false when the program took nothing for a long time.
     bool Write(const std::vector<std::uint8_t>& b) {
         std::size_t done = 0;
-        const auto end = std::chrono::steady_clock::now() + 2s;
+        const auto end = std::chrono::steady_clock::now() + kHangLimit;
         while (done < b.size() && std::chrono::steady_clock::now() < end) {
             const ssize_t w = ::write(master, b.data() + done, b.size() - done);
             if (w > 0) {
@@ -217,9 +269,10 @@ private:
                     std::lock_guard<std::mutex> lock(mutex_);
                     sent_[i].insert(sent_[i].end(), buf, buf + got);
                 }
-                // The far side is read continuously, so a full queue drains within moments.
+                // The far side is read continuously, so a full queue drains; only a hang reaches
+                // the limit.
                 std::size_t done = 0;
-                const auto deadline = std::chrono::steady_clock::now() + 5s;
+                const auto deadline = std::chrono::steady_clock::now() + kHangLimit;
                 while (done < static_cast<std::size_t>(got) && !stop_ && std::chrono::steady_clock::now() < deadline) {
                     const ssize_t w = ::write(fd_[1 - i], buf + done, static_cast<std::size_t>(got) - done);
                     if (w > 0) {

@@ -208,17 +208,15 @@ TEST_F(MainWindowE2E, MasterAndSecondaryOnJoinedPseudoTerminalsBringTheLinkUpAnd
         Cable cable(a.master, b.master);
         auto p = Start("run", {par.string(), online});
         ASSERT_TRUE(p->started());
-        // Until the master has polled three times and had three answers, the program ended, or a
-        // generous limit passed (the ports open at the seventh tick; a poll a second follows).
-        const auto deadline = std::chrono::steady_clock::now() + 25s;
-        while (std::chrono::steady_clock::now() < deadline && p->running()) {
+        // Until the master has polled three times and had three answers, or the program ended (the
+        // ports open at the seventh tick; a poll a second follows).
+        WaitUntil([&] {
             sent1 = cable.Sent(0);
             sent2 = cable.Sent(1);
-            if (Count(sent1, poll7B) + Count(sent1, poll5B) >= 3 && Count(sent2, noData) >= 3) break;
-            std::this_thread::sleep_for(50ms);
-        }
+            return (Count(sent1, poll7B) + Count(sent1, poll5B) >= 3 && Count(sent2, noData) >= 3) || !p->running();
+        });
         p->term();
-        const auto code = p->wait(20s);
+        const auto code = p->wait();
         sent1 = cable.Sent(0);
         sent2 = cable.Sent(1);
         ASSERT_TRUE(code.has_value()) << "the program did not end after SIGTERM";

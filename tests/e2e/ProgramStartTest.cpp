@@ -2,14 +2,16 @@
 // files here without the program's own readers.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "tests/e2e/DisplaySupport.h"
 #include "tests/e2e/E2eSupport.h"
 
 namespace {
@@ -17,23 +19,8 @@ using namespace z102::e2e;
 
 class ProgramStart : public IsolatedProgram {
 protected:
-    // True once the lock file of slot n is held by some process. Read from /proc/locks: taking
-    // the lock to probe it would steal the slot from a program starting at that moment.
-    bool SlotHeld(int n) {
-        const fs::path lock = root_ / "run" / ("Z102Vand" + std::to_string(n) + ".lock");
-        struct stat st {};
-        if (::stat(lock.c_str(), &st) != 0) return false;
-        const std::string inode = ":" + std::to_string(st.st_ino) + " ";
-        std::ifstream locks("/proc/locks");
-        std::string line;
-        while (std::getline(locks, line)) {
-            if (line.find("FLOCK") != std::string::npos && line.find(inode) != std::string::npos) return true;
-        }
-        return false;
-    }
     bool WaitForSlot(int n) {
-        for (int i = 0; i < 1500 && !SlotHeld(n); ++i) std::this_thread::sleep_for(20ms);
-        return SlotHeld(n);
+        return WaitUntil([&] { return SlotHeld(root_ / "run", n); });
     }
 };
 
@@ -94,6 +81,9 @@ TEST_F(ProgramStart, SecondInstanceUsesItsSuffixAndAThirdEndsAtOnce) {
     auto c = Start("c");
     EXPECT_EQ(c->wait(), 0);
     EXPECT_FALSE(fs::exists(SettingsFile(""))) << "the third instance wrote settings";
+    // It says why, in the user's language.
+    ASSERT_FALSE(EnglishText(1530).empty());
+    EXPECT_NE(ReadAll(StderrFile("c")).find(EnglishText(1530)), std::string::npos) << ReadAll(StderrFile("c"));
     b->term();
     ASSERT_EQ(b->wait(), 0);
     EXPECT_EQ(fs::file_size(SettingsFile("2")), 4360u);
@@ -101,6 +91,105 @@ TEST_F(ProgramStart, SecondInstanceUsesItsSuffixAndAThirdEndsAtOnce) {
     a->term();
     ASSERT_EQ(a->wait(), 0);
     EXPECT_EQ(fs::file_size(SettingsFile("")), 4360u);
+}
+
+// SIGTERM at several moments of the start, from the first instant on: each time the program ends
+// in order (status 0, the settings written), never killed by the signal.
+TEST_F(ProgramStart, SigtermAtAnyMomentOfTheStartEndsInOrder) {
+    InstallTexts();
+    struct Moment {
+        const char* what;
+        std::function<bool(const fs::path& log)> reached;
+    };
+    const auto after = [](std::chrono::milliseconds d) {
+        const auto at = std::make_shared<std::chrono::steady_clock::time_point>();
+        return [d, at](const fs::path&) {
+            if (*at == std::chrono::steady_clock::time_point{}) *at = std::chrono::steady_clock::now() + d;
+            return std::chrono::steady_clock::now() >= *at;
+        };
+    };
+    const Moment moments[] = {
+        {"at once", [](const fs::path&) { return true; }},
+        {"after 5 ms", after(5ms)},
+        {"after 30 ms", after(30ms)},
+        {"after 100 ms", after(100ms)},
+        {"after 300 ms", after(300ms)},
+        {"with the slot taken", [this](const fs::path&) { return SlotHeld(root_ / "run", 1); }},
+        {"with the log file open", [](const fs::path& log) { return fs::exists(log); }},
+    };
+    const fs::path log = DataFolder() / (EnglishText(1199) + EnglishText(1200));
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.what);
+        fs::remove(SettingsFile(""));
+        fs::remove(log);
+        auto p = Start("a");
+        ASSERT_TRUE(p->started());
+        ASSERT_TRUE(WaitUntil([&] { return m.reached(log) || !p->running(); })) << ReadAll(StderrFile("a"));
+        p->term();
+        const auto code = p->wait();
+        ASSERT_TRUE(code.has_value()) << "the program did not end after SIGTERM";
+        EXPECT_EQ(*code, 0) << ReadAll(StderrFile("a"));
+        EXPECT_EQ(fs::file_size(SettingsFile("")), 4360u) << "the settings were not written";
+    }
+}
+
+// With a screen, the third instance tells why in a message box as well, and ends once the box is
+// answered, or at once on a signal.
+class ProgramStartOnScreen : public DisplayProgram {};
+
+TEST_F(ProgramStartOnScreen, AThirdInstanceSaysWhyInAMessageBox) {
+    const fs::path xdotool = xdisplay::FindTool("xdotool");
+    ASSERT_FALSE(xdotool.empty()) << "xdotool is missing (scripts/install-deps installs it)";
+    ASSERT_FALSE(xdisplay::FindTool("Xvfb").empty()) << "Xvfb is missing (scripts/install-deps installs it)";
+    xdisplay::VirtualDisplay display(root_ / "xvfb-stderr");
+    ASSERT_FALSE(display.name().empty()) << ReadAll(root_ / "xvfb-stderr");
+    InstallTexts();
+    // The first two run offscreen, so the only window on the display is the third one's box.
+    auto a = Start("a");
+    ASSERT_TRUE(WaitUntil([&] { return SlotHeld(root_ / "run", 1); }));
+    auto b = Start("b");
+    ASSERT_TRUE(WaitUntil([&] { return SlotHeld(root_ / "run", 2); }));
+    const std::vector<std::string> env = DisplayEnv(display.name());
+    const auto boxOf = [&](Instance& p) {
+        std::string box;
+        WaitUntil([&] {
+            std::string out;
+            if (xdisplay::RunTool(xdotool, {"search", "--onlyvisible", "--classname", "zedra102"}, env, &out) == 0)
+                box = out.substr(0, out.find('\n'));
+            return !box.empty() || !p.running();
+        });
+        return box;
+    };
+    struct Way {
+        const char* what;
+        bool byKey;
+    };
+    for (const Way way : {Way{"answered with Return", true}, Way{"closed by SIGTERM", false}}) {
+        SCOPED_TRACE(way.what);
+        Instance c(root_ / "prog" / "zedra102", env, StderrFile("c"));
+        ASSERT_TRUE(c.started());
+        const std::string box = boxOf(c);
+        ASSERT_FALSE(box.empty()) << "no message box\n" << ReadAll(StderrFile("c"));
+        EXPECT_TRUE(c.running()) << "the box did not wait for an answer";
+        EXPECT_NE(ReadAll(StderrFile("c")).find(EnglishText(1530)), std::string::npos) << ReadAll(StderrFile("c"));
+        if (way.byKey) {
+            ASSERT_EQ(xdisplay::RunTool(xdotool, {"windowfocus", "--sync", box}, env), 0);
+            ASSERT_EQ(xdisplay::RunTool(xdotool, {"key", "Return"}, env), 0);
+        } else {
+            c.term();
+        }
+        EXPECT_EQ(c.wait(), 0) << ReadAll(StderrFile("c"));
+        // Gone from the display before the next one looks.
+        WaitUntil([&] {
+            std::string out;
+            return xdisplay::RunTool(xdotool, {"search", "--onlyvisible", "--classname", "zedra102"}, env, &out) != 0 || out.empty();
+        });
+    }
+    EXPECT_FALSE(fs::exists(SettingsFile(""))) << "a third instance wrote settings";
+    b->term();
+    EXPECT_EQ(b->wait(), 0);
+    a->term();
+    EXPECT_EQ(a->wait(), 0);
 }
 
 }  // namespace

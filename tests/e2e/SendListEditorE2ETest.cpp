@@ -65,14 +65,14 @@ protected:
     // pattern, waited for while the program runs; empty when none appeared.
     static std::string WaitWindow(const fs::path& xdotool, const std::vector<std::string>& env, const std::string& how,
                                   const std::string& pattern, Instance& program) {
-        const auto end = std::chrono::steady_clock::now() + 60s;
-        while (std::chrono::steady_clock::now() < end && program.running()) {
+        std::string window;
+        WaitUntil([&] {
             std::string out;
             if (RunTool(xdotool, {"search", "--onlyvisible", how, pattern}, env, &out) == 0 && !out.empty())
-                return out.substr(0, out.find('\n'));
-            std::this_thread::sleep_for(100ms);
-        }
-        return {};
+                window = out.substr(0, out.find('\n'));
+            return !window.empty() || !program.running();
+        });
+        return window;
     }
 };
 
@@ -122,31 +122,38 @@ TEST_F(SendListEditorE2E, RowsPastedFromTextAndSentFromTheEditorLeaveThePortAndC
         ASSERT_TRUE(p.started());
         const std::string mainWindow = WaitWindow(xdotool, env, "--classname", "zedra102", p);
         ASSERT_FALSE(mainWindow.empty()) << ReadAll(StderrFile("run"));
+        // The ports open at the seventh tick; a list sent before goes nowhere.
+        const fs::path log = DataFolder() / (EnglishText(1199) + EnglishText(1200));
+        ASSERT_TRUE(WaitUntil([&] { return PortOpenInLog(log) || !p.running(); })) << "the ports did not open\n"
+                                                                                  << ReadAll(StderrFile("run"));
         ASSERT_EQ(RunTool(xdotool, {"windowfocus", "--sync", mainWindow}, env), 0);
         ASSERT_EQ(RunTool(xdotool, {"key", "shift+ctrl+F1"}, env), 0);
         const std::string editor = WaitWindow(xdotool, env, "--name", EnglishText(1187) + "1", p);
         ASSERT_FALSE(editor.empty()) << ReadAll(StderrFile("run"));
         ASSERT_EQ(RunTool(xdotool, {"windowfocus", "--sync", editor}, env), 0);
-        std::this_thread::sleep_for(500ms);
 
         // Two row lines and a line that is no row, as a text editor would offer them.
         ClipboardOwner clip(display.name(), "1;5;2;3;1000;0;\r\nnot a row\r\n1;6;2;3;2000;0;\r\n");
         ASSERT_TRUE(clip.owned());
         ASSERT_EQ(RunTool(xdotool, {"key", "ctrl+v"}, env), 0);
-        for (int i = 0; i < 50 && clip.served() == 0; ++i) std::this_thread::sleep_for(100ms);
+        WaitUntil([&] { return clip.served() > 0 || !p.running(); });
         EXPECT_GT(clip.served(), 0) << "the program did not fetch the clipboard";
-        std::this_thread::sleep_for(300ms);
         ASSERT_EQ(RunTool(xdotool, {"key", "alt+s"}, env), 0);
 
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (std::chrono::steady_clock::now() < deadline && p.running()) {
+        WaitUntil([&] {
             line1 = cable.Sent(0);
-            if (std::count(line1.begin(), line1.end(), std::uint8_t{0x16}) > 0 && line1.size() >= 31) break;
-            std::this_thread::sleep_for(50ms);
-        }
-        std::this_thread::sleep_for(500ms);
+            return (std::count(line1.begin(), line1.end(), std::uint8_t{0x16}) > 0 && line1.size() >= 31) || !p.running();
+        });
+        // Sent and received, the frame is twice in the log once its block has reached the file.
+        WaitUntil([&] {
+            const std::string f = ReadAll(log);
+            const std::string bytes(line1.begin(), line1.end());
+            std::size_t n = 0;
+            for (auto at = f.find(bytes); at != std::string::npos; at = f.find(bytes, at + 1)) ++n;
+            return n >= 2 || !p.running();
+        });
         p.term();
-        const auto code = p.wait(20s);
+        const auto code = p.wait();
         line1 = cable.Sent(0);
         line2 = cable.Sent(1);
         ASSERT_TRUE(code.has_value()) << "the program did not end after SIGTERM";

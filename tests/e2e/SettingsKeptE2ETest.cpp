@@ -39,12 +39,12 @@ TEST_F(SettingsKept, AKeyPressedJustBeforeKillNineIsInTheSettingsFile) {
 
     // The main window, once it is shown.
     std::string window;
-    for (int i = 0; i < 600 && window.empty() && p->running(); ++i) {
+    WaitUntil([&] {
         std::string out;
         if (RunTool(xdotool, {"search", "--onlyvisible", "--classname", "zedra102"}, env, &out) == 0)
             window = out.substr(0, out.find('\n'));
-        if (window.empty()) std::this_thread::sleep_for(100ms);
-    }
+        return !window.empty() || !p->running();
+    });
     ASSERT_FALSE(window.empty()) << ReadAll(StderrFile("a"));
     const fs::path settings = SettingsFile("");
     // Nothing has set the byte display format yet.
@@ -56,7 +56,12 @@ TEST_F(SettingsKept, AKeyPressedJustBeforeKillNineIsInTheSettingsFile) {
     ASSERT_EQ(RunTool(xdotool, {"windowfocus", "--sync", window}, env), 0);
     ASSERT_EQ(RunTool(xdotool, {"key", "5"}, env), 0);
     ASSERT_EQ(RunTool(xdotool, {"key", "2"}, env), 0);
-    std::this_thread::sleep_for(1s);
+    // The settings file is written as soon as a setting changes: waited for, then the kill.
+    const auto bothKept = [&] {
+        const std::string s = ReadAll(settings);
+        return s.size() == 4360u && Dword(s, 0x10) == 5u && s[0xCF] == 0;
+    };
+    WaitUntil([&] { return bothKept() || !p->running(); });
     ASSERT_TRUE(p->running()) << ReadAll(StderrFile("a"));
     p.reset();  // SIGKILL: the program has no chance to save anything
 
@@ -71,7 +76,7 @@ TEST_F(SettingsKept, AKeyPressedJustBeforeKillNineIsInTheSettingsFile) {
 
     // The next start takes the file as it is (nothing kept aside as damaged) and ends with it.
     auto again = Start("b");
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(WaitUntil([&] { return SlotHeld(root_ / "run", 1) || !again->running(); }));
     again->term();
     ASSERT_EQ(again->wait(), 0) << ReadAll(StderrFile("b"));
     const std::string after = ReadAll(settings);
@@ -94,7 +99,8 @@ TEST_F(SettingsKept, AnUnwritableDataFolderIsToldOnceAndTheProgramWorksInItsOwnF
     fs::create_directories(root_ / "config" / "Morvel");
     std::ofstream(root_ / "config" / "Morvel" / "DemoZedra102.conf") << "[General]\nDataDirectory=" << bad << "\n";
     auto p = Start("a", {EnglishText(673)});
-    std::this_thread::sleep_for(2s);
+    // The folder search is over, and its message told, once the log file is open.
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(DataFolder() / (EnglishText(1199) + EnglishText(1200))) || !p->running(); }));
     ASSERT_TRUE(p->running()) << ReadAll(StderrFile("a"));
     p->term();
     ASSERT_EQ(p->wait(), 0);

@@ -42,7 +42,7 @@ TEST_F(StartFiles, FilesThatAreNoRegularFilesAreNamedAndTheStartGoesOn) {
         }
         return true;
     };
-    for (int i = 0; i < 3000 && !all() && p->running(); ++i) std::this_thread::sleep_for(20ms);
+    WaitUntil([&] { return all() || !p->running(); });
     EXPECT_TRUE(all()) << ReadAll(StderrFile("a"));
     p->term();
     EXPECT_EQ(p->wait(), 0) << ReadAll(StderrFile("a"));

@@ -115,37 +115,32 @@ TEST_F(TelegramEditorE2E, ATelegramConvertedAndSentFromTheEditorLeavesThePortAsI
         ASSERT_TRUE(p->started());
         auto find = [&](const std::vector<std::string>& what) {
             std::string window;
-            for (int i = 0; i < 300 && window.empty() && p->running(); ++i) {
+            WaitUntil([&] {
                 std::string out;
                 if (RunTool(xdotool, what, env, &out) == 0) window = out.substr(0, out.find('\n'));
-                if (window.empty()) std::this_thread::sleep_for(100ms);
-            }
+                return !window.empty() || !p->running();
+            });
             return window;
         };
         const std::string mainWindow = find({"search", "--onlyvisible", "--classname", "zedra102"});
         ASSERT_FALSE(mainWindow.empty()) << ReadAll(StderrFile("run"));
-        std::this_thread::sleep_for(1s);  // the ports open at the seventh tick
+        // The ports open at the seventh tick.
+        ASSERT_TRUE(WaitUntil([&] { return PortOpenInLog(DataFolder() / (EnglishText(1199) + EnglishText(1200))) || !p->running(); }))
+            << "the ports did not open\n" << ReadAll(StderrFile("run"));
         ASSERT_EQ(RunTool(xdotool, {"windowfocus", "--sync", mainWindow}, env), 0);
         ASSERT_EQ(RunTool(xdotool, {"key", "shift+F1"}, env), 0);
         const std::string editor = find({"search", "--onlyvisible", "--name", EnglishText(1188) + "1"});
         ASSERT_FALSE(editor.empty()) << "no editor window\n" << ReadAll(StderrFile("run"));
         ASSERT_EQ(RunTool(xdotool, {"windowfocus", "--sync", editor}, env), 0);
-        std::this_thread::sleep_for(300ms);
         // From the name field to the type list (trigger, parameter, sender, sends, interval, link
         // address), its last entry (131, the whole frame), then the Send button's access key.
         for (int i = 0; i < 7; ++i) ASSERT_EQ(RunTool(xdotool, {"key", "Tab"}, env), 0);
         ASSERT_EQ(RunTool(xdotool, {"key", "End"}, env), 0);
-        std::this_thread::sleep_for(200ms);
         ASSERT_EQ(RunTool(xdotool, {"key", "alt+s"}, env), 0);
-        const auto deadline = std::chrono::steady_clock::now() + 15s;
-        while (std::chrono::steady_clock::now() < deadline && p->running()) {
-            sent1 = cable.Sent(0);
-            if (Contains(sent1, frame)) break;
-            std::this_thread::sleep_for(50ms);
-        }
+        WaitUntil([&] { return Contains(cable.Sent(0), frame) || !p->running(); });
         sent1 = cable.Sent(0);
         p->term();
-        const auto code = p->wait(20s);
+        const auto code = p->wait();
         ASSERT_TRUE(code.has_value()) << "the program did not end after SIGTERM";
         EXPECT_EQ(*code, 0) << ReadAll(StderrFile("run"));
     }

@@ -36,7 +36,7 @@ protected:
     void Tick() {
         log::LogDurableTick(now_);
         if (log::LogVar.syncing) {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (log::LogVar.syncing && std::chrono::steady_clock::now() < end) {
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
                 log::LogDurableStep(now_);

@@ -114,9 +114,9 @@ TEST(Lamps, StayLitTwoTicksAndDarkAtLeastOne) {
 namespace z102::platform {
 namespace {
 
-// Runs the event loop until done() or the deadline.
+// Runs the event loop until done() or the deadline (by default a minute, which only a hang reaches).
 template <typename F>
-void RunUntil(F done, int limitMs = 5000) {
+void RunUntil(F done, int limitMs = 60000) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

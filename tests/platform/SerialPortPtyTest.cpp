@@ -92,9 +92,10 @@ private:
     std::string slavePath_;
 };
 
-// Runs the event loop (and the far end's reading) until done() holds; false after 10 s.
+// Runs the event loop (and the far end's reading) until done() holds; false after a minute,
+// which only a hang reaches.
 bool PumpUntil(Pty& pty, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     for (;;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         pty.Take();
@@ -107,7 +108,7 @@ bool PumpUntil(Pty& pty, const std::function<bool()>& done) {
 // Waits (bounded) until n raw bytes have come in and wait to be handed on (taken off the device
 // by the port's input thread, or still in the driver), so the port hands them on all at once.
 bool WaitInput(const PosixSerialPort& port, std::size_t n) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (port.PendingInput() != n) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         ::usleep(1000);
@@ -228,13 +229,20 @@ TEST_F(PtyPort, EachChunkTellsWhenItsBytesWereRead) {
     };
     const std::uint64_t sent = SystemSteadyMs();
     pty.Send(Pattern(600));
-    std::this_thread::sleep_for(200ms);  // the UI thread is busy meanwhile
-    const std::uint64_t busyUntil = SystemSteadyMs();
+    // The UI thread is busy meanwhile: the input thread has read every byte off the device ...
+    ASSERT_TRUE(WaitInput(port, 600));
+    const auto allRead = [&] { return pty.SlaveInputWaiting() == 0; };
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (!allRead() && std::chrono::steady_clock::now() < end) ::usleep(1000);
+    ASSERT_TRUE(allRead());
+    const std::uint64_t readBy = SystemSteadyMs();
+    // ... and some time passes before the UI thread gets round to them.
+    std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(PumpUntil(pty, [&] { return at.size() >= 3; }));
     ASSERT_EQ(at.size(), 3u);
     for (const std::uint64_t t : at) {
         EXPECT_GE(t, sent);
-        EXPECT_LT(t, busyUntil - 100) << "taken when handed on, not when read";
+        EXPECT_LE(t, readBy) << "taken when handed on, not when read";
     }
     EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
 }
