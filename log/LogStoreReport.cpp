@@ -1,0 +1,108 @@
+// The log store's reporting: the one failure of writing the program's log that is told to the user
+// once, and the messages of a LogStatus (refusal, a log kept aside, read-only, damage, failed
+// write), each naming the file and the system's reason.
+//
+// What it may assume: the operations put everything they met in the LogStatus they return and
+// note every failed write through WriteFailed; only the window's code shows the messages.
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "core/Dialogs.h"
+#include "core/Encoding.h"
+#include "core/Texts.h"
+#include "log/LogStore.h"
+#include "log/LogStoreInternals.h"
+#include "platform/Services.h"
+
+namespace z102::log {
+
+Failure gFailure;
+
+// A failed write: AllgVar.logerr, and for the program's log the failure to tell.
+void WriteFailed(T_LogVar& lv, int rc) {
+    AllgVar.logerr = true;
+    if (&lv != &LogVar || gFailure.active) return;
+    gFailure = Failure{true, false, rc != 0 ? rc : EIO, lv.name};
+}
+
+// A write that reached the file ends a failure that was told: nothing is left to take offline.
+void WriteDone(T_LogVar& lv) {
+    if (&lv != &LogVar || !gFailure.active || !gFailure.told) return;
+    gFailure = Failure{};
+    AllgVar.logerr = false;
+}
+
+namespace {
+
+constexpr int kTxtLogUnreadable = 1203;
+// A log opened for viewing only, and one that another instance records into.
+constexpr int kTxtLogReadOnly = 1201;
+constexpr int kTxtLogInUse = 1193;
+// "Writing the log file %s failed: %s."
+constexpr int kTxtWriteFailed = 2031;
+// "Log file %s: %s." (the file and the reason after a message)
+constexpr int kTxtFileReason = 2032;
+// A damaged own log: kept aside under another name, or not.
+constexpr int kTxtKeptAside = 2033;
+constexpr int kTxtNotKeptAside = 2034;
+// Reasons where the system gives none (why a file is refused: log/LogStore.cpp).
+constexpr int kTxtLeftOut = 2037;
+constexpr int kTxtOtherInstance = 2038;
+
+std::string Reason(int io, int why) {
+    if (io == EWOULDBLOCK) return core::TxtHolen(kTxtOtherInstance);
+    if (io != 0) return std::strerror(io);
+    return why != 0 ? core::TxtHolen(why) : std::string();
+}
+
+std::string Quoted(const std::string& name) { return core::EscapeControls(name); }
+
+std::string TextOr(int n, const std::string& name) {
+    std::string t = core::TxtHolen(n);
+    return t.empty() ? name : t + " " + name;
+}
+
+}  // namespace
+
+void LogReport(const LogStatus& s) {
+    using platform::DialogType;
+    const std::string reason = Reason(s.io, s.why);
+    if (s.refused) core::Meldung(core::TxtHolen(kTxtLogUnreadable) + " " + core::TxtFormat(kTxtFileReason, {Quoted(s.name), reason}), DialogType::Error);
+    if (s.keptAside) {
+        core::Meldung(core::TxtFormat(kTxtKeptAside, {Quoted(s.asideFrom), reason, Quoted(s.aside)}), DialogType::Warning);
+    } else if (s.asideIo != 0) {
+        core::Meldung(core::TxtFormat(kTxtNotKeptAside, {Quoted(s.asideFrom), reason, Quoted(s.aside), Reason(s.asideIo, 0)}),
+                      DialogType::Error);
+    } else if (s.damaged && !s.refused) {
+        core::Meldung(core::TxtHolen(kTxtLogUnreadable) + " " +
+                          core::TxtFormat(kTxtFileReason, {Quoted(s.name), Reason(s.io, s.why != 0 ? s.why : kTxtLeftOut)}),
+                      DialogType::Error);
+    }
+    if (s.readOnly) {
+        std::string t = TextOr(s.locked ? kTxtLogInUse : kTxtLogReadOnly, Quoted(s.name));
+        if (!s.locked && s.readOnlyWhy != 0) t += " (" + Reason(s.readOnlyWhy, 0) + ")";
+        core::Meldung(t, DialogType::Warning);
+    }
+    if (s.writeFailed) {
+        if (!(gFailure.active && gFailure.told)) {
+            const int io = gFailure.active ? gFailure.io : s.io != 0 ? s.io : EIO;
+            const std::string& name = gFailure.active ? gFailure.name : s.name;
+            core::Meldung(core::TxtFormat(kTxtWriteFailed, {Quoted(name), Reason(io, 0)}), DialogType::Error);
+            if (gFailure.active) gFailure.told = true;
+        }
+        // Told while offline: there is nothing left for the tick to take offline.
+        if (!core::SetupOnline()) AllgVar.logerr = false;
+    }
+}
+
+std::string LogWriteFailureTake() {
+    if (!gFailure.active) return {};
+    gFailure.told = true;
+    return core::TxtFormat(kTxtFileReason, {Quoted(gFailure.name), Reason(gFailure.io, 0)});
+}
+
+void LogWriteRefused(T_LogVar& lv) { WriteFailed(lv, lv.file ? (lv.readOnlyWhy != 0 ? lv.readOnlyWhy : EROFS) : EBADF); }
+
+}  // namespace z102::log
