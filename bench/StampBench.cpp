@@ -121,7 +121,7 @@ void RunOnce(std::vector<std::int64_t>& late1, std::vector<std::int64_t>& late2)
         answers = responder.Answers();
     }
     std::size_t next = 0;
-    for (const Record& r : DecodeLog(ReadAll(log))) {
+    for (const LogRecord& r : DecodeLogRecords(ReadAll(log), LogWalk::kStrict)) {
         if (r.ek == 3 && NumberOf(r) >= 0 && NumberOf(r) < kFrames) {
             late2.push_back(StampMs(r.dt) - frames[static_cast<std::size_t>(NumberOf(r))].done);
         } else if (r.ek == 1 && r.ta != 4 && r.b.size() == 5 && next < answers.size()) {
