@@ -189,11 +189,8 @@ protected:
 TEST_F(MainWindowE2E, MasterAndSecondaryOnJoinedPseudoTerminalsBringTheLinkUpAndPoll) {
     InstallTexts();
     Pty a, b;
-    a.Open();
-    b.Open();
+    OpenComPorts(a, b);
     ASSERT_FALSE(HasFatalFailure());
-    env_.push_back("Z102_COM1=" + a.path);
-    env_.push_back("Z102_COM2=" + b.path);
     const fs::path par = WriteParameterFile();
     const std::string parBefore = ReadAll(par);
     ASSERT_EQ(parBefore.size(), 512000u);

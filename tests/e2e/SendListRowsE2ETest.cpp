@@ -46,11 +46,8 @@ class SendListRowsE2E : public IsolatedProgram {};
 TEST_F(SendListRowsE2E, ARowOfATypeThatCannotBeBuiltNeverReachesTheLine) {
     InstallTexts();
     Pty a, b;
-    a.Open();
-    b.Open();
+    OpenComPorts(a, b);
     ASSERT_FALSE(HasFatalFailure());
-    env_.push_back("Z102_COM1=" + a.path);
-    env_.push_back("Z102_COM2=" + b.path);
 
     // Channel 1 the polling master of station 1, channel 2 that station (one link-address octet,
     // two common-address octets, no signatures). List 1: rows of type 2 with object addresses 1

@@ -31,11 +31,8 @@ constexpr std::int64_t kEarlyMs = 2;
 TEST_F(TimeStampE2E, ReceivedFramesCarryTheTimeTheyArrivedWhileTheOtherChannelPolls) {
     InstallTexts();
     Pty a, b;
-    a.Open();
-    b.Open();
+    OpenComPorts(a, b);
     ASSERT_FALSE(HasFatalFailure());
-    env_.push_back("Z102_COM1=" + a.path);
-    env_.push_back("Z102_COM2=" + b.path);
     const fs::path par = stamps::WriteParameterFile(root_ / "home" / "Stamps.pa1");
     const std::string online = EnglishText(674);
     ASSERT_FALSE(online.empty());
