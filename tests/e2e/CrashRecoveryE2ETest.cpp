@@ -70,9 +70,8 @@ protected:
 TEST_F(CrashRecoveryE2E, FramesInTheLogFileBeforeAKillAreAllInTheLogAfterIt) {
     InstallTexts();
     Pty pty;
-    pty.Open();
+    OpenComPorts(pty);
     ASSERT_FALSE(HasFatalFailure());
-    env_.push_back("Z102_COM1=" + pty.path);
     const fs::path par = WriteParameterFile();
     const std::string online = EnglishText(674);
     const std::string offline = EnglishText(673);

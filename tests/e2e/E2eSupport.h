@@ -414,8 +414,13 @@ protected:
             if (e.is_regular_file()) fs::copy_file(e.path(), root_ / "prog" / e.path().filename());
         }
     }
-    // Opens the two pseudo-terminals and makes them the program's COM 1 and COM 2; the caller
+    // Opens the pseudo-terminal(s) and makes them the program's COM 1 (and COM 2); the caller
     // checks HasFatalFailure() after it.
+    void OpenComPorts(Pty& com1) {
+        com1.Open();
+        if (HasFatalFailure()) return;
+        env_.push_back("Z102_COM1=" + com1.path);
+    }
     void OpenComPorts(Pty& com1, Pty& com2) {
         com1.Open();
         com2.Open();

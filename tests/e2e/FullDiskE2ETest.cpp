@@ -118,9 +118,8 @@ protected:
 TEST_F(FullDiskE2E, FullDiskLeavesNoHoleInTheNumbersAndARestartGoesOnAfterTheLastRecordKept) {
     InstallTexts();
     Pty pty;
-    pty.Open();
+    OpenComPorts(pty);
     ASSERT_FALSE(HasFatalFailure());
-    env_.push_back("Z102_COM1=" + pty.path);
     const fs::path par = WriteParameterFile();
 
     // --- run 1: until the disk is full and the program has gone offline by itself (its port closed)

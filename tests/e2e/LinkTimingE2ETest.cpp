@@ -94,9 +94,8 @@ protected:
 TEST_F(LinkTimingE2E, RepetitionsFollowTheReplyTimeOutAndTheLogIsATimeLine) {
     InstallTexts();
     Pty a;
-    a.Open();
+    OpenComPorts(a);
     ASSERT_FALSE(HasFatalFailure());
-    env_.push_back("Z102_COM1=" + a.path);
     const fs::path par = WriteParameterFile();
     const std::string online = EnglishText(674);
     ASSERT_FALSE(online.empty());
