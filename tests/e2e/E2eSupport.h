@@ -384,6 +384,25 @@ inline fs::path WriteParameterFile(const fs::path& name, const std::function<voi
     return name;
 }
 
+// The roles of a channel (bp.fkt): the polling master and the station it polls.
+constexpr int kRoleMaster = 1;
+constexpr int kRoleSecondary = 2;
+
+// Channel 1 the polling master of station 1 (one link-address octet, no further address octet),
+// with a reply time-out long enough for a loaded machine and a class poll every second; channel 2
+// that station on COM 2, otherwise set as bp1 is when this is called.
+inline void MasterAndItsStation(core::T_BetriebsPar& bp1) {
+    bp1.la.a[0] = 1;
+    bp1.la.anz = 1;
+    bp1.vwe5 = 0;
+    bp1.qzt = 3000;
+    bp1.zztpoll = 1000;
+    bp1.fkt = kRoleMaster;
+    core::ComVar2.bp = bp1;
+    core::ComVar2.bp.cnr = 2;
+    core::ComVar2.bp.fkt = kRoleSecondary;
+}
+
 // A fresh folder tree per test: prog (a copy of the binary; texts only on request), home,
 // config, data and run, and the environment that points the program at them: offscreen, English,
 // no leak report at exit.

@@ -18,8 +18,6 @@ using namespace z102::e2e;
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int kRoleMaster = 1;
-constexpr int kRoleSecondary = 2;
 constexpr int kTriggerLinkEstablished = 9;
 
 std::string Hex(const Bytes& b) {
@@ -53,15 +51,7 @@ TEST_F(SendListRowsE2E, ARowOfATypeThatCannotBeBuiltNeverReachesTheLine) {
     // two common-address octets, no signatures). List 1: rows of type 2 with object addresses 1
     // and 3 around an active row of type 0, sent once on channel 1 when the link comes up.
     const fs::path par = WriteParameterFile(root_ / "home" / "BadRow.pa1", [](core::T_BetriebsPar& bp1) {
-        bp1.la.a[0] = 1;
-        bp1.la.anz = 1;
-        bp1.vwe5 = 0;
-        bp1.qzt = 3000;
-        bp1.zztpoll = 1000;
-        bp1.fkt = kRoleMaster;
-        core::ComVar2.bp = bp1;
-        core::ComVar2.bp.cnr = 2;
-        core::ComVar2.bp.fkt = kRoleSecondary;
+        MasterAndItsStation(bp1);
         core::ParAlg.sign = 0;
         core::T_SeLi& l = core::SeLiTab.l[0];
         l.k.kanal = 2;
