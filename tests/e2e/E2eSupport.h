@@ -403,6 +403,32 @@ inline void MasterAndItsStation(core::T_BetriebsPar& bp1) {
     core::ComVar2.bp.fkt = kRoleSecondary;
 }
 
+// Makes the folder tree of a run under root: prog (a copy of the binary), home, config, data and
+// run, and returns the environment that points the program at them: offscreen, English, no leak
+// report at exit.
+inline std::vector<std::string> MakeProgramTree(const fs::path& root) {
+    for (const char* d : {"prog", "home", "config", "data", "run"}) fs::create_directories(root / d);
+    // A runtime folder must be private to its user, or Qt complains on stderr.
+    fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
+    fs::copy_file(Z102_BINARY, root / "prog" / "zedra102");
+    fs::permissions(root / "prog" / "zedra102", fs::perms::owner_all);
+    return {"HOME=" + (root / "home").string(),
+            "XDG_CONFIG_HOME=" + (root / "config").string(),
+            "XDG_DATA_HOME=" + (root / "data").string(),
+            "XDG_RUNTIME_DIR=" + (root / "run").string(),
+            "QT_QPA_PLATFORM=offscreen",
+            "LC_ALL=en_US.UTF-8",
+            "ASAN_OPTIONS=detect_leaks=0",
+            "PATH=/usr/bin:/bin"};
+}
+
+// Copies the program text files beside the binary in the tree under root.
+inline void InstallTextsIn(const fs::path& root) {
+    for (const auto& e : fs::directory_iterator(Z102_TEXTS_DIR)) {
+        if (e.is_regular_file()) fs::copy_file(e.path(), root / "prog" / e.path().filename());
+    }
+}
+
 // A fresh folder tree per test: prog (a copy of the binary; texts only on request), home,
 // config, data and run, and the environment that points the program at them: offscreen, English,
 // no leak report at exit.
@@ -412,27 +438,11 @@ protected:
         root_ = fs::temp_directory_path() / ("z102e2e-" + std::to_string(::getpid()) + "-" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
-        for (const char* d : {"prog", "home", "config", "data", "run"}) fs::create_directories(root_ / d);
-        // A runtime folder must be private to its user, or Qt complains on stderr.
-        fs::permissions(root_ / "run", fs::perms::owner_all, fs::perm_options::replace);
-        fs::copy_file(Z102_BINARY, root_ / "prog" / "zedra102");
-        fs::permissions(root_ / "prog" / "zedra102", fs::perms::owner_all);
-        env_ = {"HOME=" + (root_ / "home").string(),
-                "XDG_CONFIG_HOME=" + (root_ / "config").string(),
-                "XDG_DATA_HOME=" + (root_ / "data").string(),
-                "XDG_RUNTIME_DIR=" + (root_ / "run").string(),
-                "QT_QPA_PLATFORM=offscreen",
-                "LC_ALL=en_US.UTF-8",
-                "ASAN_OPTIONS=detect_leaks=0",
-                "PATH=/usr/bin:/bin"};
+        env_ = MakeProgramTree(root_);
     }
     void TearDown() override { fs::remove_all(root_); }
 
-    void InstallTexts() {
-        for (const auto& e : fs::directory_iterator(Z102_TEXTS_DIR)) {
-            if (e.is_regular_file()) fs::copy_file(e.path(), root_ / "prog" / e.path().filename());
-        }
-    }
+    void InstallTexts() { InstallTextsIn(root_); }
     // Opens the pseudo-terminal(s) and makes them the program's COM 1 (and COM 2); the caller
     // checks HasFatalFailure() after it.
     void OpenComPorts(Pty& com1) {
