@@ -270,6 +270,22 @@ private:
     std::chrono::steady_clock::time_point completeAt_;
 };
 
+// Runs the window's events from t0 until watch has seen the screen complete (at most two minutes,
+// which marks the run stuck): the iteration's time is the one until the window showed the top
+// record, screenMs gains the one until the screen was complete. The counts the paints did not need
+// are completed before the next filter change.
+void TimeTheScreen(benchmark::State& state, ShownWatch& watch, std::chrono::steady_clock::time_point t0, bool& stuck,
+                   double& screenMs) {
+    const auto limit = t0 + std::chrono::minutes(2);
+    while (!watch.Complete() && std::chrono::steady_clock::now() < limit)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const auto t1 = std::chrono::steady_clock::now();
+    if (!watch.Complete()) stuck = true;
+    state.SetIterationTime(std::chrono::duration<double>((watch.Shown() ? watch.At() : t1) - t0).count());
+    screenMs += std::chrono::duration<double, std::milli>((watch.Complete() ? watch.CompleteAt() : t1) - t0).count();
+    P().WaitIdle();
+}
+
 // The first Home, line step and repaint after the display filter changed, the next passing record
 // 1000 blocks from where the view stands: the filter passes channel code 3, the first record of
 // every 1000th block. Home: records before block 1 are excluded by a start time, so the first
@@ -303,15 +319,7 @@ void BM_FilteredFirstMatchMaxLog(benchmark::State& state) {
             case 1: P().Area().ScrollAction(QAbstractSlider::SliderSingleStepAdd, {}, bar.value()); break;
             default: P().Area().WMLogUpdate(log::kKeyRepaint); break;
         }
-        const auto limit = t0 + std::chrono::minutes(2);
-        while (!watch.Complete() && std::chrono::steady_clock::now() < limit)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        const auto t1 = std::chrono::steady_clock::now();
-        if (!watch.Complete()) stuck = true;
-        state.SetIterationTime(std::chrono::duration<double>((watch.Shown() ? watch.At() : t1) - t0).count());
-        screenMs += std::chrono::duration<double, std::milli>((watch.Complete() ? watch.CompleteAt() : t1) - t0).count();
-        // The counts the paints did not need are completed before the next filter change.
-        P().WaitIdle();
+        TimeTheScreen(state, watch, t0, stuck, screenMs);
     }
     flt.ein = 0;
     flt.vonEin = 0;
@@ -367,15 +375,7 @@ void BM_FilteredEndMatchMaxLog(benchmark::State& state) {
         QScrollBar& bar = P().Area().ScrollBar();
         const auto action = what == 0 ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderToMaximum;
         P().Area().ScrollAction(action, {}, bar.value());
-        const auto limit = t0 + std::chrono::minutes(2);
-        while (!watch.Complete() && std::chrono::steady_clock::now() < limit)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        const auto t1 = std::chrono::steady_clock::now();
-        if (!watch.Complete()) stuck = true;
-        state.SetIterationTime(std::chrono::duration<double>((watch.Shown() ? watch.At() : t1) - t0).count());
-        screenMs += std::chrono::duration<double, std::milli>((watch.Complete() ? watch.CompleteAt() : t1) - t0).count();
-        // The counts the paints did not need are completed before the next filter change.
-        P().WaitIdle();
+        TimeTheScreen(state, watch, t0, stuck, screenMs);
     }
     flt = kept;
     flt.ein = 0;

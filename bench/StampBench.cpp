@@ -83,11 +83,8 @@ Figures FiguresOf(std::vector<std::int64_t> v) {
 void RunOnce(std::vector<std::int64_t>& late1, std::vector<std::int64_t>& late2) {
     const bench::TempFolder root("z102-stampbench");
     const fs::path dir = root.dir;
-    for (const char* d : {"prog", "home", "config", "data", "run"}) fs::create_directories(dir / d);
-    fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
-    fs::copy_file(Z102_BINARY, dir / "prog" / "zedra102");
-    for (const auto& e : fs::directory_iterator(Z102_TEXTS_DIR))
-        if (e.is_regular_file()) fs::copy_file(e.path(), dir / "prog" / e.path().filename());
+    std::vector<std::string> env = MakeProgramTree(dir);
+    InstallTextsIn(dir);
     const fs::path english = dir / "prog" / "Z102Text.usa";
     const fs::path log = dir / "data" / "Morvel" / "DemoZedra102" / (TextOf(english, 1199) + TextOf(english, 1200));
 
@@ -95,16 +92,8 @@ void RunOnce(std::vector<std::int64_t>& late1, std::vector<std::int64_t>& late2)
     a.Open();
     b.Open();
     if (a.master < 0 || b.master < 0) Fail("no pseudo-terminals");
-    const std::vector<std::string> env = {"HOME=" + (dir / "home").string(),
-                                          "XDG_CONFIG_HOME=" + (dir / "config").string(),
-                                          "XDG_DATA_HOME=" + (dir / "data").string(),
-                                          "XDG_RUNTIME_DIR=" + (dir / "run").string(),
-                                          "QT_QPA_PLATFORM=offscreen",
-                                          "LC_ALL=en_US.UTF-8",
-                                          "ASAN_OPTIONS=detect_leaks=0",
-                                          "PATH=/usr/bin:/bin",
-                                          "Z102_COM1=" + a.path,
-                                          "Z102_COM2=" + b.path};
+    env.push_back("Z102_COM1=" + a.path);
+    env.push_back("Z102_COM2=" + b.path);
     const fs::path par = stamps::WriteParameterFile(dir / "home" / "Stamps.pa1");
 
     std::vector<Written> frames(kFrames);
@@ -121,7 +110,7 @@ void RunOnce(std::vector<std::int64_t>& late1, std::vector<std::int64_t>& late2)
         answers = responder.Answers();
     }
     std::size_t next = 0;
-    for (const Record& r : DecodeLog(ReadAll(log))) {
+    for (const LogRecord& r : DecodeLogRecords(ReadAll(log), LogWalk::kStrict)) {
         if (r.ek == 3 && NumberOf(r) >= 0 && NumberOf(r) < kFrames) {
             late2.push_back(StampMs(r.dt) - frames[static_cast<std::size_t>(NumberOf(r))].done);
         } else if (r.ek == 1 && r.ta != 4 && r.b.size() == 5 && next < answers.size()) {

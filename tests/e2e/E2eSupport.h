@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -292,6 +293,51 @@ private:
     std::thread thread_;  // last: starts once everything it uses exists
 };
 
+// The request-reading side of a station thread on the far side of a master's line: reads what the
+// master sends, on a thread of its own, and hands each fixed frame 10 C A CS 16 whose check sum
+// and end octet hold to `answer` (which writes the station's own answer to fd); anything else is
+// skipped octet by octet. An owner keeps it as its last member, so that the thread ends before
+// anything the answers use.
+class FixedFrameRequests {
+public:
+    FixedFrameRequests(int fd, std::function<void(const std::vector<std::uint8_t>& request)> answer)
+        : fd_(fd), answer_(std::move(answer)), thread_([this] { Run(); }) {}
+    ~FixedFrameRequests() {
+        stop_ = true;
+        thread_.join();
+    }
+    FixedFrameRequests(const FixedFrameRequests&) = delete;
+    FixedFrameRequests& operator=(const FixedFrameRequests&) = delete;
+
+private:
+    void Run() {
+        std::vector<std::uint8_t> in;
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            std::uint8_t buf[256];
+            const ssize_t got = ::read(fd_, buf, sizeof buf);
+            if (got <= 0) continue;
+            in.insert(in.end(), buf, buf + got);
+            while (!in.empty()) {
+                if (in[0] != 0x10) {
+                    in.erase(in.begin());
+                    continue;
+                }
+                if (in.size() < 5) break;
+                const std::vector<std::uint8_t> req(in.begin(), in.begin() + 5);
+                in.erase(in.begin(), in.begin() + 5);
+                if (req[4] == 0x16 && static_cast<std::uint8_t>(req[1] + req[2]) == req[3]) answer_(req);
+            }
+        }
+    }
+
+    int fd_;
+    std::function<void(const std::vector<std::uint8_t>&)> answer_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;  // last: starts once everything it uses exists
+};
+
 // A variable frame 68 L L 68 data CS 16 around the given user data.
 inline std::vector<std::uint8_t> VariableFrame(const std::vector<std::uint8_t>& data) {
     std::vector<std::uint8_t> f = {0x68, static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(data.size()), 0x68};
@@ -338,6 +384,51 @@ inline fs::path WriteParameterFile(const fs::path& name, const std::function<voi
     return name;
 }
 
+// The roles of a channel (bp.fkt): the polling master and the station it polls.
+constexpr int kRoleMaster = 1;
+constexpr int kRoleSecondary = 2;
+
+// Channel 1 the polling master of station 1 (one link-address octet, no further address octet),
+// with a reply time-out long enough for a loaded machine and a class poll every second; channel 2
+// that station on COM 2, otherwise set as bp1 is when this is called.
+inline void MasterAndItsStation(core::T_BetriebsPar& bp1) {
+    bp1.la.a[0] = 1;
+    bp1.la.anz = 1;
+    bp1.vwe5 = 0;
+    bp1.qzt = 3000;
+    bp1.zztpoll = 1000;
+    bp1.fkt = kRoleMaster;
+    core::ComVar2.bp = bp1;
+    core::ComVar2.bp.cnr = 2;
+    core::ComVar2.bp.fkt = kRoleSecondary;
+}
+
+// Makes the folder tree of a run under root: prog (a copy of the binary), home, config, data and
+// run, and returns the environment that points the program at them: offscreen, English, no leak
+// report at exit.
+inline std::vector<std::string> MakeProgramTree(const fs::path& root) {
+    for (const char* d : {"prog", "home", "config", "data", "run"}) fs::create_directories(root / d);
+    // A runtime folder must be private to its user, or Qt complains on stderr.
+    fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
+    fs::copy_file(Z102_BINARY, root / "prog" / "zedra102");
+    fs::permissions(root / "prog" / "zedra102", fs::perms::owner_all);
+    return {"HOME=" + (root / "home").string(),
+            "XDG_CONFIG_HOME=" + (root / "config").string(),
+            "XDG_DATA_HOME=" + (root / "data").string(),
+            "XDG_RUNTIME_DIR=" + (root / "run").string(),
+            "QT_QPA_PLATFORM=offscreen",
+            "LC_ALL=en_US.UTF-8",
+            "ASAN_OPTIONS=detect_leaks=0",
+            "PATH=/usr/bin:/bin"};
+}
+
+// Copies the program text files beside the binary in the tree under root.
+inline void InstallTextsIn(const fs::path& root) {
+    for (const auto& e : fs::directory_iterator(Z102_TEXTS_DIR)) {
+        if (e.is_regular_file()) fs::copy_file(e.path(), root / "prog" / e.path().filename());
+    }
+}
+
 // A fresh folder tree per test: prog (a copy of the binary; texts only on request), home,
 // config, data and run, and the environment that points the program at them: offscreen, English,
 // no leak report at exit.
@@ -347,26 +438,24 @@ protected:
         root_ = fs::temp_directory_path() / ("z102e2e-" + std::to_string(::getpid()) + "-" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
-        for (const char* d : {"prog", "home", "config", "data", "run"}) fs::create_directories(root_ / d);
-        // A runtime folder must be private to its user, or Qt complains on stderr.
-        fs::permissions(root_ / "run", fs::perms::owner_all, fs::perm_options::replace);
-        fs::copy_file(Z102_BINARY, root_ / "prog" / "zedra102");
-        fs::permissions(root_ / "prog" / "zedra102", fs::perms::owner_all);
-        env_ = {"HOME=" + (root_ / "home").string(),
-                "XDG_CONFIG_HOME=" + (root_ / "config").string(),
-                "XDG_DATA_HOME=" + (root_ / "data").string(),
-                "XDG_RUNTIME_DIR=" + (root_ / "run").string(),
-                "QT_QPA_PLATFORM=offscreen",
-                "LC_ALL=en_US.UTF-8",
-                "ASAN_OPTIONS=detect_leaks=0",
-                "PATH=/usr/bin:/bin"};
+        env_ = MakeProgramTree(root_);
     }
     void TearDown() override { fs::remove_all(root_); }
 
-    void InstallTexts() {
-        for (const auto& e : fs::directory_iterator(Z102_TEXTS_DIR)) {
-            if (e.is_regular_file()) fs::copy_file(e.path(), root_ / "prog" / e.path().filename());
-        }
+    void InstallTexts() { InstallTextsIn(root_); }
+    // Opens the pseudo-terminal(s) and makes them the program's COM 1 (and COM 2); the caller
+    // checks HasFatalFailure() after it.
+    void OpenComPorts(Pty& com1) {
+        com1.Open();
+        if (HasFatalFailure()) return;
+        env_.push_back("Z102_COM1=" + com1.path);
+    }
+    void OpenComPorts(Pty& com1, Pty& com2) {
+        com1.Open();
+        com2.Open();
+        if (HasFatalFailure()) return;
+        env_.push_back("Z102_COM1=" + com1.path);
+        env_.push_back("Z102_COM2=" + com2.path);
     }
     std::unique_ptr<Instance> Start(const std::string& tag, const std::vector<std::string>& args = {}) {
         return std::make_unique<Instance>(root_ / "prog" / "zedra102", env_, StderrFile(tag), args);
@@ -384,123 +473,168 @@ protected:
     std::vector<std::string> env_;
 };
 
-// ---------------------------------------------------------------- records of a log being written
+// ---------------------------------------------------------------- records of a log file
 
-// One record of a log file as its bytes hold it: result code, kind, link address (the COM number
-// of a port record), channel code and its lg data bytes.
-struct LoggedBytes {
+// One record of a log file as its bytes hold it: the record head (stat +4, ta +5, lg +6, time +8,
+// number +16, link address +20 (the COM number of a port record), channel code +24) and its lg
+// data octets from +30.
+struct LogRecord {
     int stat = 0;
     int ta = 0;
+    std::int32_t nr = 0;
     int la = 0;
     int ek = 0;
-    std::string b;
+    double dt = 0;
+    std::vector<std::uint8_t> b;
+    // The data octets as a string of chars.
+    std::string Chars() const { return std::string(b.begin(), b.end()); }
     // The text of a text record (its data bytes begin with the text's length).
     std::string Text() const {
-        if (b.empty() || static_cast<unsigned char>(b[0]) + 1u != b.size()) return b;
-        return b.substr(1);
+        if (b.empty() || b[0] + 1u != b.size()) return Chars();
+        return std::string(b.begin() + 1, b.end());
     }
 };
 
-// The records of a log file from its oldest block to the block being filled, as far as they are
-// on the disk: a file that the program is still writing may end in a block not yet written, so
-// the walk stops quietly at the first record that does not fit, and a file that is not yet a log
-// gives none.
-inline std::vector<LoggedBytes> ReadLogRecords(const std::string& f) {
-    constexpr std::size_t kHeader = 2128;
-    constexpr std::size_t kBlock = 32768;
-    constexpr std::size_t kBlockHead = 64;
-    std::vector<LoggedBytes> out;
+// A block of the ring as its header holds it (offset of its last record +4, first and last record
+// numbers +8 and +12, first and last times +16 and +24, record count +32), and where the walk found
+// its records: `count` of them from out[begin] on, the last one at offset `lastOff`.
+struct LogBlock {
+    std::int32_t n = 0;
+    std::int32_t ofs = 0;
+    std::int32_t nra = 0;
+    std::int32_t nre = 0;
+    std::int32_t anz = 0;
+    double first = 0;
+    double last = 0;
+    std::size_t begin = 0;
+    int count = 0;
+    std::size_t lastOff = 0;
+};
+
+// How a walk over a log file treats what does not hold together.
+enum class LogWalk {
+    // A file the program may still be writing: it may end in a block not yet written, so the walk
+    // stops quietly at the first record that does not fit, and a file not yet a log gives none.
+    kLenient,
+    // A closed file: a control block or a chain that does not hold together is a test failure.
+    kStrict,
+};
+
+// The records of a log file from its oldest block to the block being filled, each block's chain
+// followed forward by lga from its first record to an empty link (lga 0) or the end of the block's
+// room, as far as the file holds it (a full disk may cut the newest block short). Every record must
+// link back to the one before it (lgv), its lga must be its lg plus the 32-octet head rounded up to
+// an even count, lg at most 270, and it must end at least one octet before the block's end. With
+// blocks, the header of each block walked and where its records are.
+inline std::vector<LogRecord> DecodeLogRecords(const std::string& f, LogWalk walk, std::vector<LogBlock>* blocks = nullptr) {
+    constexpr std::size_t kHdr = 2128, kBlk = 32768, kBlkHead = 64, kRecHead = 32;
+    constexpr std::size_t kFitLimit = kBlk - kBlkHead - 1;
+    const bool strict = walk == LogWalk::kStrict;
+    std::vector<LogRecord> out;
     const LogRing ring = ReadLogRing(f);
-    if (f.size() < kHeader || !ring.Valid()) return out;
+    if (f.size() < kHdr || !ring.Valid()) {
+        if (strict) {
+            ADD_FAILURE() << "control block: size " << f.size() << " blocks " << ring.blocks << " oldest " << ring.oldest
+                          << " newest " << ring.newest;
+        }
+        return out;
+    }
+    const auto dbl = [&f](std::size_t off) {
+        double v = 0;
+        if (off + sizeof v <= f.size()) std::memcpy(&v, f.data() + off, sizeof v);
+        return v;
+    };
     for (std::int32_t n = ring.oldest;; n = (n + 1) % ring.blocks) {
-        const std::size_t base = kHeader + static_cast<std::size_t>(n) * kBlock;
-        if (base + kBlock > f.size()) break;
-        const auto last = static_cast<std::size_t>(Dword(f, base + 4));
-        for (std::size_t off = 0; off <= last && off + kBlockHead + 32 <= kBlock;) {
-            const std::size_t r = base + kBlockHead + off;
+        const std::size_t base = kHdr + static_cast<std::size_t>(n) * kBlk;
+        const std::size_t end = std::min(f.size(), base + kBlk);
+        if (base + kBlkHead > end) {
+            if (strict) ADD_FAILURE() << "block " << n << " lies beyond the end of the file";
+            break;
+        }
+        LogBlock blk;
+        blk.n = n;
+        blk.ofs = static_cast<std::int32_t>(Dword(f, base + 4));
+        blk.nra = static_cast<std::int32_t>(Dword(f, base + 8));
+        blk.nre = static_cast<std::int32_t>(Dword(f, base + 12));
+        blk.first = dbl(base + 16);
+        blk.last = dbl(base + 24);
+        blk.anz = static_cast<std::int32_t>(Dword(f, base + 32));
+        blk.begin = out.size();
+        std::size_t off = 0;
+        std::uint16_t prev = 0;
+        bool broken = false;
+        for (;;) {
+            const std::size_t r = base + kBlkHead + off;
+            if (r + kRecHead > end) break;
             const std::uint16_t lga = Word(f, r + 2);
+            if (lga == 0) break;
             const auto lg = static_cast<std::int16_t>(Word(f, r + 6));
-            if (lga < 32 || lg < 0 || off + lga > kBlock - kBlockHead) break;
-            LoggedBytes rec;
+            if (Word(f, r) != prev || lg < 0 || lg > 270 || lga != lg + 32 + ((lg + 32) & 1) || off + lga > kFitLimit ||
+                r + lga > end) {
+                if (strict) {
+                    ADD_FAILURE() << "block " << n << " offset " << off << ": lgv " << Word(f, r) << " lga " << lga << " lg " << lg
+                                  << " nr " << static_cast<std::int32_t>(Dword(f, r + 16));
+                }
+                broken = true;
+                break;
+            }
+            LogRecord rec;
             rec.stat = static_cast<unsigned char>(f[r + 4]);
             rec.ta = static_cast<unsigned char>(f[r + 5]);
+            rec.dt = dbl(r + 8);
+            rec.nr = static_cast<std::int32_t>(Dword(f, r + 16));
             rec.la = Word(f, r + 20);
             rec.ek = static_cast<unsigned char>(f[r + 24]);
-            rec.b = f.substr(r + 30, static_cast<std::size_t>(lg));
+            rec.b.assign(f.begin() + static_cast<std::ptrdiff_t>(r + 30), f.begin() + static_cast<std::ptrdiff_t>(r + 30) + lg);
             out.push_back(std::move(rec));
+            ++blk.count;
+            blk.lastOff = off;
+            prev = lga;
             off += lga;
+            if (off + kRecHead > kFitLimit) break;
         }
+        if (broken) break;
+        if (blocks != nullptr) blocks->push_back(blk);
         if (n == ring.newest) break;
     }
     return out;
 }
 
-// One record of a log file as its bytes hold it: the record head (stat +4, ta +5, lg +6, time +8,
-// number +16, channel code +24) and the lg frame octets from +30.
-struct LogFileRecord {
-    int stat = 0;
-    int ta = 0;
-    int ek = 0;
-    std::int32_t nr = 0;
-    double dt = 0;
-    std::vector<std::uint8_t> b;
-};
-
-// The first and last times a block's header (+16, +24) names.
-struct LogBlockTimes {
-    double first = 0;
-    double last = 0;
-};
-
-// Every record of a log file from the oldest block to the one being filled, following each block's
-// chain by lga (a chain that does not hold together is a failure); with blockTimes, the times of
-// each block's header in the same order.
-inline std::vector<LogFileRecord> DecodeLogRecords(const std::string& f, std::vector<LogBlockTimes>* blockTimes = nullptr) {
-    constexpr std::size_t kHdr = 2128, kBlk = 32768, kBlkHead = 64;
-    std::vector<LogFileRecord> out;
-    const LogRing ring = ReadLogRing(f);
-    if (f.size() < kHdr || !ring.Valid()) {
-        ADD_FAILURE() << "control block: size " << f.size() << " blocks " << ring.blocks;
-        return out;
-    }
-    for (std::int32_t n = ring.oldest;; n = (n + 1) % ring.blocks) {
-        const std::size_t base = kHdr + static_cast<std::size_t>(n) * kBlk;
-        if (base + kBlk > f.size()) {
-            ADD_FAILURE() << "block " << n << " lies beyond the end of the file";
+// What a closed log's records must show beside their chains: numbers that run on by one (the
+// records after a hole are dropped), and each block's header agreeing with the records walked in
+// it: its ofs at the last one, its count, its last number and, with firstNumber, its first number.
+inline void CheckNumbersAndBlocks(std::vector<LogRecord>& recs, const std::vector<LogBlock>& blocks, bool firstNumber) {
+    for (std::size_t i = 1; i < recs.size(); ++i) {
+        if (recs[i].nr != recs[i - 1].nr + 1) {
+            ADD_FAILURE() << "record " << i << ": nr " << recs[i].nr << " after " << recs[i - 1].nr;
+            recs.resize(i);
             break;
         }
-        if (blockTimes != nullptr) {
-            LogBlockTimes t;
-            std::memcpy(&t.first, f.data() + base + 16, sizeof t.first);
-            std::memcpy(&t.last, f.data() + base + 24, sizeof t.last);
-            blockTimes->push_back(t);
-        }
-        const auto ofs = static_cast<std::size_t>(Dword(f, base + 4));
-        std::size_t off = 0;
-        std::uint16_t prev = 0;
-        while (off <= ofs) {
-            const std::size_t r = base + kBlkHead + off;
-            const std::uint16_t lga = Word(f, r + 2);
-            if (off == 0 && lga == 0) break;
-            const auto lg = static_cast<std::int16_t>(Word(f, r + 6));
-            if (Word(f, r) != prev || lg < 0 || lg > 270 || lga != lg + 32 + ((lg + 32) & 1) || off + lga >= kBlk - kBlkHead) {
-                ADD_FAILURE() << "block " << n << " offset " << off << ": lgv " << Word(f, r) << " lga " << lga << " lg " << lg;
-                return out;
-            }
-            LogFileRecord rec;
-            rec.stat = static_cast<unsigned char>(f[r + 4]);
-            rec.ta = static_cast<unsigned char>(f[r + 5]);
-            std::memcpy(&rec.dt, f.data() + r + 8, sizeof rec.dt);
-            rec.nr = static_cast<std::int32_t>(Dword(f, r + 16));
-            rec.ek = static_cast<unsigned char>(f[r + 24]);
-            rec.b.assign(f.begin() + static_cast<std::ptrdiff_t>(r + 30), f.begin() + static_cast<std::ptrdiff_t>(r + 30) + lg);
-            out.push_back(std::move(rec));
-            prev = lga;
-            off += lga;
-        }
-        if (n == ring.newest) break;
     }
-    return out;
+    for (const LogBlock& b : blocks) {
+        const std::size_t end = b.begin + static_cast<std::size_t>(b.count);
+        if (b.count == 0 || end > recs.size()) continue;
+        const std::int32_t lastNr = recs[end - 1].nr;
+        EXPECT_EQ(static_cast<std::size_t>(b.ofs), b.lastOff) << "block " << b.n << ": the last record is not at ofs";
+        EXPECT_EQ(b.anz, b.count) << "block " << b.n;
+        EXPECT_EQ(b.nre, lastNr) << "block " << b.n;
+        if (firstNumber) {
+            EXPECT_EQ(b.nra, lastNr - b.count + 1) << "block " << b.n;
+        }
+    }
+}
+
+// A variable frame whose user data carries the counter k (little-endian, user data octets 6..9).
+inline std::vector<std::uint8_t> CountedFrame(std::uint32_t k) {
+    const std::vector<std::uint8_t> data = {0x08, 0x01, 0x64, 0x01, 0x05, 0x01, static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 8),
+                                            static_cast<std::uint8_t>(k >> 16), static_cast<std::uint8_t>(k >> 24)};
+    return VariableFrame(data);
+}
+
+// The counter of a logged frame of that form; -1 for anything else.
+inline std::int64_t CounterOf(const LogRecord& r) {
+    if (r.ta != core::kTaVariable || r.b.size() != 16 || r.b[0] != 0x68 || r.b[1] != 10) return -1;
+    return static_cast<std::int64_t>(r.b[10] | r.b[11] << 8 | r.b[12] << 16 | static_cast<std::uint32_t>(r.b[13]) << 24);
 }
 
 // Waits until done() holds, the process has ended or the limit (meant to be reached only by a

@@ -17,93 +17,32 @@ namespace {
 using namespace z102;
 using namespace z102::e2e;
 
-using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kHdrSize = 2128;
 constexpr std::size_t kCtrl = 2000;
 constexpr std::size_t kBlkSize = 32768;
-constexpr std::size_t kBlkHead = 64;
-constexpr std::size_t kFitLimit = kBlkSize - kBlkHead - 1;
-
-struct Record {
-    std::int32_t nr = 0;
-    int ta = 0;
-    Bytes b;
-};
 
 std::int32_t Int(const std::string& f, std::size_t off) { return static_cast<std::int32_t>(Dword(f, off)); }
 
 // The records of a closed log from its oldest block to its newest, each block followed by its
 // chain as far as the file holds it (the newest block may end early on a full disk). Every link,
 // length and block header must agree with the records.
-std::vector<Record> DecodeLog(const std::string& f) {
-    std::vector<Record> out;
+std::vector<LogRecord> DecodeLog(const std::string& f) {
     EXPECT_EQ(Dword(f, 0), 0x5A000201u);
     EXPECT_EQ(Dword(f, 8), 2000u) << "closed properly";
     const LogRing ring = ReadLogRing(f);
     if (!ring.Valid()) {
         ADD_FAILURE() << "control block: blocks " << ring.blocks << " oldest " << ring.oldest << " newest " << ring.newest;
-        return out;
+        return {};
     }
     EXPECT_LE(static_cast<std::size_t>(Dword(f, 4)), f.size()) << "the length claims more than the file";
-    for (std::int32_t n = ring.oldest;; n = (n + 1) % ring.blocks) {
-        const std::size_t base = kHdrSize + static_cast<std::size_t>(n) * kBlkSize;
-        const std::size_t end = std::min(f.size(), base + kBlkSize);
-        if (base + kBlkHead > end) {
-            ADD_FAILURE() << "block " << n << " lies beyond the end of the file";
-            break;
-        }
-        std::size_t off = 0;
-        std::uint16_t prev = 0;
-        int count = 0;
-        std::size_t last = 0;
-        for (;;) {
-            const std::size_t r = base + kBlkHead + off;
-            if (r + 4 > end) break;
-            const std::uint16_t lga = Word(f, r + 2);
-            if (lga == 0) break;
-            Record rec;
-            rec.ta = static_cast<unsigned char>(f[r + 5]);
-            const auto lg = static_cast<std::int16_t>(Word(f, r + 6));
-            rec.nr = Int(f, r + 16);
-            const int want = lg + 32 + ((lg + 32) & 1);
-            if (Word(f, r) != prev || lga != want || lg < 0 || lg > 270 || off + lga > kFitLimit || r + lga > end ||
-                (!out.empty() && rec.nr != out.back().nr + 1)) {
-                ADD_FAILURE() << "block " << n << " offset " << off << ": lgv " << Word(f, r) << " lga " << lga << " lg " << lg
-                              << " nr " << rec.nr << (out.empty() ? std::string() : " after " + std::to_string(out.back().nr));
-                return out;
-            }
-            rec.b.assign(f.begin() + static_cast<std::ptrdiff_t>(r + 30), f.begin() + static_cast<std::ptrdiff_t>(r + 30) + lg);
-            out.push_back(rec);
-            ++count;
-            last = off;
-            prev = lga;
-            off += lga;
-            if (off + 32 > kFitLimit) break;
-        }
-        if (count > 0) {
-            EXPECT_EQ(static_cast<std::size_t>(Int(f, base + 4)), last) << "block " << n << ": the last record is not at ofs";
-            EXPECT_EQ(Int(f, base + 32), count) << "block " << n;
-            EXPECT_EQ(Int(f, base + 12), out.back().nr) << "block " << n;
-        }
-        if (n == ring.newest) break;
-    }
+    std::vector<LogBlock> blocks;
+    std::vector<LogRecord> out = DecodeLogRecords(f, LogWalk::kStrict, &blocks);
+    CheckNumbersAndBlocks(out, blocks, false);
     if (!out.empty()) {
         EXPECT_EQ(Int(f, kCtrl + 24), out.back().nr) << "newest number";
     }
     return out;
-}
-
-// A variable frame whose user data carries the counter k.
-Bytes CountedFrame(std::uint32_t k) {
-    const Bytes data = {0x08, 0x01, 0x64, 0x01, 0x05, 0x01, static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 8),
-                        static_cast<std::uint8_t>(k >> 16), static_cast<std::uint8_t>(k >> 24)};
-    return VariableFrame(data);
-}
-std::int64_t CounterOf(const Record& r) {
-    if (r.ta != core::kTaVariable || r.b.size() != 16 || r.b[0] != 0x68 || r.b[1] != 10) return -1;
-    return static_cast<std::int64_t>(r.b[10] | r.b[11] << 8 | r.b[12] << 16 | static_cast<std::uint32_t>(r.b[13]) << 24);
 }
 
 class FullDiskE2E : public IsolatedProgram {
@@ -179,19 +118,18 @@ protected:
 TEST_F(FullDiskE2E, FullDiskLeavesNoHoleInTheNumbersAndARestartGoesOnAfterTheLastRecordKept) {
     InstallTexts();
     Pty pty;
-    pty.Open();
+    OpenComPorts(pty);
     ASSERT_FALSE(HasFatalFailure());
-    env_.push_back("Z102_COM1=" + pty.path);
     const fs::path par = WriteParameterFile();
 
     // --- run 1: until the disk is full and the program has gone offline by itself (its port closed)
     const std::uint32_t sent1 = Run("full", pty, par, 0, [&](pid_t pid) { return !HoldsOpen(pid, pty.path); });
     ASSERT_FALSE(HasFailure());
     const std::string full = ReadAll(LogFile());
-    const std::vector<Record> kept = DecodeLog(full);
+    const std::vector<LogRecord> kept = DecodeLog(full);
     ASSERT_FALSE(kept.empty());
     std::vector<std::int64_t> counters;
-    for (const Record& r : kept)
+    for (const LogRecord& r : kept)
         if (const std::int64_t c = CounterOf(r); c >= 0) counters.push_back(c);
     ASSERT_GT(counters.size(), 4000u) << "the disk did not fill";
     for (std::size_t i = 0; i < counters.size(); ++i) ASSERT_EQ(counters[i], static_cast<std::int64_t>(i)) << "in order and once";
@@ -206,7 +144,7 @@ TEST_F(FullDiskE2E, FullDiskLeavesNoHoleInTheNumbersAndARestartGoesOnAfterTheLas
     const std::uint32_t base = 1000000;
     Run("again", pty, par, base, [&](pid_t) { return LogSize() >= before + 2 * kBlkSize; });
     ASSERT_FALSE(HasFailure());
-    const std::vector<Record> all = DecodeLog(ReadAll(LogFile()));
+    const std::vector<LogRecord> all = DecodeLog(ReadAll(LogFile()));
     ASSERT_GT(all.size(), kept.size());
     for (std::size_t i = 0; i < kept.size(); ++i) {
         ASSERT_EQ(all[i].nr, kept[i].nr);

@@ -5,7 +5,6 @@
 // after its request by about the reply time-out, and its records in the order of their times.
 
 #include <gtest/gtest.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <atomic>
@@ -36,44 +35,16 @@ double StampMs(double dt) { return dt * 86400000.0; }
 // 09h, the start of "no data") whose octets stop there.
 class SilentStation {
 public:
-    explicit SilentStation(int fd) : fd_(fd), thread_([this] { Run(); }) {}
-    ~SilentStation() {
-        stop_ = true;
-        thread_.join();
-    }
-    SilentStation(const SilentStation&) = delete;
-    SilentStation& operator=(const SilentStation&) = delete;
+    explicit SilentStation(int fd) : fd_(fd), requests_(fd, [this](const Bytes& req) { Answer(req); }) {}
 
     int Polls() const { return polls_; }
     int Resets() const { return resets_; }
 
 private:
-    void Run() {
-        Bytes in;
-        while (!stop_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            std::uint8_t buf[256];
-            const ssize_t got = ::read(fd_, buf, sizeof buf);
-            if (got <= 0) continue;
-            in.insert(in.end(), buf, buf + got);
-            while (!in.empty()) {
-                if (in[0] != 0x10) {
-                    in.erase(in.begin());
-                    continue;
-                }
-                if (in.size() < 5) break;
-                const Bytes req(in.begin(), in.begin() + 5);
-                in.erase(in.begin(), in.begin() + 5);
-                Answer(req);
-            }
-        }
-    }
     void Write(const Bytes& b) {
         if (::write(fd_, b.data(), b.size()) != static_cast<ssize_t>(b.size())) failed_ = true;
     }
     void Answer(const Bytes& req) {
-        if (req[4] != 0x16 || static_cast<std::uint8_t>(req[1] + req[2]) != req[3]) return;
         const std::uint8_t a = req[2];
         switch (req[1] & 0x0F) {
             case 9:  // request status of link -> status of link
@@ -93,11 +64,10 @@ private:
     }
 
     int fd_;
-    std::atomic<bool> stop_{false};
     std::atomic<bool> failed_{false};
     std::atomic<int> polls_{0};
     std::atomic<int> resets_{0};
-    std::thread thread_;  // last: starts once everything it uses exists
+    FixedFrameRequests requests_;  // last: its thread ends before the members it answers with
 };
 
 class LinkTimingE2E : public IsolatedProgram {
@@ -124,9 +94,8 @@ protected:
 TEST_F(LinkTimingE2E, RepetitionsFollowTheReplyTimeOutAndTheLogIsATimeLine) {
     InstallTexts();
     Pty a;
-    a.Open();
+    OpenComPorts(a);
     ASSERT_FALSE(HasFatalFailure());
-    env_.push_back("Z102_COM1=" + a.path);
     const fs::path par = WriteParameterFile();
     const std::string online = EnglishText(674);
     ASSERT_FALSE(online.empty());
@@ -148,12 +117,12 @@ TEST_F(LinkTimingE2E, RepetitionsFollowTheReplyTimeOutAndTheLogIsATimeLine) {
     }
 
     const std::string lf = ReadAll(DataFolder() / (EnglishText(1199) + EnglishText(1200)));
-    std::vector<LogBlockTimes> blocks;
-    const std::vector<LogFileRecord> recs = DecodeLogRecords(lf, &blocks);
+    std::vector<LogBlock> blocks;
+    const std::vector<LogRecord> recs = DecodeLogRecords(lf, LogWalk::kStrict, &blocks);
     ASSERT_FALSE(recs.empty());
 
     std::ostringstream dump;
-    for (const LogFileRecord& r : recs) {
+    for (const LogRecord& r : recs) {
         dump << "\n nr " << r.nr << " ek" << r.ek << " stat " << r.stat << " +" << static_cast<long long>(StampMs(r.dt)) % 100000
              << " ms:";
         char o[4];
@@ -173,7 +142,7 @@ TEST_F(LinkTimingE2E, RepetitionsFollowTheReplyTimeOutAndTheLogIsATimeLine) {
         }
     }
     EXPECT_EQ(backwards, 0) << dump.str();
-    for (const LogBlockTimes& b : blocks) EXPECT_LE(b.first, b.last);
+    for (const LogBlock& b : blocks) EXPECT_LE(b.first, b.last);
     if (blocks.size() == 1) {
         EXPECT_EQ(blocks[0].first, recs.front().dt);
         EXPECT_EQ(blocks[0].last, recs.back().dt);
@@ -192,8 +161,8 @@ TEST_F(LinkTimingE2E, RepetitionsFollowTheReplyTimeOutAndTheLogIsATimeLine) {
     // count of ticks is the link rig's to check.
     std::vector<double> gaps;
     int cutAnswers = 0;
-    const LogFileRecord* last = nullptr;
-    for (const LogFileRecord& r : recs) {
+    const LogRecord* last = nullptr;
+    for (const LogRecord& r : recs) {
         if (r.ek == 1 && r.b == Bytes{0x10, 0x09}) ++cutAnswers;
         if (r.ek != 2 || r.ta == 4 || r.b.empty()) continue;
         if (r.stat == 14) {

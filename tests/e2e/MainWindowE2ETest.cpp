@@ -63,9 +63,6 @@ constexpr int kDataFlowControl = 19;
 constexpr int kLinkEstablished = 45;
 constexpr int kTaText = 4;
 
-constexpr int kRoleMaster = 1;
-constexpr int kRoleSecondary = 2;
-
 struct Record {
     int stat = 0;
     int ta = 0;
@@ -169,16 +166,8 @@ protected:
     fs::path WriteParameterFile() {
         return e2e::WriteParameterFile(root_ / "home" / "NullModem.pa1", [](core::T_BetriebsPar& bp1) {
             bp1.pari = 2;
-            bp1.la.a[0] = 1;
-            bp1.la.anz = 1;
-            bp1.vwe5 = 0;
-            bp1.qzt = 3000;
-            bp1.zztpoll = 1000;
-            bp1.fkt = kRoleMaster;
             bp1.logtxt.set(kComment);
-            core::ComVar2.bp = bp1;
-            core::ComVar2.bp.cnr = 2;
-            core::ComVar2.bp.fkt = kRoleSecondary;
+            MasterAndItsStation(bp1);
             core::ComVar2.bp.logtxt.set("");
         });
     }
@@ -189,11 +178,8 @@ protected:
 TEST_F(MainWindowE2E, MasterAndSecondaryOnJoinedPseudoTerminalsBringTheLinkUpAndPoll) {
     InstallTexts();
     Pty a, b;
-    a.Open();
-    b.Open();
+    OpenComPorts(a, b);
     ASSERT_FALSE(HasFatalFailure());
-    env_.push_back("Z102_COM1=" + a.path);
-    env_.push_back("Z102_COM2=" + b.path);
     const fs::path par = WriteParameterFile();
     const std::string parBefore = ReadAll(par);
     ASSERT_EQ(parBefore.size(), 512000u);

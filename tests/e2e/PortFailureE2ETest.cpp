@@ -24,17 +24,17 @@ constexpr std::size_t kOnline = 0xCC;  // the online byte of the settings file
 
 class PortFailureE2E : public IsolatedProgram {};
 
-std::string Dump(const std::vector<LoggedBytes>& recs) {
+std::string Dump(const std::vector<LogRecord>& recs) {
     std::string s;
-    for (const LoggedBytes& r : recs)
+    for (const LogRecord& r : recs)
         s += "stat " + std::to_string(r.stat) + " ta " + std::to_string(r.ta) + " la " + std::to_string(r.la) + " " +
              (r.stat == kTextRecord ? r.Text() : std::string()) + "\n";
     return s;
 }
 
 // The index of the first port record with this code for COM n, or the count when there is none.
-std::size_t PortRecord(const std::vector<LoggedBytes>& recs, int code, int com) {
-    return static_cast<std::size_t>(std::find_if(recs.begin(), recs.end(), [&](const LoggedBytes& r) {
+std::size_t PortRecord(const std::vector<LogRecord>& recs, int code, int com) {
+    return static_cast<std::size_t>(std::find_if(recs.begin(), recs.end(), [&](const LogRecord& r) {
                                         return r.ta == kTaText && r.stat == code && r.la == com;
                                     }) - recs.begin());
 }
@@ -54,10 +54,10 @@ TEST_F(PortFailureE2E, ClosingThePseudoTerminalOfTheOnlyOnlinePortLogsWhyAndGoes
     auto p = Start("run", {par.string(), EnglishText(674)});
     ASSERT_TRUE(p->started());
     const fs::path logName = DataFolder() / (EnglishText(1199) + EnglishText(1200));
-    std::vector<LoggedBytes> recs;
+    std::vector<LogRecord> recs;
     const auto logHolds = [&](int code) {
         return [&, code] {
-            recs = ReadLogRecords(ReadAll(logName));
+            recs = DecodeLogRecords(ReadAll(logName), LogWalk::kLenient);
             return PortRecord(recs, code, 1) < recs.size();
         };
     };
@@ -69,7 +69,7 @@ TEST_F(PortFailureE2E, ClosingThePseudoTerminalOfTheOnlyOnlinePortLogsWhyAndGoes
     // The record right before the closing record names the port, the device and the reason.
     const std::size_t closing = PortRecord(recs, kPortClosed, 1);
     ASSERT_GT(closing, 0u);
-    const LoggedBytes& why = recs[closing - 1];
+    const LogRecord& why = recs[closing - 1];
     std::string failed = EnglishText(2058);
     failed.replace(failed.find("%d"), 2, "1");
     EXPECT_EQ(why.stat, kTextRecord) << Dump(recs);
@@ -96,8 +96,8 @@ TEST_F(PortFailureE2E, ClosingThePseudoTerminalOfTheOnlyOnlinePortLogsWhyAndGoes
     const std::string set = ReadAll(SettingsFile(""));
     ASSERT_EQ(set.size(), 4360u);
     EXPECT_EQ(set[kOnline], 0);
-    recs = ReadLogRecords(ReadAll(logName));
-    EXPECT_EQ(std::count_if(recs.begin(), recs.end(), [](const LoggedBytes& r) { return r.ta == kTaText && r.stat == kPortClosed; }), 1)
+    recs = DecodeLogRecords(ReadAll(logName), LogWalk::kLenient);
+    EXPECT_EQ(std::count_if(recs.begin(), recs.end(), [](const LogRecord& r) { return r.ta == kTaText && r.stat == kPortClosed; }), 1)
         << Dump(recs);
 }
 

@@ -39,8 +39,8 @@ protected:
     }
 };
 
-bool HoldsFrame(const std::vector<LoggedBytes>& recs, const std::string& frame) {
-    return std::any_of(recs.begin(), recs.end(), [&](const LoggedBytes& r) { return r.ta != kTaText && r.b == frame; });
+bool HoldsFrame(const std::vector<LogRecord>& recs, const std::string& frame) {
+    return std::any_of(recs.begin(), recs.end(), [&](const LogRecord& r) { return r.ta != kTaText && r.Chars() == frame; });
 }
 
 TEST_F(SecondInstanceE2E, ASecondInstanceOnTheFirstOnesLogRecordsIntoItsOwnLog) {
@@ -57,8 +57,8 @@ TEST_F(SecondInstanceE2E, ASecondInstanceOnTheFirstOnesLogRecordsIntoItsOwnLog) 
     const fs::path firstLog = DataFolder() / (EnglishText(1199) + EnglishText(1200));
     const fs::path ownLog = DataFolder() / (EnglishText(1199) + "2" + EnglishText(1200));
     const auto opened = [](const fs::path& log) {
-        const std::vector<LoggedBytes> recs = ReadLogRecords(ReadAll(log));
-        return std::any_of(recs.begin(), recs.end(), [](const LoggedBytes& r) { return r.ta == kTaText && r.stat == kPortOpened; });
+        const std::vector<LogRecord> recs = DecodeLogRecords(ReadAll(log), LogWalk::kLenient);
+        return std::any_of(recs.begin(), recs.end(), [](const LogRecord& r) { return r.ta == kTaText && r.stat == kPortOpened; });
     };
 
     PortOn(a.path);
@@ -77,7 +77,7 @@ TEST_F(SecondInstanceE2E, ASecondInstanceOnTheFirstOnesLogRecordsIntoItsOwnLog) 
     // A frame arriving at the second instance's port is recorded in its own log.
     const std::string frame = "\x10\x49\x01\x4A\x16";
     ASSERT_TRUE(b.Write(std::vector<std::uint8_t>(frame.begin(), frame.end())));
-    EXPECT_TRUE(WaitFor(*second, [&] { return HoldsFrame(ReadLogRecords(ReadAll(ownLog)), frame); }))
+    EXPECT_TRUE(WaitFor(*second, [&] { return HoldsFrame(DecodeLogRecords(ReadAll(ownLog), LogWalk::kLenient), frame); }))
         << ReadAll(StderrFile("second"));
 
     for (Instance* p : {second.get(), first.get()}) {
@@ -90,8 +90,8 @@ TEST_F(SecondInstanceE2E, ASecondInstanceOnTheFirstOnesLogRecordsIntoItsOwnLog) 
     // At start it showed the first one's log read-only; no write failed.
     EXPECT_NE(err.find(EnglishText(1193)), std::string::npos) << err;
     EXPECT_EQ(err.find(EnglishText(1202)), std::string::npos) << err;
-    EXPECT_FALSE(HoldsFrame(ReadLogRecords(ReadAll(firstLog)), frame));
-    EXPECT_TRUE(HoldsFrame(ReadLogRecords(ReadAll(ownLog)), frame));
+    EXPECT_FALSE(HoldsFrame(DecodeLogRecords(ReadAll(firstLog), LogWalk::kLenient), frame));
+    EXPECT_TRUE(HoldsFrame(DecodeLogRecords(ReadAll(ownLog), LogWalk::kLenient), frame));
     // The second instance stayed online; its settings carry the suffix 2.
     const std::string set = ReadAll(SettingsFile("2"));
     ASSERT_EQ(set.size(), 4360u);

@@ -84,11 +84,8 @@ TEST_F(SendListEditorE2E, RowsPastedFromTextAndSentFromTheEditorLeaveThePortAndC
     ASSERT_FALSE(display.name().empty()) << ReadAll(root_ / "xvfb-stderr");
     InstallTexts();
     Pty a, b;
-    a.Open();
-    b.Open();
+    OpenComPorts(a, b);
     ASSERT_FALSE(HasFatalFailure());
-    env_.push_back("Z102_COM1=" + a.path);
-    env_.push_back("Z102_COM2=" + b.path);
 
     // Channel 1 sends without a link procedure, channel 2 receives without one; no signatures;
     // list 1 goes once on channel 1 to common address 1 with the time tag 2024-03-15 10:20:00.

@@ -18,8 +18,6 @@ using namespace z102::e2e;
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int kRoleMaster = 1;
-constexpr int kRoleSecondary = 2;
 constexpr int kTriggerLinkEstablished = 9;
 
 std::string Hex(const Bytes& b) {
@@ -46,25 +44,14 @@ class SendListRowsE2E : public IsolatedProgram {};
 TEST_F(SendListRowsE2E, ARowOfATypeThatCannotBeBuiltNeverReachesTheLine) {
     InstallTexts();
     Pty a, b;
-    a.Open();
-    b.Open();
+    OpenComPorts(a, b);
     ASSERT_FALSE(HasFatalFailure());
-    env_.push_back("Z102_COM1=" + a.path);
-    env_.push_back("Z102_COM2=" + b.path);
 
     // Channel 1 the polling master of station 1, channel 2 that station (one link-address octet,
     // two common-address octets, no signatures). List 1: rows of type 2 with object addresses 1
     // and 3 around an active row of type 0, sent once on channel 1 when the link comes up.
     const fs::path par = WriteParameterFile(root_ / "home" / "BadRow.pa1", [](core::T_BetriebsPar& bp1) {
-        bp1.la.a[0] = 1;
-        bp1.la.anz = 1;
-        bp1.vwe5 = 0;
-        bp1.qzt = 3000;
-        bp1.zztpoll = 1000;
-        bp1.fkt = kRoleMaster;
-        core::ComVar2.bp = bp1;
-        core::ComVar2.bp.cnr = 2;
-        core::ComVar2.bp.fkt = kRoleSecondary;
+        MasterAndItsStation(bp1);
         core::ParAlg.sign = 0;
         core::T_SeLi& l = core::SeLiTab.l[0];
         l.k.kanal = 2;

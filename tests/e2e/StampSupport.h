@@ -1,16 +1,14 @@
 #pragma once
 // Arrival stamps on the real program's two lines, shared by the end-to-end test of the stamps
-// and the benchmark of their lateness: the local clock in the stamps' unit, the log file's
-// records with their stamps, numbered frames for the monitor channel, a responder that answers
+// and the benchmark of their lateness: the local clock in the stamps' unit, numbered frames for
+// the monitor channel and their numbers in the log's records, a responder that answers
 // the polling master at once and keeps when it wrote each answer, and the parameter file both
 // start the program with.
 
-#include <poll.h>
 #include <time.h>
 
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -47,62 +45,6 @@ struct Written {
     std::int64_t done = 0;
 };
 
-// ---------------------------------------------------------------- the log file, decoded
-
-constexpr std::size_t kHdrSize = 2128;
-constexpr std::size_t kBlkSize = 32768;
-constexpr std::size_t kBlkHead = 64;
-
-struct Record {
-    int ek = 0;
-    int ta = 0;
-    double dt = 0;
-    Bytes b;
-};
-
-// Every record from the oldest block to the newest, following each block's chain by lga; a chain
-// that does not hold together is a failure.
-inline std::vector<Record> DecodeLog(const std::string& f) {
-    std::vector<Record> out;
-    const LogRing ring = ReadLogRing(f);
-    const std::int32_t blanz = ring.blocks, blalt = ring.oldest, blakt = ring.newest;
-    if (f.size() < kHdrSize || !ring.Valid()) {
-        ADD_FAILURE() << "control block: size " << f.size() << " blocks " << blanz << " oldest " << blalt << " newest " << blakt;
-        return out;
-    }
-    for (std::int32_t n = blalt;; n = (n + 1) % blanz) {
-        const std::size_t base = kHdrSize + static_cast<std::size_t>(n) * kBlkSize;
-        if (base + kBlkSize > f.size()) {
-            ADD_FAILURE() << "block " << n << " lies beyond the end of the file";
-            break;
-        }
-        const auto ofs = static_cast<std::size_t>(Dword(f, base + 4));
-        std::size_t off = 0;
-        std::uint16_t prev = 0;
-        while (off <= ofs) {
-            const std::size_t r = base + kBlkHead + off;
-            const std::uint16_t lga = Word(f, r + 2);
-            if (off == 0 && lga == 0) break;
-            const auto lg = static_cast<std::int16_t>(Word(f, r + 6));
-            if (Word(f, r) != prev || lg < 0 || lg > 270 || lga != lg + 32 + ((lg + 32) & 1) ||
-                off + lga >= kBlkSize - kBlkHead) {
-                ADD_FAILURE() << "block " << n << " offset " << off << ": lgv " << Word(f, r) << " lga " << lga << " lg " << lg;
-                return out;
-            }
-            Record rec;
-            rec.ta = static_cast<unsigned char>(f[r + 5]);
-            std::memcpy(&rec.dt, f.data() + r + 8, sizeof rec.dt);
-            rec.ek = static_cast<unsigned char>(f[r + 24]);
-            rec.b.assign(f.begin() + static_cast<std::ptrdiff_t>(r + 30), f.begin() + static_cast<std::ptrdiff_t>(r + 30) + lg);
-            out.push_back(std::move(rec));
-            prev = lga;
-            off += lga;
-        }
-        if (n == blakt) break;
-    }
-    return out;
-}
-
 // ---------------------------------------------------------------- the lines
 
 // Fixed frame 10 C A CS 16 (one link-address octet).
@@ -115,7 +57,7 @@ inline Bytes Numbered(std::uint16_t k) {
 }
 constexpr std::size_t kNumberedSize = 14;
 
-inline int NumberOf(const Record& r) {
+inline int NumberOf(const LogRecord& r) {
     if (r.b.size() != kNumberedSize || r.b[0] != 0x68 || r.b[1] != 8) return -1;
     return r.b[10] | r.b[11] << 8;
 }
@@ -125,13 +67,7 @@ inline int NumberOf(const Record& r) {
 // answer was written.
 class Responder {
 public:
-    explicit Responder(int fd) : fd_(fd), thread_([this] { Run(); }) {}
-    ~Responder() {
-        stop_ = true;
-        thread_.join();
-    }
-    Responder(const Responder&) = delete;
-    Responder& operator=(const Responder&) = delete;
+    explicit Responder(int fd) : fd_(fd), requests_in_(fd, [this](const Bytes& req) { Answer(req); }) {}
 
     int Requests() const { return requests_; }
     std::vector<Written> Answers() {
@@ -140,30 +76,7 @@ public:
     }
 
 private:
-    void Run() {
-        Bytes in;
-        while (!stop_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            std::uint8_t buf[256];
-            const ssize_t got = ::read(fd_, buf, sizeof buf);
-            if (got <= 0) continue;
-            in.insert(in.end(), buf, buf + got);
-            // Requests are fixed frames; anything else is skipped octet by octet.
-            while (!in.empty()) {
-                if (in[0] != 0x10) {
-                    in.erase(in.begin());
-                    continue;
-                }
-                if (in.size() < 5) break;
-                const Bytes req(in.begin(), in.begin() + 5);
-                in.erase(in.begin(), in.begin() + 5);
-                Answer(req);
-            }
-        }
-    }
     void Answer(const Bytes& req) {
-        if (req[4] != 0x16 || static_cast<std::uint8_t>(req[1] + req[2]) != req[3]) return;
         ++requests_;
         std::uint8_t c = 0;
         switch (req[1] & 0x0F) {
@@ -183,11 +96,10 @@ private:
     }
 
     int fd_;
-    std::atomic<bool> stop_{false};
     std::atomic<int> requests_{0};
     std::mutex mutex_;
     std::vector<Written> written_;
-    std::thread thread_;  // last: starts once everything it uses exists
+    FixedFrameRequests requests_in_;  // last: its thread ends before the members it answers with
 };
 
 // Channel 1 the polling master of station 1 on COM 1 at 9600 baud, polling once a second (the

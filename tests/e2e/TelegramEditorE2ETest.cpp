@@ -89,11 +89,8 @@ TEST_F(TelegramEditorE2E, ATelegramConvertedAndSentFromTheEditorLeavesThePortAsI
     WriteSettings();
     const fs::path par = WriteParameters();
     Pty a, b;
-    a.Open();
-    b.Open();
+    OpenComPorts(a, b);
     ASSERT_FALSE(HasFatalFailure());
-    env_.push_back("Z102_COM1=" + a.path);
-    env_.push_back("Z102_COM2=" + b.path);
     const std::vector<std::string> env = DisplayEnv(display.name());
     const std::string online = EnglishText(674);
     ASSERT_FALSE(online.empty());

@@ -31,11 +31,8 @@ constexpr std::int64_t kEarlyMs = 2;
 TEST_F(TimeStampE2E, ReceivedFramesCarryTheTimeTheyArrivedWhileTheOtherChannelPolls) {
     InstallTexts();
     Pty a, b;
-    a.Open();
-    b.Open();
+    OpenComPorts(a, b);
     ASSERT_FALSE(HasFatalFailure());
-    env_.push_back("Z102_COM1=" + a.path);
-    env_.push_back("Z102_COM2=" + b.path);
     const fs::path par = stamps::WriteParameterFile(root_ / "home" / "Stamps.pa1");
     const std::string online = EnglishText(674);
     ASSERT_FALSE(online.empty());
@@ -65,19 +62,19 @@ TEST_F(TimeStampE2E, ReceivedFramesCarryTheTimeTheyArrivedWhileTheOtherChannelPo
         requests = responder.Requests();
     }
 
-    const std::vector<Record> recs = DecodeLog(ReadAll(log));
+    const std::vector<LogRecord> recs = DecodeLogRecords(ReadAll(log), LogWalk::kStrict);
     ASSERT_FALSE(recs.empty());
 
     // A stamp before the write of its frame began is impossible; the report names each.
     std::ostringstream early;
-    const auto check = [&](const Record& r, const Written& w, const std::string& what) {
+    const auto check = [&](const LogRecord& r, const Written& w, const std::string& what) {
         if (StampMs(r.dt) - w.begun < -kEarlyMs) early << " " << what << ": " << StampMs(r.dt) - w.begun << " ms";
     };
 
     // Channel 2: every numbered frame once, by its number; the stamps in the order of the writes.
     std::vector<int> seen(kFrames, 0);
     std::vector<std::int64_t> stamp2(kFrames, 0);
-    for (const Record& r : recs) {
+    for (const LogRecord& r : recs) {
         if (r.ek != 3) continue;
         const int k = NumberOf(r);
         ASSERT_GE(k, 0) << "channel 2 logged a frame the test did not write";
@@ -99,7 +96,7 @@ TEST_F(TimeStampE2E, ReceivedFramesCarryTheTimeTheyArrivedWhileTheOtherChannelPo
     // not in the log.
     std::vector<std::int64_t> stamp1;
     std::size_t next = 0;
-    for (const Record& r : recs) {
+    for (const LogRecord& r : recs) {
         if (r.ek != 1 || r.ta == 4 || r.b.empty()) continue;  // frames only, no events
         ASSERT_EQ(r.b.size(), 5u) << "channel 1 received something else than an answer";
         ASSERT_LT(next, answers.size()) << "more answers logged than written";
@@ -110,7 +107,7 @@ TEST_F(TimeStampE2E, ReceivedFramesCarryTheTimeTheyArrivedWhileTheOtherChannelPo
     EXPECT_GE(next + 2, answers.size()) << "answers written but not logged";
     EXPECT_TRUE(std::is_sorted(stamp1.begin(), stamp1.end())) << "answer stamps out of the order of the writes";
     std::ostringstream dump;
-    for (const Record& r : recs) {
+    for (const LogRecord& r : recs) {
         if (r.ek != 1 && r.ek != 2) continue;
         dump << "\n ek" << r.ek << " ta" << r.ta << " +" << StampMs(r.dt) % 100000 << " ms:";
         for (const std::uint8_t o : r.b) dump << ' ' << std::hex << static_cast<int>(o) << std::dec;

@@ -417,6 +417,11 @@ protected:
         filter();  // opening switches the filters off
         log::LogViewOpenEnd();
     }
+    // The log opened afresh with a filter and the view put at the record from.
+    void OpenAfreshAt(void (*filter)(), const log::RecordPos& from) {
+        OpenAfresh(filter);
+        log::LogViewSetCursor(from);
+    }
     // The record walk with a filter, each block read once.
     Walk Reference(void (*filter)()) {
         OpenAfresh(filter);
@@ -503,15 +508,13 @@ TEST_F(LargeLogTest, PaintCountedAheadAndFilledInPortionsDrawsWhatAPaintAtOnceDr
                  {"repaintOnARecordThatDoesNotPass", log::kKeyRepaint, {3, 8}}};
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        OpenAfresh(RareChannel);
-        log::LogViewSetCursor(c.from);
+        OpenAfreshAt(RareChannel, c.from);
         Paint(c.key);
         const auto direct = canvas.Screen();
         const log::RecordPos top = log::LogViewCursor();
         EXPECT_FALSE(log::LogViewPaintIncomplete());
 
-        OpenAfresh(RareChannel);
-        log::LogViewSetCursor(c.from);
+        OpenAfreshAt(RareChannel, c.from);
         canvas.Reset();
         int portions = 0;
         while (log::LogViewPrepare(c.key, -1, 16) > 0) {
@@ -551,14 +554,12 @@ TEST_F(LargeLogTest, StepBackCountsOutwardFromTheViewBeforeItDrawsTheTopRecord) 
                  {"pageUp", log::kKeyPageUp, {399, 10}, {150, 5}, 399 - 150 + 1}};  // before: {3, 7}
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        OpenAfresh(RareChannel);
-        log::LogViewSetCursor(c.from);
+        OpenAfreshAt(RareChannel, c.from);
         Paint(c.key);
         const auto direct = canvas.Screen();
         ASSERT_EQ(log::LogViewCursor(), c.top);
 
-        OpenAfresh(RareChannel);
-        log::LogViewSetCursor(c.from);
+        OpenAfreshAt(RareChannel, c.from);
         const int reads = files.reads;
         for (int portions = 0; log::LogViewPrepare(c.key, -1, kBudget) > 0;) ASSERT_LT(++portions, 100);
         canvas.Reset();

@@ -27,6 +27,7 @@
 #include "log/Recording.h"
 #include "log/ScrRing.h"
 #include "tests/fakes/Fakes.h"
+#include "tests/ui/LoggedFrame.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/dialogs/PrintDialog.h"
 
@@ -172,14 +173,7 @@ TEST_F(PrintPdfTest, EveryCharacterOfALongLineStandsOnThePaper) {
         std::memcpy(te.b, fields, sizeof fields);
         te.lg = sizeof fields;
         log::LogTelAdd(te);
-        std::memset(static_cast<void*>(&te), 0, sizeof te);
-        te.stat = 40;
-        te.ta = core::kTaFixed;
-        te.lg = 5;
-        te.ek = 1;
-        const std::uint8_t frame[5] = {0x10, 0x49, 0x01, 0x4A, 0x16};
-        std::memcpy(te.b, frame, sizeof frame);
-        log::LogTelAdd(te);
+        uitest::RecordFixedFrame(1);
     }
     interpret::TeleAusgabe = interpret::T_TeleAusgabe{};
     auto job = log::DrukLog(data_ + "log.txt", 0);

@@ -30,6 +30,7 @@
 #include "log/Recording.h"
 #include "log/ScrRing.h"
 #include "tests/fakes/Fakes.h"
+#include "tests/ui/LoggedFrame.h"
 #include "ui/dialogs/PrintDialog.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -81,17 +82,7 @@ protected:
 
     // n fixed frames of both channels.
     void AddRecords(int n) {
-        for (int k = 0; k < n; ++k) {
-            core::T_Telegramm te;
-            std::memset(static_cast<void*>(&te), 0, sizeof te);
-            te.stat = 40;
-            te.ta = core::kTaFixed;
-            te.lg = 5;
-            te.ek = static_cast<std::uint8_t>(k % 2 == 0 ? 1 : 2);
-            const std::uint8_t frame[5] = {0x10, 0x49, 0x01, 0x4A, 0x16};
-            std::memcpy(te.b, frame, sizeof frame);
-            log::LogTelAdd(te);
-        }
+        for (int k = 0; k < n; ++k) uitest::RecordFixedFrame(static_cast<std::uint8_t>(k % 2 == 0 ? 1 : 2));
     }
     void Touch(const std::string& name) { std::ofstream(data_ + name) << "x"; }
 

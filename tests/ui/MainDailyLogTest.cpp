@@ -11,6 +11,7 @@
 
 #include "core/TimeBase.h"
 #include "log/Recording.h"
+#include "tests/ui/LoggedFrame.h"
 #include "tests/ui/MainWindowSupport.h"
 
 namespace z102::testing {
@@ -39,17 +40,7 @@ protected:
         }
     }
     // A frame of channel 1 whose station address tells before (1) and after (2) midnight.
-    static void Frame(std::uint8_t mark) {
-        core::T_Telegramm te;
-        std::memset(static_cast<void*>(&te), 0, sizeof te);
-        te.stat = 40;
-        te.ta = core::kTaFixed;
-        te.lg = 5;
-        te.ek = 1;
-        const std::uint8_t frame[5] = {0x10, 0x49, mark, static_cast<std::uint8_t>(0x49 + mark), 0x16};
-        std::memcpy(te.b, frame, sizeof frame);
-        log::LogTelAdd(te);
-    }
+    static void Frame(std::uint8_t mark) { uitest::RecordFixedFrame(1, mark); }
     std::string DayLog(int day) const {
         return core::AllgVar.DataDir + core::TxtHolen(1199) + (day < 10 ? "0" : "") + std::to_string(day) + core::TxtHolen(1200);
     }

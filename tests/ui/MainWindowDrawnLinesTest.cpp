@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,19 @@ protected:
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         ASSERT_TRUE(main->Area().Idle());
     }
+    // Shows the window at 838 x 420 with all drawn, then has its area draw on a canvas that keeps
+    // what it is shown as well (each test sets the area's own canvas back at its end).
+    SeenCanvas& ShowOnSeenCanvas() {
+        main->resize(838, 420);
+        main->show();
+        DrawnAll();
+        seen_ = std::make_unique<SeenCanvas>(main->Area().Canvas());
+        log::ScrSetSurface(seen_.get());
+        main->Area().MetricsInit();
+        return *seen_;
+    }
+
+    std::unique_ptr<SeenCanvas> seen_;
 };
 
 TEST_F(MainWindowDrawnLines, TheLastPageOfALongTelegramEndsWithItsLastObject) {
@@ -96,12 +110,7 @@ TEST_F(MainWindowDrawnLines, TheLastPageOfALongTelegramEndsWithItsLastObject) {
     EXPECT_EQ(records.back().typ, 2);
     main->aGoOnlClick();  // offline: the log view
     ASSERT_EQ(core::Setup.startOnlineView, 0);
-    main->resize(838, 420);
-    main->show();
-    DrawnAll();
-    SeenCanvas canvas(main->Area().Canvas());
-    log::ScrSetSurface(&canvas);
-    main->Area().MetricsInit();
+    SeenCanvas& canvas = ShowOnSeenCanvas();
 
     Key(Qt::Key_Home, Qt::ControlModifier);
     std::vector<std::vector<int>> pages{canvas.seen.ShownObjects(core::TxtHolen(405))};
@@ -124,12 +133,7 @@ TEST_F(MainWindowDrawnLines, TheLastPageOfALongTelegramEndsWithItsLastObject) {
 TEST_F(MainWindowDrawnLines, WithT2EachTimingLineStandsBelowTheRecordItTimed) {
     Start({"/T2"});
     ASSERT_TRUE(core::AllgVar.t2);
-    main->resize(838, 420);
-    main->show();
-    DrawnAll();
-    SeenCanvas canvas(main->Area().Canvas());
-    log::ScrSetSurface(&canvas);
-    main->Area().MetricsInit();
+    SeenCanvas& canvas = ShowOnSeenCanvas();
     Ticks(7);
     ASSERT_TRUE(Port(2).IsOpen());
     ASSERT_EQ(core::Setup.startOnlineView, 1);

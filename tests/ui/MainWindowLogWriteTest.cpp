@@ -12,6 +12,7 @@
 #include "log/LogStore.h"
 #include "log/Recording.h"
 #include "tests/log/MemFiles.h"
+#include "tests/ui/LoggedFrame.h"
 #include "tests/ui/MainWindowSupport.h"
 
 namespace z102::testing {
@@ -54,17 +55,7 @@ std::ostream& operator<<(std::ostream& o, const FullDiskCase& c) { return o << c
 class FullDiskTest : public MainWindowTest, public ::testing::WithParamInterface<FullDiskCase> {};
 
 // A fixed frame from channel 1, as the engine records a received one.
-void RecordFrame() {
-    core::T_Telegramm te;
-    std::memset(static_cast<void*>(&te), 0, sizeof te);
-    te.stat = 40;
-    te.ta = core::kTaFixed;
-    te.lg = 5;
-    te.ek = 1;
-    const std::uint8_t frame[5] = {0x10, 0x49, 0x01, 0x4A, 0x16};
-    std::memcpy(te.b, frame, sizeof frame);
-    log::LogTelAdd(te);
-}
+void RecordFrame() { uitest::RecordFixedFrame(1); }
 
 TEST_P(FullDiskTest, GoesOfflineAtOnceAndGoesOnAfterTheRecordsKeptWhenSpaceReturns) {
     MemFiles files;
