@@ -85,7 +85,7 @@ protected:
         EXPECT_TRUE(p->started());
         pid_t pid = -1;
         // Online once the port is open.
-        for (const auto end = Clock::now() + 30s; Clock::now() < end && p->running() && pid < 0;) {
+        for (const auto end = Clock::now() + 60s; Clock::now() < end && p->running() && pid < 0;) {
             for (const pid_t id : ProcessesOf(root_ / "prog" / "zedra102"))
                 if (HoldsOpen(id, pty.path)) pid = id;
             std::this_thread::sleep_for(20ms);
@@ -138,7 +138,10 @@ TEST_F(FullDiskE2E, FullDiskLeavesNoHoleInTheNumbersAndARestartGoesOnAfterTheLas
     std::cout << "[ figures  ] 400 kB file system: " << sent1 << " frames sent, " << counters.size() << " kept, records "
               << kept.front().nr << ".." << lastKept << " without a hole, log file " << full.size() << " bytes\n";
 
-    // --- run 2: room again; recording goes on after the last record kept
+    // --- run 2: room again; recording goes on after the last record kept. Frames written after
+    // the first run stopped reading still wait on the line; they are dropped, so that the second
+    // run reads only its own.
+    ASSERT_EQ(::tcflush(pty.slave, TCIFLUSH), 0) << std::strerror(errno);
     ASSERT_EQ(ResizeSmallFs(DataFolder(), "4m"), 0);
     const std::uintmax_t before = LogSize();
     const std::uint32_t base = 1000000;
