@@ -27,12 +27,6 @@ namespace {
 
 constexpr int kCapacity = static_cast<int>(sizeof(T_Telegramm{}.b));
 constexpr int kMaxL = 255;
-constexpr std::uint8_t kRawFixed = 129;
-constexpr std::uint8_t kRawAfterHeader = 130;
-constexpr std::uint8_t kRawFrame1 = 131;
-constexpr std::uint8_t kRawFrame2 = 132;
-constexpr std::uint8_t kRawAsdu = 128;
-constexpr std::uint8_t kFrameList = 133;
 constexpr std::uint8_t kEmptyAsdu = 0x20;
 
 int Station(const T_ComVar& ch) { return ch.se.usi >= 0 && ch.se.usi < 16 ? ch.se.usi : 0; }
@@ -121,13 +115,13 @@ bool BuildTelegram(T_ComVar& ch, T_SeTe& t, T_Telegramm& dest, const std::vector
     };
     TelKopf(k, dest);
     switch (typ) {
-    case kRawFrame1:
-    case kRawFrame2:
+    case core::kRawKindFrame:
+    case core::kRawKindText:
         std::memcpy(dest.b, t.roh, static_cast<std::size_t>(rawCount));
         dest.lg = static_cast<std::int16_t>(rawCount);
         dest.stat = ch.bp.fkt == kFktTextLines ? core::kStatGood : core::kStatRaw;
         return true;
-    case kRawFixed: {
+    case core::kRawKindFixed: {
         dest.lg = 0;
         Put(dest, kStartFixed);
         for (int i = 0; i < rawCount; ++i) Put(dest, t.roh[i]);
@@ -138,20 +132,20 @@ bool BuildTelegram(T_ComVar& ch, T_SeTe& t, T_Telegramm& dest, const std::vector
         Put(dest, kEndChar);
         return true;
     }
-    case kRawAfterHeader:
+    case core::kRawKindVariable:
         if (!FitsVariableFrame(kVariableHeader + rawCount)) return refuse();
         dest.lg = kVariableHeader;
         for (int i = 0; i < rawCount; ++i) Put(dest, t.roh[i]);
         ch.se.fktorg = 0;
         TelAbschluss(dest);
         break;
-    case kRawAsdu:
+    case core::kRawKindAsdu:
         if (!FitsVariableFrame(AllgVar.TypI + rawCount)) return refuse();
         dest.lg = static_cast<std::int16_t>(AllgVar.TypI);
         for (int i = 0; i < rawCount; ++i) Put(dest, t.roh[i]);
         TelSchluss(ch, k, dest);
         break;
-    case kFrameList: {
+    case core::kTypFrameFile: {
         FrameLineFrom(lines, t, dest);
         const int lineTyp = dest.lg > AllgVar.TypI ? dest.b[AllgVar.TypI] : 0;
         const int tagLg = HasTimeTagB(lineTyp) ? core::kTimeTagBLg : core::kTimeTagALg;
@@ -169,8 +163,8 @@ bool BuildTelegram(T_ComVar& ch, T_SeTe& t, T_Telegramm& dest, const std::vector
         SetSignatures(dest, typ);
         break;
     }
-    if ((typ == kRawAsdu || typ == kRawAfterHeader || typ == kFrameList) && ch.bp.fkt >= kFktNone &&
-        ch.bp.fkt <= kFktSecondary) {
+    if ((typ == core::kRawKindAsdu || typ == core::kRawKindVariable || typ == core::kTypFrameFile) &&
+        ch.bp.fkt >= kFktNone && ch.bp.fkt <= kFktSecondary) {
         dest.ta = core::kTaVariable;
         TelKopfLesen(dest);
         AsduPruefen(dest);
