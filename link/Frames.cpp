@@ -69,9 +69,7 @@ int TimeTagOctets(int typ) {
 // Checksum of a variable frame again after octets changed (signatures, a corrected control field).
 void RecomputeChecksum(T_Telegramm& te) {
     if (te.lg < kVariableOverhead || te.lg > kCapacity) return;
-    std::uint8_t cs = 0;
-    for (int i = kVariableHeader; i < te.lg - 2; ++i) cs = static_cast<std::uint8_t>(cs + te.b[i]);
-    te.b[te.lg - 2] = cs;
+    te.b[te.lg - 2] = core::Ft12Summe(te.b, te.lg);
 }
 
 void SetSignatures(T_Telegramm& te, int typ) {
@@ -126,9 +124,7 @@ bool BuildTelegram(T_ComVar& ch, T_SeTe& t, T_Telegramm& dest, const std::vector
         Put(dest, kStartFixed);
         for (int i = 0; i < rawCount; ++i) Put(dest, t.roh[i]);
         ch.se.fktorg = 0;
-        std::uint8_t cs = 0;
-        for (int i = 1; i < dest.lg; ++i) cs = static_cast<std::uint8_t>(cs + dest.b[i]);
-        Put(dest, cs);
+        Put(dest, core::Ft12Summe(dest.b, dest.lg + 2));
         Put(dest, kEndChar);
         return true;
     }
@@ -262,9 +258,7 @@ void SetFixedFrame(T_ComVar& ch, int k) {
         Put(te, kStartFixed);
         Put(te, c);
         PutLe(te, LinkAdrAkt(ch), LinkAdrOctets());
-        std::uint8_t cs = 0;
-        for (int i = 1; i < te.lg; ++i) cs = static_cast<std::uint8_t>(cs + te.b[i]);
-        Put(te, cs);
+        Put(te, core::Ft12Summe(te.b, te.lg + 2));
         Put(te, kEndChar);
     }
     te.stat = core::kStatGood;
@@ -367,9 +361,7 @@ int ZeitKod(const core::T_SeZeit& z, std::uint8_t* dest, int typ) {
 
 void TelAbschluss(T_Telegramm& te) {
     if (te.lg < kVariableHeader || te.lg + 2 > kCapacity) return;
-    std::uint8_t cs = 0;
-    for (int i = kVariableHeader; i < te.lg; ++i) cs = static_cast<std::uint8_t>(cs + te.b[i]);
-    Put(te, cs);
+    Put(te, core::Ft12Summe(te.b, te.lg + 2));
     Put(te, kEndChar);
     const auto l = static_cast<std::uint8_t>((te.lg - kVariableOverhead) & 0xFF);
     te.b[1] = l;
