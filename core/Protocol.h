@@ -1,7 +1,8 @@
 #pragma once
 // The vocabulary of the serial link: the octets of FT1.2 frames, the bits of the control field,
 // of the variable structure qualifier and of the cause of transmission, and the result codes a
-// telegram record carries in its `stat` (record kinds: Records.h).
+// telegram record carries in its `stat` (record kinds: Records.h); the raw kinds and triggers of
+// send telegrams and the functions of a channel.
 
 #include <cstdint>
 
@@ -49,6 +50,7 @@ inline constexpr int kTimeTagBLg = 7;
 inline constexpr std::uint8_t kStatLineError = 1;        // the last octet holds the line-error code
 inline constexpr std::uint8_t kStatLastUndecoded = 12;   // up to here the lines after the header are a dump
 inline constexpr std::uint8_t kStatFirstDecoded = 13;
+inline constexpr std::uint8_t kStatDfc = 19;             // data flow control: no error
 inline constexpr std::uint8_t kStatSignatureWrong = 28;  // a signature of integrated totals does not match
 inline constexpr std::uint8_t kStatLinkFailure = 32;
 inline constexpr std::uint8_t kStatGood = 40;            // from here on a record is good
@@ -62,5 +64,25 @@ inline constexpr std::uint8_t kStatFirstGoodEvent = 50;  // text and event recor
 inline constexpr std::uint8_t kStatRaw = 51;             // raw octets, not checked as a frame: a modem text
                                                          // received, a modem command or a raw frame sent
 inline constexpr std::uint8_t kStatText = 52;            // a text record
+
+// ---------------------------------------------------------------- send telegrams (T_SeTeKopf)
+// Type identifications of the raw kinds, of the text line and of the frame file.
+inline constexpr int kRawKindAsdu = 128;      // the ASDU, from the type identification on
+inline constexpr int kRawKindFixed = 129;     // a fixed frame: control field, link address ...
+inline constexpr int kRawKindVariable = 130;  // a variable frame from the control field on
+inline constexpr int kRawKindFrame = 131;     // the whole frame, start and end characters included
+inline constexpr int kRawKindText = 132;      // a text line: the memo's characters as they are
+inline constexpr int kTypFrameFile = 133;     // pseudo type: the frames come from a text file
+// Triggers (ausl): from kFirstTimedTrigger on a telegram is sent by the clock.
+inline constexpr std::int32_t kTrigAtMinute = 11;       // at the minute auslpar
+inline constexpr std::int32_t kTrigEveryNMinutes = 12;  // every auslpar minutes
+inline constexpr std::int32_t kFirstTimedTrigger = kTrigAtMinute;
+
+// ---------------------------------------------------------------- channel functions (fkt)
+inline constexpr std::int32_t kFktNone = 0;
+inline constexpr std::int32_t kFktPollingMaster = 1;
+inline constexpr std::int32_t kFktSecondary = 2;
+inline constexpr std::int32_t kFktMonitor = 3;     // no link procedure, no link or ASDU checks, A2h accepted
+inline constexpr std::int32_t kFktTextLines = 4;
 
 }  // namespace z102::core

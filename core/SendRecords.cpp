@@ -9,6 +9,7 @@
 #include "core/Dialogs.h"
 #include "core/Encoding.h"
 #include "core/FileMessages.h"
+#include "core/Protocol.h"
 #include "core/Texts.h"
 #include "core/TextHelpers.h"
 #include "core/Vocabulary.h"
@@ -20,16 +21,12 @@ namespace {
 constexpr int kTelCount = 12;
 // Program text that names a new list; the list number follows it.
 constexpr int kTxtListName = 1187;
-// Pseudo type of a telegram whose frames come from a text file.
-constexpr std::uint8_t kTypFrameFile = 133;
 constexpr std::size_t kMaxFrameOctets = 250;
 constexpr std::int32_t kMaxFrameValue = 0xFFFFFF;
 // Position of the common address in a frame-file line: TI, VSQ, COT, CA.
 constexpr std::size_t kFrameCaPos = 3;
 // Most link addresses a channel holds; a[anz] is the broadcast terminator.
 constexpr std::int32_t kMaxLinkAdr = 15;
-// Triggers from this number on are timed.
-constexpr std::int32_t kFirstTimedTrigger = 11;
 
 // With link address length 0 a send record has no choice of link address.
 bool LaOhneWahl() { return ParAlg.lalg == 0; }

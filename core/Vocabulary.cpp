@@ -26,7 +26,7 @@ constexpr int kTxtCauseTable = 1009;     // + type index: allowed causes
 constexpr int kTxtValueFormat = 936;     // + type index: value format
 constexpr int kTxtValuePrefix = 29;      // pairs of prefix characters of a value entry
 
-constexpr int kFirstRawType = 128;
+constexpr int kFirstRawType = kRawKindAsdu;
 static_assert(kTxtTypeName + kFirstRawType == kTxtRawTypeName, "raw kinds share one name text");
 constexpr std::size_t kLongNameMax = 255;
 
@@ -47,7 +47,7 @@ constexpr std::array<std::uint16_t, 132> MakeTypInfoTab() {
     for (int k : {106, 110, 114, 118}) t[static_cast<std::size_t>(k)] = 0x8405;
     for (int k : {107, 111, 115, 119}) t[static_cast<std::size_t>(k)] = 0x8407;
     for (int k : {120, 121, 122, 123}) t[static_cast<std::size_t>(k)] = 0x840C;
-    for (int k : {128, 129, 130, 131}) t[static_cast<std::size_t>(k)] = 0x8000;
+    for (int k : {kRawKindAsdu, kRawKindFixed, kRawKindVariable, kRawKindFrame}) t[static_cast<std::size_t>(k)] = 0x8000;
     return t;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/Addresses.h"
 #include "core/Encoding.h"
+#include "core/Protocol.h"
 #include "core/Texts.h"
 #include "core/TimeText.h"
 #include "core/TextHelpers.h"
@@ -30,7 +31,7 @@ constexpr int kTxtFunction = 30;         // + function code, + 16 for secondary 
 constexpr int kTxtSecondary = 16;
 constexpr int kTxtSingleChar = 62;
 constexpr int kTxtTypName = 70;          // + type, up to 128
-constexpr int kFirstRawType = 128;
+constexpr int kFirstRawType = core::kRawKindAsdu;
 constexpr int kTxtTestBit = 199;
 constexpr int kTxtUnknownCause = 200;
 constexpr int kTxtNegBit = 267;

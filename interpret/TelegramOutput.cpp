@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/Encoding.h"
+#include "core/Protocol.h"
 #include "core/Texts.h"
 #include "core/TimeBase.h"
 #include "core/TimeText.h"
@@ -24,9 +25,10 @@ namespace {
 using core::AllgVar;
 using core::TxtHolen;
 
-// Channel functions whose frames are shown as plain octets.
-constexpr int kFktMonitor = 3;
-constexpr int kFktTextLines = 4;
+// Channel functions: from kFktMonitor on the frames are shown as plain octets and the channel
+// runs no protocol.
+using core::kFktMonitor;
+using core::kFktTextLines;
 
 // Program texts.
 constexpr int kTxtStatus = 432;          // + result code
@@ -50,7 +52,6 @@ constexpr int kPortFktAt = 16;
 constexpr int kPortBaudAt = 20;
 constexpr int kPortProAt = 24;
 constexpr int kPortFieldSize = 4;
-constexpr int kFktWithProtocol = 3;      // below this the channel runs a protocol
 
 constexpr int kLabelWidth = 9;
 constexpr int kNumberWidth = 12;
@@ -97,7 +98,7 @@ std::string PortStatText(const T_TeleAusgabe& ta) {
         if (Covers(te, kPortBaudAt)) {
             baud = core::TxtFormat(kTxtBaud, {static_cast<std::int32_t>(Uint32At(te, kPortBaudAt))});
         }
-        if (fkt < kFktWithProtocol && Covers(te, kPortProAt)) {
+        if (fkt < kFktMonitor && Covers(te, kPortProAt)) {
             protocol = TxtOffset(kTxtProtocol, static_cast<std::int32_t>(Uint32At(te, kPortProAt)));
         }
     }

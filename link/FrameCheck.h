@@ -34,7 +34,7 @@ inline constexpr std::uint8_t kStatFcbNotToggled = 14;
 inline constexpr std::uint8_t kStatLinkNotEstablished = 15;
 inline constexpr std::uint8_t kStatFcvWrong = 16;        // also a broadcast with a function other than 4 and 8
 inline constexpr std::uint8_t kStatFcNotAllowed = 17;
-inline constexpr std::uint8_t kStatDfc = 19;             // data flow control: no error
+using core::kStatDfc;                                    // data flow control: no error
 inline constexpr std::uint8_t kStatRequestAtMaster = 20;
 inline constexpr std::uint8_t kStatUnexpected = 21;
 inline constexpr std::uint8_t kStatKindWrong = 22;       // fixed or variable frame does not fit the function

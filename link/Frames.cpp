@@ -27,12 +27,6 @@ namespace {
 
 constexpr int kCapacity = static_cast<int>(sizeof(T_Telegramm{}.b));
 constexpr int kMaxL = 255;
-constexpr std::uint8_t kRawFixed = 129;
-constexpr std::uint8_t kRawAfterHeader = 130;
-constexpr std::uint8_t kRawFrame1 = 131;
-constexpr std::uint8_t kRawFrame2 = 132;
-constexpr std::uint8_t kRawAsdu = 128;
-constexpr std::uint8_t kFrameList = 133;
 constexpr std::uint8_t kEmptyAsdu = 0x20;
 
 int Station(const T_ComVar& ch) { return ch.se.usi >= 0 && ch.se.usi < 16 ? ch.se.usi : 0; }
@@ -75,9 +69,7 @@ int TimeTagOctets(int typ) {
 // Checksum of a variable frame again after octets changed (signatures, a corrected control field).
 void RecomputeChecksum(T_Telegramm& te) {
     if (te.lg < kVariableOverhead || te.lg > kCapacity) return;
-    std::uint8_t cs = 0;
-    for (int i = kVariableHeader; i < te.lg - 2; ++i) cs = static_cast<std::uint8_t>(cs + te.b[i]);
-    te.b[te.lg - 2] = cs;
+    te.b[te.lg - 2] = core::Ft12Summe(te.b, te.lg);
 }
 
 void SetSignatures(T_Telegramm& te, int typ) {
@@ -121,37 +113,35 @@ bool BuildTelegram(T_ComVar& ch, T_SeTe& t, T_Telegramm& dest, const std::vector
     };
     TelKopf(k, dest);
     switch (typ) {
-    case kRawFrame1:
-    case kRawFrame2:
+    case core::kRawKindFrame:
+    case core::kRawKindText:
         std::memcpy(dest.b, t.roh, static_cast<std::size_t>(rawCount));
         dest.lg = static_cast<std::int16_t>(rawCount);
         dest.stat = ch.bp.fkt == kFktTextLines ? core::kStatGood : core::kStatRaw;
         return true;
-    case kRawFixed: {
+    case core::kRawKindFixed: {
         dest.lg = 0;
         Put(dest, kStartFixed);
         for (int i = 0; i < rawCount; ++i) Put(dest, t.roh[i]);
         ch.se.fktorg = 0;
-        std::uint8_t cs = 0;
-        for (int i = 1; i < dest.lg; ++i) cs = static_cast<std::uint8_t>(cs + dest.b[i]);
-        Put(dest, cs);
+        Put(dest, core::Ft12Summe(dest.b, dest.lg + 2));
         Put(dest, kEndChar);
         return true;
     }
-    case kRawAfterHeader:
+    case core::kRawKindVariable:
         if (!FitsVariableFrame(kVariableHeader + rawCount)) return refuse();
         dest.lg = kVariableHeader;
         for (int i = 0; i < rawCount; ++i) Put(dest, t.roh[i]);
         ch.se.fktorg = 0;
         TelAbschluss(dest);
         break;
-    case kRawAsdu:
+    case core::kRawKindAsdu:
         if (!FitsVariableFrame(AllgVar.TypI + rawCount)) return refuse();
         dest.lg = static_cast<std::int16_t>(AllgVar.TypI);
         for (int i = 0; i < rawCount; ++i) Put(dest, t.roh[i]);
         TelSchluss(ch, k, dest);
         break;
-    case kFrameList: {
+    case core::kTypFrameFile: {
         FrameLineFrom(lines, t, dest);
         const int lineTyp = dest.lg > AllgVar.TypI ? dest.b[AllgVar.TypI] : 0;
         const int tagLg = HasTimeTagB(lineTyp) ? core::kTimeTagBLg : core::kTimeTagALg;
@@ -169,8 +159,8 @@ bool BuildTelegram(T_ComVar& ch, T_SeTe& t, T_Telegramm& dest, const std::vector
         SetSignatures(dest, typ);
         break;
     }
-    if ((typ == kRawAsdu || typ == kRawAfterHeader || typ == kFrameList) && ch.bp.fkt >= kFktNone &&
-        ch.bp.fkt <= kFktSecondary) {
+    if ((typ == core::kRawKindAsdu || typ == core::kRawKindVariable || typ == core::kTypFrameFile) &&
+        ch.bp.fkt >= kFktNone && ch.bp.fkt <= kFktSecondary) {
         dest.ta = core::kTaVariable;
         TelKopfLesen(dest);
         AsduPruefen(dest);
@@ -268,9 +258,7 @@ void SetFixedFrame(T_ComVar& ch, int k) {
         Put(te, kStartFixed);
         Put(te, c);
         PutLe(te, LinkAdrAkt(ch), LinkAdrOctets());
-        std::uint8_t cs = 0;
-        for (int i = 1; i < te.lg; ++i) cs = static_cast<std::uint8_t>(cs + te.b[i]);
-        Put(te, cs);
+        Put(te, core::Ft12Summe(te.b, te.lg + 2));
         Put(te, kEndChar);
     }
     te.stat = core::kStatGood;
@@ -373,9 +361,7 @@ int ZeitKod(const core::T_SeZeit& z, std::uint8_t* dest, int typ) {
 
 void TelAbschluss(T_Telegramm& te) {
     if (te.lg < kVariableHeader || te.lg + 2 > kCapacity) return;
-    std::uint8_t cs = 0;
-    for (int i = kVariableHeader; i < te.lg; ++i) cs = static_cast<std::uint8_t>(cs + te.b[i]);
-    Put(te, cs);
+    Put(te, core::Ft12Summe(te.b, te.lg + 2));
     Put(te, kEndChar);
     const auto l = static_cast<std::uint8_t>((te.lg - kVariableOverhead) & 0xFF);
     te.b[1] = l;

@@ -74,12 +74,12 @@ inline constexpr std::uint8_t kCtrlRequestClass2 = ControlField(kBitPrm | kBitFc
 // The bits that tell a send/no-reply request apart: PRM and the function code (not DIR, FCB, FCV).
 inline constexpr std::uint8_t kPrmAndFunction = kBitPrm | kFunctionMask;
 
-// ---- channel functions (bp.fkt)
-inline constexpr std::int32_t kFktNone = 0;
-inline constexpr std::int32_t kFktPollingMaster = 1;
-inline constexpr std::int32_t kFktSecondary = 2;
-inline constexpr std::int32_t kFktMonitor = 3;     // no link procedure, no link or ASDU checks, A2h accepted
-inline constexpr std::int32_t kFktTextLines = 4;
+// ---- channel functions (bp.fkt): core/Protocol.h
+using core::kFktMonitor;
+using core::kFktNone;
+using core::kFktPollingMaster;
+using core::kFktSecondary;
+using core::kFktTextLines;
 
 // ---- role in the link cycle (se.sim, set by ComInit from bp.fkt)
 enum class Role : std::uint8_t { None = 0, PollingMaster = 2, Secondary = 3 };

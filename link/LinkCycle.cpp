@@ -1,7 +1,13 @@
 #include "link/LinkCycle.h"
 
+#include "core/Dialogs.h"
 #include "link/Ft12.h"
+#include "link/Master.h"
+#include "link/Modem.h"
+#include "link/Receive.h"
+#include "link/ReceivedFrame.h"
 #include "link/Scheduling.h"
+#include "link/Secondary.h"
 #include "link/Transmit.h"
 
 namespace z102::link {
@@ -30,6 +36,13 @@ void LinkZyklus(core::T_ComVar& ch) {
         }
     }
     se.akt = 0;
+}
+
+void PortTick(core::T_ComVar& ch) {
+    core::LedTakt(ch.LedR);
+    core::LedSeTakt(ch);
+    if (UnitTimedOut(ch)) EmTelFertig(ch);
+    LinkZyklus(ch);
 }
 
 }  // namespace z102::link

@@ -1,7 +1,7 @@
 #pragma once
 // The link cycle of a channel: one pass advances a running transmission, counts the modem timers,
 // sends a due item on a channel without link role and runs the link procedure of the channel's
-// role or the modem states.
+// role or the modem states; and the timer tick that drives it.
 
 #include "core/Records.h"
 
@@ -13,17 +13,9 @@ namespace z102::link {
 // (se.akt) is refused.
 void LinkZyklus(core::T_ComVar& ch);
 
-// The role procedures the cycle runs, each only with the transmit sequencer idle. They build a
-// frame into se.te (KurzTelBilden, SeBilden/NaechstesBilden, TelWiederholen) and start it with the
-// transmit step (SendStep); they never wait.
-// Polling master (se.sim 2, se.lks < 6): link/Master.cpp.
-void MehrpunktAblauf(core::T_ComVar& ch);
-// Secondary station (se.sim 3, se.lks < 6): link/Secondary.cpp.
-void SekAblauf(core::T_ComVar& ch);
-// Modem states (se.lks >= 6): link/Modem.cpp.
-void ModemAblauf(core::T_ComVar& ch);
-// Modem connection timers, once per pass while wm.vorh: link/Modem.cpp.
-void ModemZeiten(core::T_ComVar& ch);
+// Per timer tick, channel 1 then channel 2: lamps, the character time-out, the link cycle.
+void PortTick(core::T_ComVar& ch);
+
 // Secondary station: se.class1 := class 1 data pending for station se.usi (a stored reply or a
 // due class 1 item); TelSenden calls it before a variable frame with ACD goes out:
 // link/Secondary.cpp.

@@ -11,16 +11,17 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Protocol.h"
 #include "core/Records.h"
 
 namespace z102::link {
 
-// Type identifications of the raw kinds and of the text line.
-inline constexpr int kRawKindAsdu = 128;      // the ASDU, from the type identification on
-inline constexpr int kRawKindFixed = 129;      // a fixed frame: control field, link address ...
-inline constexpr int kRawKindVariable = 130;  // a variable frame from the control field on
-inline constexpr int kRawKindFrame = 131;    // the whole frame, start and end characters included
-inline constexpr int kRawKindText = 132;      // a text line: the memo's characters as they are
+// Type identifications of the raw kinds and of the text line: core/Protocol.h
+using core::kRawKindAsdu;
+using core::kRawKindFixed;
+using core::kRawKindFrame;
+using core::kRawKindText;
+using core::kRawKindVariable;
 
 // Bytes per memo line.
 inline constexpr int kRawBytesPerLine = 10;

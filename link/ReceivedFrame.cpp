@@ -9,7 +9,6 @@
 #include "link/EngineHooks.h"
 #include "link/FrameCheck.h"
 #include "link/Ft12.h"
-#include "link/LinkCycle.h"
 #include "link/LogRecords.h"
 #include "link/Modem.h"
 #include "link/Receive.h"
@@ -405,13 +404,6 @@ void CloseTimedOutUnits(std::uint64_t upToMs) {
     for (T_ComVar* ch : {&core::ComVar1, &core::ComVar2}) {
         if (UnitTimedOut(*ch) && ch->em.tlast <= upToMs && !BeingFinished(*ch)) EmTelFertig(*ch);
     }
-}
-
-void PortTick(T_ComVar& ch) {
-    core::LedTakt(ch.LedR);
-    core::LedSeTakt(ch);
-    if (UnitTimedOut(ch)) EmTelFertig(ch);
-    LinkZyklus(ch);
 }
 
 }  // namespace z102::link

@@ -76,9 +76,6 @@ void AntwortSpeichern(core::T_ComVar& ch, int station);
 // not taken as the reply to a frame sent after it. A unit being finished already is left alone.
 void CloseTimedOutUnits(std::uint64_t upToMs);
 
-// Per timer tick, channel 1 then channel 2: lamps, the character time-out, the link cycle.
-void PortTick(core::T_ComVar& ch);
-
 // Posts WM_COMSCHRITT with the channel record to the main window, which runs LinkZyklus for it.
 void PostComStep(core::T_ComVar& ch);
 

@@ -22,10 +22,7 @@ namespace {
 constexpr int kTelegrams = 12;
 constexpr int kFirstList = 13;
 constexpr int kLastList = 24;
-constexpr std::uint8_t kRawFrame1 = 131;
 constexpr std::uint8_t kFirstClass1Antyp = 129;
-constexpr std::int32_t kTrigAtMinute = 11;
-constexpr std::int32_t kTrigEveryNMinutes = 12;
 
 // Sets an item's trigger state (zustand).
 void SetItemState(T_SeTeKopf& k, std::int32_t z) { k.zustand = z; }
@@ -84,7 +81,7 @@ void NaechstesTel(T_ComVar& ch) {
     if (se.lt[kLtNoUserData]) return;
     for (int n = 1; n <= kTelegrams; ++n) {
         auto& t = core::SeTeTab.t[n - 1];
-        if (SeFaellig(ch, t.k, t.k.el.typ == kRawFrame1) && SeMerken(ch, n, t.k.antyp)) return;
+        if (SeFaellig(ch, t.k, t.k.el.typ == core::kRawKindFrame) && SeMerken(ch, n, t.k.antyp)) return;
     }
     for (int n = kFirstList; n <= kLastList; ++n) {
         auto& l = core::SeLiTab.l[n - kFirstList];
@@ -180,7 +177,7 @@ void SeRequestApply(T_SeTeKopf& k, int result) {
     const core::T_PComVar ch = core::EmSeTab(k.kanal);
     if (ch == nullptr) return;
     if (result == kSeReqOk) {
-        if (k.el.typ == kRawFrame1 && RoleOf(*ch) == Role::Secondary) ch->se.sofse = true;
+        if (k.el.typ == core::kRawKindFrame && RoleOf(*ch) == Role::Secondary) ch->se.sofse = true;
     } else if (result == kSeReqLinkDown) {
         if (RoleOf(*ch) == Role::Secondary) ch->se.la = k.la;
         ch->se.sofse = true;
@@ -223,12 +220,12 @@ void SeLiRequest(int n) {
 // ---------------------------------------------------------------- minute triggers
 
 void CheckZyklTel(T_SeTeKopf& k) {
-    if (k.ausl != kTrigAtMinute && k.ausl != kTrigEveryNMinutes) return;
+    if (k.ausl != core::kTrigAtMinute && k.ausl != core::kTrigEveryNMinutes) return;
     AllgVar.anstzeit = true;
     const T_ComVar& ch = k.kanal == 4 ? *core::pComVar2 : *core::pComVar1;
     if (ch.bp.fkt == kFktNone) return;
     const int n = k.auslmin;
-    const bool due = k.ausl == kTrigAtMinute ? n == AllgVar.min : n > 0 && AllgVar.min % n == 0;
+    const bool due = k.ausl == core::kTrigAtMinute ? n == AllgVar.min : n > 0 && AllgVar.min % n == 0;
     if (!due) return;
     SetItemState(k, core::kZustDue);
     k.antyp = 0;

@@ -523,7 +523,7 @@ LogStatus LogClear() {
     LogStatus s = LogCreate(LogVar);
     ScrRingClear();
     if (gHooks.viewOpenEnd) gHooks.viewOpenEnd();
-    PostLogUpdate(35);
+    PostLogUpdate(kKeyEnd);
     return s;
 }
 

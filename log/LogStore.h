@@ -177,7 +177,26 @@ struct LogHooks {
 // Installed by the main window and the log view; empty members do nothing.
 LogHooks& Hooks();
 
-// Posts WM_LOGAUSGABE with code to the main window (0 repaint, 35 end of the log, 1..7 option).
+// Key codes of LogViewPaint (the main window maps scroll bar events and Shift/Ctrl onto them);
+// kKeyRepaint and kKeyEnd are also the redraw requests PostLogUpdate posts.
+enum : int {
+    kKeyRepaint = 0,
+    kKeyPageUp = 33,
+    kKeyPageDown = 34,
+    kKeyEnd = 35,
+    kKeyHome = 36,
+    kKeyLineUp = 38,
+    kKeyLineDown = 40,
+    kKeyPageUpCtrl = 0x221,
+    kKeyPageDownCtrl = 0x222,
+    kKeyPageUpShiftCtrl = 0x421,
+    kKeyPageDownShiftCtrl = 0x422,
+    kKeyPageUpShift = 0x621,
+    kKeyPageDownShift = 0x622,
+};
+
+// Posts WM_LOGAUSGABE with code to the main window (kKeyRepaint, kKeyEnd: the end of the log, or a
+// display option 1..7).
 void PostLogUpdate(int code);
 
 // ---- block and header primitives

@@ -207,7 +207,7 @@ void IndexCompleted(T_LogVar& lv) {
     LoadCurrent(lv, s);
     lv.disk = lv.st;
     NoteFirstNr(lv);
-    PostLogUpdate(35);
+    PostLogUpdate(kKeyEnd);
 }
 
 }  // namespace z102::log

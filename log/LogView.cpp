@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/Dialogs.h"
+#include "core/Protocol.h"
 #include "core/Texts.h"
 #include "core/TimeBase.h"
 #include "core/TextHelpers.h"
@@ -32,7 +33,6 @@ constexpr int kEndFillLines = 5;
 constexpr int kEndFillExtra = 20;
 constexpr int kFmtShort = 4;
 constexpr int kFmtCompact = 5;
-constexpr std::uint8_t kStatGood = 40;
 constexpr int kPosMax = 1000;
 // Paging by objects must move on by at least one object per step, however small the window.
 constexpr int kMinObjPage = 2;
@@ -358,7 +358,7 @@ int ObjLinesPerScreen(std::uint8_t stat) {
         n = ScrLayout.lines - 1;
     } else {
         const int link = Setup.showLinkLayer != 0 ? 1 : 0;
-        const int head = Setup.showTime == 0 && stat >= kStatGood ? 0 : 1;
+        const int head = Setup.showTime == 0 && stat >= core::kStatGood ? 0 : 1;
         n = ScrLayout.lines - 4 - link - head + (fmt == kFmtShort ? 2 : 0);
     }
     // At least two object lines, or paging would stand still or go back in a small window.

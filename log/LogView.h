@@ -26,22 +26,8 @@
 
 namespace z102::log {
 
-// Key codes of LogViewPaint (the main window maps scroll bar events and Shift/Ctrl onto them).
-enum : int {
-    kKeyRepaint = 0,
-    kKeyPageUp = 33,
-    kKeyPageDown = 34,
-    kKeyEnd = 35,
-    kKeyHome = 36,
-    kKeyLineUp = 38,
-    kKeyLineDown = 40,
-    kKeyPageUpCtrl = 0x221,
-    kKeyPageDownCtrl = 0x222,
-    kKeyPageUpShiftCtrl = 0x421,
-    kKeyPageDownShiftCtrl = 0x422,
-    kKeyPageUpShift = 0x621,
-    kKeyPageDownShift = 0x622,
-};
+// Key codes of LogViewPaint, which are also the redraw requests: log/LogStore.h
+
 
 // Steps of at least this many records move over raw records without asking the filter.
 inline constexpr std::int64_t kRawStep = 5000;

@@ -1,5 +1,6 @@
 #include "log/Recording.h"
 
+#include "core/Protocol.h"
 #include "core/TimeBase.h"
 #include "interpret/Filter.h"
 #include "log/ScrRing.h"
@@ -11,9 +12,11 @@ namespace {
 using core::AllgVar;
 using core::ParAlg;
 
-constexpr std::uint8_t kStatGood = 40;           // result codes from 40 up are no errors
-constexpr std::uint8_t kStatFlowControl = 19;    // a data-flow-control indication, not an error
-constexpr std::uint8_t kStatRts = 50;            // an RTS state record, not a telegram
+// Result codes from kStatGood up are no errors, nor is a data-flow-control indication; an RTS
+// state record is no telegram.
+using core::kStatDfc;
+using core::kStatGood;
+using core::kStatRts;
 
 // nr + k with the wrap of the log's 32-bit record numbers.
 std::int32_t NrPlus(std::int32_t nr, std::uint32_t k) {
@@ -33,7 +36,7 @@ void Count(const core::T_Telegramm& te) {
         ++core::TelZaehler[te.ek][0];
         UpdCounter(2 * te.ek);
     }
-    if (te.stat < kStatGood && te.stat != kStatFlowControl) {
+    if (te.stat < kStatGood && te.stat != kStatDfc) {
         ++core::TelZaehler[te.ek][1];
         UpdCounter(2 * te.ek + 1);
     }

@@ -13,6 +13,8 @@ void FokusMerken(QWidget* form, QWidget* component);
 int FormTag(const QWidget* form);
 // Gives component n the focus when n is not 0, is a valid index and the component can take it.
 void FokusSetzen(QWidget* form, int n);
+// How far below the main window's top edge a dialog beside it opens.
+inline constexpr int kBelowMainWindowTop = 48;
 // Left position for a dialog of the given width at the right edge of the form, on the screen.
 int RechterRand(const QWidget* form, int width);
 // Any cell of the row in columns 1 .. column count - 1 is selected.

@@ -17,6 +17,7 @@
 #include "core/Channel.h"
 #include "core/Records.h"
 #include "link/EngineHooks.h"
+#include "link/LinkCycle.h"
 #include "link/Receive.h"
 #include "link/ReceivedFrame.h"
 #include "link/RecordSink.h"

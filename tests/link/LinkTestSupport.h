@@ -21,6 +21,7 @@
 #include "core/Texts.h"
 #include "core/Records.h"
 #include "link/EngineHooks.h"
+#include "link/LinkCycle.h"
 #include "link/Receive.h"
 #include "link/ReceivedFrame.h"
 #include "link/RecordSink.h"

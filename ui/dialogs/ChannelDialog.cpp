@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "core/Channel.h"
+#include "core/Protocol.h"
 #include "core/Texts.h"
 #include "core/TextHelpers.h"
 #include "platform/ComPorts.h"
@@ -29,7 +30,7 @@ namespace z102::ui {
 namespace {
 
 constexpr int kHelpContext = 5400;
-constexpr int kBelowMainWindowTop = 48;
+using platform::kBelowMainWindowTop;
 
 constexpr int kTxtCaption1 = 652;
 constexpr int kTxtCaption2 = 653;
@@ -64,8 +65,8 @@ constexpr int kTxtNoPort = 1206;
 constexpr int kTxtPortPrefix = 1207;
 
 // Functions (list positions of cbFktn).
-constexpr int kFktMonitor = 3;
-constexpr int kFktTextLines = 4;
+using core::kFktMonitor;
+using core::kFktTextLines;
 
 constexpr std::uint8_t kParityEven = 2;
 constexpr std::uint8_t kDataBits = 8;

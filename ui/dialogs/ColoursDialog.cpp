@@ -36,7 +36,7 @@ constexpr int kTxtGap = 1406;
 constexpr int kTxtRowNames = 1407;     // + row 1..6
 constexpr int kTxtColourNames = 1416;  // + entry 0..18
 constexpr int kHelpContext = 5550;
-constexpr int kBelowMainWindowTop = 48;
+using platform::kBelowMainWindowTop;
 constexpr int kPositionsPerSize = 6;
 constexpr int kGapMin = 0;
 constexpr int kGapMax = 200;

@@ -81,7 +81,7 @@ constexpr int kStatItems = 2;
 constexpr int kChannelItems = 4;
 constexpr int kPickRawKinds = 4;
 constexpr int kPickBelowTop = 12;
-constexpr int kBelowMainWindowTop = 48;
+using platform::kBelowMainWindowTop;
 constexpr int kCheckListItemGap = 12;  // between the columns of a check list, in pixels
 constexpr int kSavedFilterChars = 28;  // the width of the saved-filter list, in average characters
 

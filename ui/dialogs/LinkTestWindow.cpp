@@ -26,7 +26,7 @@ constexpr int kTxtCaption = 1295;
 constexpr int kTxtItemCount = 1296;
 constexpr int kTxtFirstItem = 1297;
 constexpr int kTxtExit = 1310;
-constexpr int kBelowMainWindowTop = 32;
+constexpr int kLinkTestBelowTop = 32;
 constexpr int kRightMargin = 10;
 constexpr int kListSlack = 4;          // beyond the items: no scroll bar for a pixel of rounding
 constexpr int kStatusTextMargin = 24;  // the status bar's margins around its message
@@ -88,7 +88,7 @@ TfmLnk::TfmLnk(int channel, QWidget* mainWindow)
 
     FitToTexts();
     adjustSize();
-    if (mainWindow) move(mainWindow->width() - width() - kRightMargin, mainWindow->y() + kBelowMainWindowTop);
+    if (mainWindow) move(mainWindow->width() - width() - kRightMargin, mainWindow->y() + kLinkTestBelowTop);
     chlbLnk->setFocus();
 }
 

@@ -65,7 +65,7 @@ constexpr int kTxtAta = 2010;
 constexpr int kTxtOK = 676;
 constexpr int kTxtHelp = 678;
 constexpr int kHelpContext = 5900;
-constexpr int kBelowMainWindowTop = 24;
+constexpr int kModemWindowBelowTop = 24;
 
 using core::kModemId;
 
@@ -253,7 +253,7 @@ TfmWahl::TfmWahl(core::T_ComVar& ch, QWidget* mainWindow)
     InstallKeyEnterNext(this);
 
     adjustSize();
-    if (mainWindow) move(platform::RechterRand(mainWindow, width()), mainWindow->y() + kBelowMainWindowTop);
+    if (mainWindow) move(platform::RechterRand(mainWindow, width()), mainWindow->y() + kModemWindowBelowTop);
     btnSend[0]->setFocus();
 }
 

@@ -27,7 +27,7 @@ constexpr int kTxtOK = 676;
 constexpr int kTxtCancel = 677;
 constexpr int kTxtHelp = 678;
 constexpr int kHelpContext = 5700;
-constexpr int kBelowMainWindowTop = 48;
+using platform::kBelowMainWindowTop;
 constexpr int kOptionBytes = static_cast<int>(std::size(core::T_Setup{}.options));
 
 }  // namespace

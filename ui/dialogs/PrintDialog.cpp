@@ -60,7 +60,7 @@ constexpr int kTagPdfFile = 2064;
 constexpr int kTxtFileNotWritten = 2065;
 constexpr int kTxtPrinterFailed = 2066;
 constexpr int kHelpContext = 1100;
-constexpr int kBelowMainWindowTop = 48;
+using platform::kBelowMainWindowTop;
 
 constexpr const char* kMaskText = "*.txt";
 constexpr const char* kMaskLog = "*.lg1";

@@ -33,7 +33,7 @@ constexpr int kTxtTestBit = 199;
 constexpr int kTxtNegBit = 267;
 constexpr int kHelpTypes = 5800;
 constexpr int kHelpCauses = 5850;
-constexpr int kBelowMainWindowTop = 48;
+using platform::kBelowMainWindowTop;
 constexpr int kNameLong = 3;
 constexpr int kGeneralCauses = 0;  // type index of the general table of allowed causes
 constexpr int kDefaultText = 1;

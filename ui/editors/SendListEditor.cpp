@@ -30,6 +30,7 @@
 #include "core/Addresses.h"
 #include "core/DataDir.h"
 #include "core/Dialogs.h"
+#include "core/Protocol.h"
 #include "core/Encoding.h"
 #include "core/SendListRows.h"
 #include "core/SendRecords.h"
@@ -82,7 +83,7 @@ constexpr int kTxtSave = 1378;
 constexpr int kTxtDiscard = 1165;
 constexpr int kTxtDefaultName = 1385;
 
-constexpr int kFirstTimedTrigger = 11;
+using core::kFirstTimedTrigger;
 constexpr int kTriggerParamMax = 272;
 constexpr int kMinuteMax = 59;
 constexpr std::int32_t kRepeatMax = 100000;
@@ -112,7 +113,7 @@ constexpr int kTableAboveButtons = 16;
 constexpr int kMinWidth = 490;
 constexpr int kMinHeight = 550;
 constexpr int kMaxStoredWidth = 1600;
-constexpr int kBelowMainWindowTop = 48;
+using platform::kBelowMainWindowTop;
 constexpr int kPickBelowTop = 10;
 constexpr QPoint kLoadSaveMenuAt{4, 4};
 

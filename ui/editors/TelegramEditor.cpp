@@ -29,6 +29,7 @@
 #include "core/Addresses.h"
 #include "core/Dialogs.h"
 #include "core/Encoding.h"
+#include "core/Protocol.h"
 #include "core/SendFiles.h"
 #include "core/SendRecords.h"
 #include "core/Texts.h"
@@ -56,7 +57,7 @@ std::uint32_t SeTeStartTick = 0;
 namespace {
 
 constexpr int kHelpContext = 5100;
-constexpr int kBelowMainWindowTop = 48;
+using platform::kBelowMainWindowTop;
 
 // Program texts.
 constexpr int kTxtCaption = 1188;
@@ -117,7 +118,7 @@ constexpr std::int32_t kMaxByte = 255;
 constexpr std::int32_t kMaxSpq = 127;
 constexpr std::int32_t kMaxSeq = 31;
 constexpr std::int32_t kMaxTariff = 3;
-constexpr int kFirstTimedTrigger = 11;
+using core::kFirstTimedTrigger;
 constexpr int kNameMax = 79;
 
 // Layout classes of the 48 type positions: the 44 supported types in ascending order, then four

@@ -129,7 +129,7 @@ void TfmMain::miLogDruckenClick() {
     DrukDialog(this);
     // The dialog keeps its choices in the settings.
     core::SettingsChanged();
-    log::PostLogUpdate(0);
+    log::PostLogUpdate(log::kKeyRepaint);
 }
 
 // ---------------------------------------------------------------- parameter files
@@ -201,7 +201,7 @@ void TfmMain::LoadTextFile(const std::string& name) {
     interpret::TxtTbReload(abs, true);
     AllgVar.setelisav = true;
     ShowOaTxtPanel();
-    log::PostLogUpdate(0);
+    log::PostLogUpdate(log::kKeyRepaint);
 }
 
 void TfmMain::aTextClearClick() {
@@ -209,7 +209,7 @@ void TfmMain::aTextClearClick() {
     AllgVar.dtOaTxt.clear();
     AllgVar.setelisav = true;
     ShowOaTxtPanel();
-    log::PostLogUpdate(0);
+    log::PostLogUpdate(log::kKeyRepaint);
 }
 
 // ---------------------------------------------------------------- recent files
@@ -237,7 +237,7 @@ void TfmMain::mruFileClick(const std::string& name) {
         interpret::TxtTbReload(name, true);
         AllgVar.setelisav = true;
         ShowOaTxtPanel();
-        log::PostLogUpdate(0);
+        log::PostLogUpdate(log::kKeyRepaint);
     }
 }
 
@@ -266,13 +266,13 @@ void EditFilter(core::T_FltDef& filter, int helpContext, QWidget* parent) {
 void TfmMain::aAFilterClick() {
     EditFilter(core::ParAlg.fltAnz, kFltHelpDisplay, this);
     ShowAFltPanel();
-    log::PostLogUpdate(0);
+    log::PostLogUpdate(log::kKeyRepaint);
 }
 
 void TfmMain::miLFiltClick() {
     EditFilter(core::ParAlg.fltLog, kFltHelpRecording, this);
     ShowLFltPanel();
-    log::PostLogUpdate(0);
+    log::PostLogUpdate(log::kKeyRepaint);
 }
 
 void TfmMain::AFiltAEClick() {
@@ -282,12 +282,12 @@ void TfmMain::AFiltAEClick() {
         core::ParAlg.fltAnz.ein = core::ParAlg.fltAnz.ein ? 0 : 1;
         ShowAFltPanel();
     }
-    log::PostLogUpdate(0);
+    log::PostLogUpdate(log::kKeyRepaint);
 }
 
 void TfmMain::miInfoClick() {
     InfoExec(this);
-    log::PostLogUpdate(0);
+    log::PostLogUpdate(log::kKeyRepaint);
 }
 
 // ---------------------------------------------------------------- colours
@@ -300,7 +300,7 @@ void TfmMain::miTelSizeClick() {
         area_->MetricsInit();
         core::SettingsChanged();
     }
-    log::PostLogUpdate(0);
+    log::PostLogUpdate(log::kKeyRepaint);
 }
 
 void TfmMain::EditTypUrsFarben(core::T_TypUrsFarben& table, int kind) {
@@ -310,7 +310,7 @@ void TfmMain::EditTypUrsFarben(core::T_TypUrsFarben& table, int kind) {
         AllgVar.setelisav = true;
         core::SettingsChanged();
     }
-    log::PostLogUpdate(0);
+    log::PostLogUpdate(log::kKeyRepaint);
 }
 
 // ---------------------------------------------------------------- general parameters, options
@@ -319,7 +319,7 @@ void TfmMain::miAllgClick() {
     core::T_ParAlg copy = core::ParAlg;
     const std::string oldDataDir = AllgVar.DataDir;
     if (AlgExec(copy, this) == 1) ApplyGeneralParams(copy, oldDataDir);
-    else log::PostLogUpdate(0);
+    else log::PostLogUpdate(log::kKeyRepaint);
 }
 
 void TfmMain::miOptClick() {
@@ -327,21 +327,21 @@ void TfmMain::miOptClick() {
         SetShortCuts();
         core::SettingsChanged();
     }
-    log::PostLogUpdate(0);
+    log::PostLogUpdate(log::kKeyRepaint);
 }
 
 void TfmMain::ApplyGeneralParams(const core::T_ParAlg& copy, const std::string& oldDataDir) {
     core::ParAlg.ilo = copy.ilo;
     const bool dirChanged = AllgVar.DataDir != oldDataDir;
     if (!dirChanged && std::memcmp(&copy, &core::ParAlg, sizeof copy) == 0) {
-        log::PostLogUpdate(0);
+        log::PostLogUpdate(log::kKeyRepaint);
         return;
     }
     // Either No keeps everything as it was: to going offline, or to the question of an open editor,
     // which closes first when a new data folder replaces the telegrams and lists.
     if ((core::SetupOnline() && core::FrageJaNein(1204) != platform::Answer::Yes) || (dirChanged && !CloseEditorsFirst())) {
         AllgVar.DataDir = oldDataDir;
-        log::PostLogUpdate(0);
+        log::PostLogUpdate(log::kKeyRepaint);
         return;
     }
     AllgVar.parasav = true;
@@ -376,7 +376,7 @@ void TfmMain::ApplyGeneralParams(const core::T_ParAlg& copy, const std::string& 
     // crash describes them; the settings name the parameter file and hold the view.
     log::LogReport(log::LogHdrUpdate());
     core::SettingsChanged();
-    log::PostLogUpdate(0);
+    log::PostLogUpdate(log::kKeyRepaint);
 }
 
 // ---------------------------------------------------------------- language

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/Channel.h"
+#include "core/Protocol.h"
 #include "core/DataDir.h"
 #include "core/Dialogs.h"
 #include "core/Encoding.h"
@@ -122,7 +123,7 @@ void TfmMain::oOnTimer() {
         ApplyOnline();
         if (!interpret::TxtTbReload(AllgVar.dtOaTxt)) AllgVar.dtOaTxt.clear();
         ShowOaTxtPanel();
-        log::PostLogUpdate(35);
+        log::PostLogUpdate(log::kKeyEnd);
     }
     // The block being filled reaches the disk about a second after its first new record.
     log::LogDurableTick(core::MsTick());
@@ -249,7 +250,7 @@ void TfmMain::LogPortState(core::T_ComVar& ch, char code, const std::string& why
     Put32(te.b + 24, static_cast<std::uint32_t>(ch.bp.pro));
     if (code == '1') {
         LogBpText(ch);
-        if (!why.empty()) link::LogTextTel(why, 52, ch.em.enr);
+        if (!why.empty()) link::LogTextTel(why, core::kStatText, ch.em.enr);
     }
     log::LogTelAdd(te);
     if (code == '0') LogBpText(ch);
@@ -257,7 +258,7 @@ void TfmMain::LogPortState(core::T_ComVar& ch, char code, const std::string& why
 
 void TfmMain::LogBpText(core::T_ComVar& ch) {
     const std::string text = ch.bp.logtxt.str();
-    if (text.compare("  ") > 0) link::LogTextTel(text, 52, ch.em.enr);
+    if (text.compare("  ") > 0) link::LogTextTel(text, core::kStatText, ch.em.enr);
 }
 
 void TfmMain::OnPortData(core::T_ComVar& ch, std::span<const std::uint8_t> bytes, std::uint16_t lineError) {
@@ -270,7 +271,7 @@ void TfmMain::OnPortData(core::T_ComVar& ch, std::span<const std::uint8_t> bytes
 void TfmMain::OnModemStatus(core::T_ComVar& ch, std::uint8_t ms) {
     if (ch.hCpModStat == 0) return;
     const std::uint8_t mask = static_cast<std::uint8_t>((ch.se.paend >> 4) | 0xF0);
-    if ((ms & mask & 0x0F) != 0) link::LogEreignis(ch, 43, static_cast<std::uint16_t>(ms & mask));
+    if ((ms & mask & 0x0F) != 0) link::LogEreignis(ch, core::kStatModemLines, static_cast<std::uint16_t>(ms & mask));
 }
 
 void TfmMain::OnPortFailed(core::T_ComVar& ch, const std::string& /*reason*/) {

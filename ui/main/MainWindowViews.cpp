@@ -145,7 +145,7 @@ void TfmMain::ShowOnlView() {
     Setup.startOnlineView = 1;
     ShowOnlGrid(true);
     ShowAusgState();
-    log::PostLogUpdate(0);
+    log::PostLogUpdate(log::kKeyRepaint);
 }
 
 void TfmMain::ShowLogView() {
@@ -153,7 +153,7 @@ void TfmMain::ShowLogView() {
     ShowOnlGrid(false);
     log::LogViewOpenEnd();
     ShowAusgState();
-    log::PostLogUpdate(35);
+    log::PostLogUpdate(log::kKeyEnd);
 }
 
 void TfmMain::ShowOnlGrid(bool onlineView) {
