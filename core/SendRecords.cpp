@@ -31,9 +31,6 @@ constexpr std::int32_t kMaxLinkAdr = 15;
 // Triggers from this number on are timed.
 constexpr std::int32_t kFirstTimedTrigger = 11;
 
-// With link address length 0 a send record has no choice of link address.
-bool LaOhneWahl() { return ParAlg.lalg == 0; }
-
 // Cause of transmission of default telegram k (1..12).
 std::uint8_t DefaultCause(int k) {
     if (k == 6) return 4;

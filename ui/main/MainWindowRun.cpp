@@ -262,7 +262,6 @@ void TfmMain::LogBpText(core::T_ComVar& ch) {
 
 void TfmMain::OnPortData(core::T_ComVar& ch, std::span<const std::uint8_t> bytes, std::uint16_t lineError) {
     if (!ch.se.open) return;
-    ch.em.anz = static_cast<std::uint16_t>(bytes.size());
     link::EmBytes(ch, bytes, lineError, ch.pCp != nullptr ? ch.pCp->ArrivalMs() : core::MsTick());
     core::LedEin(ch.LedR);
 }
