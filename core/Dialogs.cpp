@@ -1,3 +1,4 @@
+// Message dialogs, lamps, cursor, placement and send-record helpers shared by the forms.
 #include "core/Dialogs.h"
 
 #include <algorithm>

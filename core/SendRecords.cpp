@@ -1,3 +1,4 @@
+// Send telegrams and send lists: defaults, run-time resets, counting, link addresses, frame files.
 #include "core/SendRecords.h"
 
 #include <algorithm>

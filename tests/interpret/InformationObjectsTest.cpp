@@ -1,3 +1,4 @@
+// Tests of information objects as text and of the signatures of integrated totals.
 #include <gtest/gtest.h>
 
 #include <algorithm>

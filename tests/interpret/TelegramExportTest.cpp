@@ -1,3 +1,4 @@
+// Tests of the export format: separator-terminated fields, one line per information object.
 #include <gtest/gtest.h>
 
 #include <algorithm>

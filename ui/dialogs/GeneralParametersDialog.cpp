@@ -1,3 +1,4 @@
+// The general parameters dialog: link address length, signatures, addresses, log size, data folder.
 #include "ui/dialogs/GeneralParametersDialog.h"
 
 #include <QApplication>

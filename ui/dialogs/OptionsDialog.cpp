@@ -1,3 +1,4 @@
+// The options dialog: the program's on/off options as one check list.
 #include "ui/dialogs/OptionsDialog.h"
 
 #include <QHBoxLayout>
