@@ -126,7 +126,7 @@ void TfmMain::oOnTimer() {
     }
     // The block being filled reaches the disk about a second after its first new record.
     log::LogDurableTick(core::MsTick());
-    // 7.
+    // 7. The tick counter moves on.
     ++AllgVar.Tick;
     // 8. A failed log write takes the program offline (a failed write of a block does so at once,
     // through the log's hook).
