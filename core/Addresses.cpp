@@ -1,3 +1,4 @@
+// Structured common and object addresses: parts of given bit widths, their texts and checks.
 #include "core/Addresses.h"
 
 #include <algorithm>

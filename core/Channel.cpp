@@ -1,3 +1,4 @@
+// Channel records: their start state, baud rates and the frame positions derived from them.
 #include "core/Channel.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The data folder: finding and creating it, the data file names and the settings file.
 #include "core/DataDir.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Message dialogs, lamps, cursor, placement and send-record helpers shared by the forms.
 #include "core/Dialogs.h"
 
 #include <algorithm>
@@ -48,7 +49,7 @@ int RechterRand(int formLeft, int formWidth, int screenWidth, int width) {
 
 bool ZwtOptTyp(int t) { return t >= 2 && t <= 13 && Setup.options[kOptTotalsReload] != 0; }
 
-bool LaOhneWahl(const T_ComVar&) { return ParAlg.lalg == 0; }
+bool LaOhneWahl() { return ParAlg.lalg == 0; }
 
 LaComboItems LaComboFuellen(T_SeTeKopf& k) {
     LaComboItems r;

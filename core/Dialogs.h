@@ -37,7 +37,7 @@ int RechterRand(int formLeft, int formWidth, int screenWidth, int width);
 // t is an integrated-totals type (2..13) and the option "wait and reload totals" is on.
 bool ZwtOptTyp(int t);
 // The link address length is 0: a send record has no choice of link address.
-bool LaOhneWahl(const T_ComVar& ch);
+bool LaOhneWahl();
 
 // Items of the link-address choice of a send record: a[0]..a[anz] (the last is the broadcast
 // terminator), each a blank and the address; an index beyond the count is reset to 0.

@@ -1,3 +1,4 @@
+// Character encodings at the program's file boundaries.
 #include "core/Encoding.h"
 
 #include <fcntl.h>

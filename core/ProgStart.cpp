@@ -1,3 +1,4 @@
+// Program start and end: texts, instance slot, data folder, send lists, channels; settings saved.
 #include "core/ProgStart.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The program's global records and the start values of its record types.
 #include "core/Records.h"
 
 #include <algorithm>

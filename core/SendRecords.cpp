@@ -1,3 +1,4 @@
+// Send telegrams and send lists: defaults, run-time resets, counting, link addresses, frame files.
 #include "core/SendRecords.h"
 
 #include <algorithm>
@@ -27,9 +28,6 @@ constexpr std::int32_t kMaxFrameValue = 0xFFFFFF;
 constexpr std::size_t kFrameCaPos = 3;
 // Most link addresses a channel holds; a[anz] is the broadcast terminator.
 constexpr std::int32_t kMaxLinkAdr = 15;
-
-// With link address length 0 a send record has no choice of link address.
-bool LaOhneWahl() { return ParAlg.lalg == 0; }
 
 // Cause of transmission of default telegram k (1..12).
 std::uint8_t DefaultCause(int k) {

@@ -1,3 +1,4 @@
+// Small helpers: number and text formatting, bits, block file access, fields in text, bit strings.
 #include "core/TextHelpers.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Program texts: the program text file read into numbered lines, fetched by number.
 #include "core/Texts.h"
 
 #include <algorithm>

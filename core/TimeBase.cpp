@@ -1,3 +1,4 @@
+// Millisecond time base: time of day from a monotonic counter, seconds to ticks, waits.
 #include "core/TimeBase.h"
 
 #include <algorithm>

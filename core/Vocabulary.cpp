@@ -1,3 +1,4 @@
+// Type identifications, causes of transmission, value formats, the FT1.2 checksum and time tags.
 #include "core/Vocabulary.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The colour pair of an output line chosen and set on the drawing surface.
 #include "interpret/Colours.h"
 
 #include "core/Records.h"

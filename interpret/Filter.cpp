@@ -1,3 +1,4 @@
+// The display and recording filters evaluated on one telegram record.
 #include "interpret/Filter.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Telegram text of the frame fields: control, type, cause, addresses, objects, compact lines.
 #include "interpret/TelegramOutput.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Name tables: the name-table file read into the names and colours of addresses and causes.
 #include "interpret/NameTables.h"
 
 #include <algorithm>

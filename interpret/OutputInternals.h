@@ -159,55 +159,98 @@ void AppendTypText(std::string& s, int typ, int mode);
 void AppendUrsText(std::string& s, int cause, int mode);
 
 // Header, status and dumps.
+// The header line: record number, direction, time, time difference and status.
 void AppendTeleKopfZeile(T_TeleAusgabe& ta, std::string& s);
+// The record's status: a text record's text, modem text, modem lines, port, RTS or the status text.
 void AppendTeleStatText(const T_TeleAusgabe& ta, std::string& s);
+// The time since the record output last (of any stream), blank for the same time on the same channel.
 void AppendZeitDiffText(T_TeleAusgabe& ta, std::string& s);
+// The direction text of the record's channel code.
 void AppendRichtungText(const T_TeleAusgabe& ta, std::string& s);
+// A label t padded to the label width, then a colon.
 void AppendLabelText(std::string& s, std::string_view t);
+// Program text n as a field label; the object label carries the object number when there are several.
 void AppendFeldLabel(const T_TeleAusgabe& ta, int n, std::string& s);
+// Dump line k of the record in hex and characters, with its octet range.
 void AppendTeleHexZeile(T_TeleAusgabe& ta, int k, std::string& s);
+// Dump line k of the record in decimal or bits, with its octet range.
 void AppendTeleDezZeile(T_TeleAusgabe& ta, int k, std::string& s);
+// Up to n octets from the cursor in hex columns and a character column.
 void AppendHexAsciiText(T_TeleAusgabe& ta, int n, std::string& s);
+// Up to n octets from the cursor: decimal in the long format, else as bits.
 void AppendDezBitText(T_TeleAusgabe& ta, int n, std::string& s);
+// The octet range first..last (counted from 1) that opens a dump line.
 void AppendByteBereichText(int first, int last, std::string& s);
+// The compact format of a monitor channel (first line only): direction, number and time as chosen,
+// the data octets in hex, the status.
 void AppendTeleKompaktHex(T_TeleAusgabe& ta, std::string& s);
 
 // Information objects.
+// The information element of the object at the cursor, by its type.
 void AppendInfoObjText(T_TeleAusgabe& ta, std::string& s);
+// Time information a at the cursor: date, clock and tariff.
 void AppendZeitAText(T_TeleAusgabe& ta, std::string& s);
+// Time information b at the cursor: date and clock with milliseconds.
 void AppendZeitBText(T_TeleAusgabe& ta, std::string& s);
+// The sequence qualifier q of a total: sequence number and the IV, CA and CY bits.
 void AppendQualText(std::uint8_t q, std::string& s);
+// The cause of initialisation q.
 void AppendCoiText(std::uint8_t q, std::string& s);
+// The range of objects at the cursor: first and last address.
 void AppendObjBereichText(T_TeleAusgabe& ta, std::string& s);
+// A point in time at the cursor (time information a).
 void AppendZeitPunktText(T_TeleAusgabe& ta, std::string& s);
+// A time range at the cursor: two times information a, from and to.
 void AppendZeitBereichText(T_TeleAusgabe& ta, std::string& s);
+// An integrated total at the cursor: value, sequence qualifier, signature and the marks of a wrong
+// signature or a value out of range.
 void AppendZaehlwertText(T_TeleAusgabe& ta, std::string& s);
 
 // Frame fields.
+// The control field line: function, link address, the control octet in hex and its bits.
 void AppendTeleSteuerZeile(T_TeleAusgabe& ta, std::string& s);
+// The bits of control octet c: DIR, PRM, then FCB and FCV or ACD and DFC.
 void AppendSteuerBitText(const T_TeleAusgabe& ta, std::uint8_t c, std::string& s);
+// The type line: type identification and name, the number of objects; in the short format also cause
+// and common address.
 void AppendTeleTypZeile(T_TeleAusgabe& ta, std::string& s);
+// The cause line: label (long format) and the cause of transmission in full.
 void AppendTeleUrsZeile(T_TeleAusgabe& ta, std::string& s);
+// The common address line: common address with its name, and the record address.
 void AppendTeleCaZeile(T_TeleAusgabe& ta, std::string& s);
+// One object line: object address and information element; nothing when no object is left.
 void AppendTeleObjZeile(T_TeleAusgabe& ta, std::string& s);
+// A hex line of what follows the objects in the frame.
 void AppendTeleRestHexZeile(T_TeleAusgabe& ta, std::string& s);
+// Line ta.znr of the compact format: the first holds direction, number and time as chosen and the
+// frame's fields; each further one an object (or a hex rest), indented under the first.
 void AppendTeleKompaktZeile(T_TeleAusgabe& ta, std::string& s);
+// The type's short name: from the type-name file, else the program's own.
 void AppendTypNameKurz(const T_TeleAusgabe& ta, std::string& s);
+// The cause of transmission in full: test and negative bits, number and name.
 void AppendUrsLangText(const T_TeleAusgabe& ta, std::string& s);
+// The cause of transmission short: test and negative marks and the short name.
 void AppendUrsKurzText(const T_TeleAusgabe& ta, std::string& s);
+// The record address at the cursor, and for totals the common time tag.
 void AppendRadrText(T_TeleAusgabe& ta, std::string& s);
 // What ObjAdrText does besides its text: the object's address octet, count and cursor, and the
 // colour when the object changed.
 void ObjAdrSet(T_TeleAusgabe& ta);
+// The object address at the cursor with its name (see ObjAdrSet).
 void AppendObjAdrText(T_TeleAusgabe& ta, std::string& s);
 
 // Export format.
+// One line of the export format.
 void AppendTeleExpZeile(T_TeleAusgabe& ta, std::string& s);
 
 // Name tables.
+// The object address of ta with its name; a new object sets its colour first.
 void AppendAusgabeOa(T_TeleAusgabe& ta, std::string& s);
+// Object address ioa and name i of the name table, padded to the address column.
 void AppendOaMitText(std::uint32_t ioa, int i, std::string& s);
+// Common address ca as shown: its text and its name.
 void AppendCaAnzeige(std::uint32_t ca, std::string& s);
+// The name of common address ca from the name table.
 void AppendCaMitText(std::uint32_t ca, std::string& s);
 // core::CaZuStr and core::OaZuStr appended.
 void AppendCaZuStr(std::uint32_t ca, std::string& s);

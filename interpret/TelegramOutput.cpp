@@ -1,3 +1,4 @@
+// Telegram records to text: the line dispatcher, header and status lines, dumps and event lines.
 #include "interpret/TelegramOutput.h"
 
 #include <algorithm>

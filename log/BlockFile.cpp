@@ -1,3 +1,4 @@
+// The file under a log: byte-addressed reads and writes on a POSIX file, with I/O result codes.
 #include "log/BlockFile.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// A block of the log as readers see it: the intact records found from both ends of the block.
 #include "log/LogBlock.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Output of the log through the display filter to a text file, printed pages or a new log file.
 #include "log/LogOutput.h"
 
 #include "core/DataDir.h"

@@ -66,7 +66,6 @@ public:
     void Cancel() { cancel_ = true; }
     // Share of the records present at the start that has been passed, 0..100.
     int Percent() const;
-    bool Finished() const { return result_.finished; }
     const OutputResult& Result() const { return result_; }
 
 private:

@@ -1,3 +1,4 @@
+// A read handle of its own on the open log: blocks checked, cut at damage and cached.
 #include "log/LogReader.h"
 
 #include <algorithm>

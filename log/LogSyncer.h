@@ -23,8 +23,6 @@ public:
     // Starts one sync through job (its handle is released when the sync is done). False, and
     // nothing started, while the previous one still runs or when job is null.
     bool Start(std::unique_ptr<DataSync> job);
-    // True while a started sync has not been taken by Poll.
-    bool Pending() const { return state_.load(std::memory_order_acquire) != kIdle; }
     // When the sync started last has ended: true, rc its result (0 or an errno value), and the
     // syncer is free again. False while it runs or when none was started. Never blocks.
     bool Poll(int& rc);

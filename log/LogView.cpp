@@ -1,3 +1,4 @@
+// The log view: one screen of telegram text from the log file, moved by records, pages and scrolling.
 #include "log/LogView.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The online view: the screen ring's newest records drawn as text lines, and the shared line layout.
 #include "log/OnlineView.h"
 
 #include <algorithm>

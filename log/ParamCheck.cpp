@@ -1,3 +1,4 @@
+// Checks of parameter records from a log header or a parameter file: bad values take defaults.
 #include "log/ParamCheck.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The parameter file: the user's test set-up written and read as one image of 512000 bytes.
 #include "log/ParamFile.h"
 
 #include <fcntl.h>

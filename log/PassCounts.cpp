@@ -1,3 +1,4 @@
+// How many records of each block pass the display filter, counted once per block version.
 #include "log/PassCounts.h"
 
 #include <cstring>

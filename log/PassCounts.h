@@ -27,7 +27,6 @@ public:
 
     // Compares what the filter depends on with the last check; a change starts a new generation.
     void Check();
-    std::uint32_t Generation() const { return filterGeneration_; }
 
     // Passing records of block n; reads and counts the block when its count is not known.
     int Count(LogReader& reader, std::int32_t n, LogStatus& status);

@@ -1,3 +1,4 @@
+// Recording: frames, modem lines and channel events stored through LogTelAdd.
 #include "log/Recording.h"
 
 #include "core/Protocol.h"

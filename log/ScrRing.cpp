@@ -1,3 +1,4 @@
+// The screen ring: the newest records that passed the display filter, waiting to be drawn.
 #include "log/ScrRing.h"
 
 #include <algorithm>

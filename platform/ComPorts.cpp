@@ -1,3 +1,4 @@
+// COM numbers and the device paths behind them.
 #include "platform/ComPorts.h"
 
 #include <fcntl.h>

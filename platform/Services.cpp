@@ -1,3 +1,4 @@
+// The platform objects the core reaches, with headless defaults for unset entries.
 #include "platform/Services.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// Line format of a tty through termios2, apart from <termios.h>.
 #include "platform/posix/LineFormat.h"
 
 // Only the kernel's termios2 here; glibc's <termios.h> defines a different struct termios.

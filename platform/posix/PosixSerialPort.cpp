@@ -1,3 +1,4 @@
+// The serial port on a POSIX tty: exclusive, raw, any baud rate, its own input thread.
 #include "platform/posix/PosixSerialPort.h"
 
 #include <fcntl.h>

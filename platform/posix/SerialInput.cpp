@@ -1,3 +1,4 @@
+// Decoding of what a tty delivers: marked bytes into chunks, error counters, modem-line samples.
 #include "platform/posix/SerialInput.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// Helpers shared by the forms: remembered focus, dialog placement, table-grid selection.
 #include "platform/qt/FormHelpers.h"
 
 #include <QItemSelectionModel>

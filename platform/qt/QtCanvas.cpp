@@ -1,3 +1,4 @@
+// The Qt drawing surface of a view: a backing image and the widget that shows it.
 #include "platform/qt/QtCanvas.h"
 
 #include <QFontDatabase>

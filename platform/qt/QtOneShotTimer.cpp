@@ -1,3 +1,4 @@
+// A precise single-shot QTimer on the UI thread whose restart discards the pending expiry.
 #include "platform/qt/QtOneShotTimer.h"
 
 namespace z102::platform {

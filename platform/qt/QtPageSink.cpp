@@ -1,3 +1,4 @@
+// Printed pages through a QPrinter: text lines in a fixed-pitch font between fixed margins.
 #include "platform/qt/QtPageSink.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+// Qt implementations of the platform services.
 #include "platform/qt/QtServices.h"
 
 #include <QApplication>

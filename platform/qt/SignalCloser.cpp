@@ -1,3 +1,4 @@
+// SIGTERM, SIGINT and SIGHUP turned into a queued call on the UI thread that closes the program.
 #include "platform/qt/SignalCloser.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Tests of structured common and object addresses: bit masks, structures and their texts.
 #include <gtest/gtest.h>
 
 #include <cstdint>

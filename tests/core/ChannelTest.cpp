@@ -1,3 +1,4 @@
+// Tests of channel records: timing from the baud rate, baud indexes and the start state.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Tests of the data folder: file names, the settings image and the search for the folder.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

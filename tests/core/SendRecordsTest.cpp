@@ -1,3 +1,4 @@
+// Tests of send records: frame lines, frame files and the defaults of telegrams and lists.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Tests of the small text helpers: bits, fixed-width and grouped numbers, fields in text.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Tests of reading the program text file and of the faults it reports.
 #include <gtest/gtest.h>
 
 #include <filesystem>

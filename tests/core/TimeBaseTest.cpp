@@ -1,3 +1,4 @@
+// Tests of the millisecond time base: ticks, time of day across midnight, clock syncing.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -53,7 +53,7 @@ const TDateTime kEdgeTimes[] = {
     1e12,
 };
 
-std::string Felder(const SysTime& d) {
+std::string Fields(const SysTime& d) {
     return std::to_string(d.year) + "-" + std::to_string(d.month) + "-" + std::to_string(d.day) + " " +
            std::to_string(d.dayOfWeek) + " " + std::to_string(d.hour) + ":" + std::to_string(d.minute) + ":" +
            std::to_string(d.second) + "." + std::to_string(d.ms);
@@ -68,9 +68,9 @@ TEST(TimeText, AppendsWhatTheFormattingHelpersGive) {
     // The decoding kept for the last time is that of the time asked for, whatever came before it.
     for (const TDateTime t : kEdgeTimes) {
         for (const TDateTime u : kEdgeTimes) {
-            EXPECT_EQ(Felder(DecodeDateTimeKept(t)), Felder(DecodeDateTime(t))) << t;
-            EXPECT_EQ(Felder(DecodeDateTimeKept(u)), Felder(DecodeDateTime(u))) << u;
-            EXPECT_EQ(Felder(DecodeDateTimeKept(u)), Felder(DecodeDateTime(u))) << u;
+            EXPECT_EQ(Fields(DecodeDateTimeKept(t)), Fields(DecodeDateTime(t))) << t;
+            EXPECT_EQ(Fields(DecodeDateTimeKept(u)), Fields(DecodeDateTime(u))) << u;
+            EXPECT_EQ(Fields(DecodeDateTimeKept(u)), Fields(DecodeDateTime(u))) << u;
         }
     }
     EXPECT_EQ(AppendedTimeMs(EncodeDateTime(2026, 12, 1, 9, 5, 7, 42)), "09:05:07,042");

@@ -1,3 +1,4 @@
+// Tests of the colour pair an output line takes from name table, type, cause and channel.
 #include <gtest/gtest.h>
 
 #include <cstdint>

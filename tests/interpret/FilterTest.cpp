@@ -1,3 +1,4 @@
+// Tests of the display and recording filters on telegram records.
 #include <gtest/gtest.h>
 
 #include <cstdint>

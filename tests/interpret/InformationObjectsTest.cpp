@@ -1,3 +1,4 @@
+// Tests of information objects as text and of the signatures of integrated totals.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,9 +77,9 @@ protected:
     }
 
     // A variable frame with one link-address octet: 68 L L 68 C A, the ASDU, checksum, 16.
-    static T_Telegramm Rahmen(const Bytes& asdu, std::uint8_t stat = 40) { return Aus(VariableFrame(asdu), stat); }
+    static T_Telegramm VariableRecord(const Bytes& asdu, std::uint8_t stat = 40) { return RecordOf(VariableFrame(asdu), stat); }
     // A record of these octets, header fields taken from their places as the link engine does.
-    static T_Telegramm Aus(const Bytes& f, std::uint8_t stat = 40) {
+    static T_Telegramm RecordOf(const Bytes& f, std::uint8_t stat = 40) {
         T_Telegramm te{};
         te.stat = stat;
         te.ta = core::kTaVariable;
@@ -115,7 +116,7 @@ const Bytes kSigFrame{0x68, 0x14, 0x14, 0x68, 0x08, 0x01, 0x02, 0x01, 0x05, 0x01
                       0x10, 0x27, 0x00, 0x00, 0x05, 0x89, 0x00, 0x0C, 0x0F, 0x0C, 0x17, 0x21, 0x16};
 
 TEST_F(TeleObjekteTest, SignatureOfAReceivedTotalIsCheckedAndSet) {
-    T_Telegramm te = Aus(kSigFrame);
+    T_Telegramm te = RecordOf(kSigFrame);
     // type 02 + CA 01 00 + RADR 0B + object 01 10 27 00 00 05 + time tag 00 0C 0F 0C 17 = $189
     EXPECT_EQ(TeleSigCalc(te, 1), 0x89);
     EXPECT_TRUE(TeleSigCheck(te));
@@ -126,13 +127,13 @@ TEST_F(TeleObjekteTest, SignatureOfAReceivedTotalIsCheckedAndSet) {
 
     // The value as shown: 10000, sequence number 5, the signature in decimal.
     int pb = 0;
-    EXPECT_EQ(Element(Aus(kSigFrame), &pb), Right("10000", 12) + "  SQ=5  Sig=137  ");
+    EXPECT_EQ(Element(RecordOf(kSigFrame), &pb), Right("10000", 12) + "  SQ=5  Sig=137  ");
     EXPECT_EQ(pb, 19);
 }
 
 TEST_F(TeleObjekteTest, EveryObjectsSignatureIsCompared) {
     // Two objects: VSQ and cause are not part of the sum, and a wrong second signature is found.
-    T_Telegramm te = Rahmen({0x02, 0x02, 0x05, 0x01, 0x00, 0x0B,             //
+    T_Telegramm te = VariableRecord({0x02, 0x02, 0x05, 0x01, 0x00, 0x0B,             //
                              0x01, 0x10, 0x27, 0x00, 0x00, 0x05, 0x00,       //
                              0x02, 0x01, 0x00, 0x00, 0x00, 0x06, 0x00,       //
                              0x00, 0x0C, 0x0F, 0x0C, 0x17});
@@ -153,7 +154,7 @@ TEST_F(TeleObjekteTest, EveryObjectsSignatureIsCompared) {
 
 TEST_F(TeleObjekteTest, SignaturesNeverReachOutsideTheFrame) {
     // More objects counted than the frame holds: those objects do not match and are not written.
-    T_Telegramm te = Aus(kSigFrame);
+    T_Telegramm te = RecordOf(kSigFrame);
     te.struk = 3;
     te.b[7] = 3;
     const std::string before = Hex(te.b, sizeof te.b);
@@ -186,7 +187,7 @@ TEST_F(TeleObjekteTest, SignaturesNeverReachOutsideTheFrame) {
     EXPECT_FALSE(TeleSigCheck(kurz));
 }
 
-struct TotalFall {
+struct TotalCase {
     std::uint8_t typ;
     Bytes wert;       // value octets, low first
     const char* text; // the value in decimal
@@ -194,7 +195,7 @@ struct TotalFall {
 };
 
 TEST_F(TeleObjekteTest, TotalsAreSignedAndCheckedAgainstTheirRange) {
-    const TotalFall faelle[] = {
+    const TotalCase cases[] = {
         {4, {0xFF, 0xFF}, "-1", false},
         {4, {0x00, 0x80}, "-32768", true},
         {4, {0x0F, 0x27}, "9999", false},
@@ -212,7 +213,7 @@ TEST_F(TeleObjekteTest, TotalsAreSignedAndCheckedAgainstTheirRange) {
     };
     for (const bool sig : {false, true}) {
         ParAlg.sign = sig ? 1 : 0;
-        for (const auto& f : faelle) {
+        for (const auto& f : cases) {
             SCOPED_TRACE(std::string(f.text) + " type " + std::to_string(f.typ) + (sig ? " sig" : ""));
             const bool mitSig = sig && f.typ <= 7;
             Bytes asdu{f.typ, 0x01, 0x05, 0x01, 0x00, 0x0B, 0x07};
@@ -221,7 +222,7 @@ TEST_F(TeleObjekteTest, TotalsAreSignedAndCheckedAgainstTheirRange) {
             if (mitSig) asdu.push_back(0xC8);
             asdu.insert(asdu.end(), {0x00, 0x0C, 0x0F, 0x0C, 0x17});
             int pb = 0;
-            const std::string s = Element(Rahmen(asdu), &pb);
+            const std::string s = Element(VariableRecord(asdu), &pb);
             std::string notes = f.ausserhalb ? "*range*" : "";
             if (mitSig) notes = "Sig=200  " + notes;
             EXPECT_EQ(s, Right(f.text, 12) + "  SQ=3  " + notes);
@@ -234,21 +235,21 @@ TEST_F(TeleObjekteTest, WrongSignatureIsNotedOnRecordsWithThatResult) {
     Bytes f = kSigFrame;
     f[18] = 0x8A;
     f[16] = 0x10;  // value 268445456: beyond the four-octet range too
-    EXPECT_EQ(Element(Aus(f, 28)), Right("268445456", 12) + "  SQ=5  Sig=138  *sig wrong**range*");
-    EXPECT_EQ(Element(Aus(f, 40)), Right("268445456", 12) + "  SQ=5  Sig=138  *range*");
-    EXPECT_EQ(Element(Aus(kSigFrame, 28)), Right("10000", 12) + "  SQ=5  Sig=137  ");
+    EXPECT_EQ(Element(RecordOf(f, 28)), Right("268445456", 12) + "  SQ=5  Sig=138  *sig wrong**range*");
+    EXPECT_EQ(Element(RecordOf(f, 40)), Right("268445456", 12) + "  SQ=5  Sig=138  *range*");
+    EXPECT_EQ(Element(RecordOf(kSigFrame, 28)), Right("10000", 12) + "  SQ=5  Sig=137  ");
     // Without signatures there is no signature octet to compare.
     ParAlg.sign = 0;
-    EXPECT_EQ(Element(Aus(kSigFrame, 28)), Right("10000", 12) + "  SQ=5  ");
+    EXPECT_EQ(Element(RecordOf(kSigFrame, 28)), Right("10000", 12) + "  SQ=5  ");
 }
 
 TEST_F(TeleObjekteTest, QualifierAndCauseOfInitialisation) {
-    struct Fall {
+    struct Case {
         int format;
         std::uint8_t q;
         const char* text;
     };
-    const Fall faelle[] = {
+    const Case cases[] = {
         {3, 0x05, "SQ=5  "},
         {3, 0x9F, "SQ=31  invalid  "},
         {3, 0x40, "SQ=0  adjusted  "},
@@ -257,7 +258,7 @@ TEST_F(TeleObjekteTest, QualifierAndCauseOfInitialisation) {
         {4, 0x20, "sq=0  CY  "},
         {5, 0x00, "sq=0  "},
     };
-    for (const auto& f : faelle) {
+    for (const auto& f : cases) {
         core::Setup.displayFormat = f.format;
         EXPECT_EQ(QualText(f.q), f.text) << int{f.q} << " format " << f.format;
     }
@@ -269,11 +270,11 @@ TEST_F(TeleObjekteTest, QualifierAndCauseOfInitialisation) {
 }
 
 TEST_F(TeleObjekteTest, TimeTagsAsDateAndTime) {
-    struct Fall {
+    struct Case {
         Bytes tag;  // minute, hour, day, month, year
         const char* text;
     };
-    const Fall faelle[] = {
+    const Case cases[] = {
         {{0x00, 0x0C, 0x0F, 0x0C, 0x17}, "12/15/23  12:00"},
         // IV, TIS, minute 5; SU, RES1 2, hour 7; day of week 3, day 9; PTI 2, ETI 1, April; 2024
         {{0xC5, 0xC7, 0x69, 0x94, 0x18}, "DoW3  04/09/24  IV SU 07:05 RES1=2  ETI=1 PTI=2"},
@@ -286,7 +287,7 @@ TEST_F(TeleObjekteTest, TimeTagsAsDateAndTime) {
         {{0x00, 0x00, 0x1E, 0x02, 0x17}, "02/30/23  00:00"},
         {{0x00, 0x00, 0x1F, 0x0F, 0x7F}, "01/31/27  00:00"},
     };
-    for (const auto& f : faelle) {
+    for (const auto& f : cases) {
         T_Telegramm te{};
         te.lg = 9;  // the tag at 1..5, then two octets
         for (std::size_t i = 0; i < f.tag.size(); ++i) te.b[1 + i] = f.tag[i];
@@ -318,7 +319,7 @@ TEST_F(TeleObjekteTest, ShortDateAndTimeFollowTheLocale) {
     EXPECT_EQ(core::TimeStr(core::EncodeDateTime(2024, 1, 2, 13, 4, 5, 678)), "13:04:05");
 }
 
-struct ElementFall {
+struct ElementCase {
     std::uint8_t typ;
     Bytes element;
     const char* text;
@@ -327,7 +328,7 @@ struct ElementFall {
 TEST_F(TeleObjekteTest, ElementTextByType) {
     const Bytes a1{0x00, 0x0C, 0x0F, 0x0C, 0x17};  // 15 Dec 2023 12:00
     const Bytes a2{0x1E, 0x0D, 0x10, 0x0C, 0x17};  // 16 Dec 2023 13:30
-    const ElementFall faelle[] = {
+    const ElementCase cases[] = {
         {1, Concat({0x03, 0x07, 0x14}, a1), "ON SPQ=1  12/15/23  12:00:05,007"},
         {1, Concat({0x04, 0x00, 0x00}, a1), "OFF SPQ=2  12/15/23  12:00:00,000"},
         {70, {0x82}, "COI=2 remote reset  after change"},
@@ -341,29 +342,29 @@ TEST_F(TeleObjekteTest, ElementTextByType) {
         {107, Concat({0x01, 0xFF}, a1), "IOA 1..255  Time 12/15/23  12:00"},
         {123, Concat(Concat({0x01, 0x02}, a1), a2), "IOA 1..2  Time 12/15/23  12:00 to 12/16/23  13:30"},
     };
-    for (const auto& f : faelle) {
+    for (const auto& f : cases) {
         SCOPED_TRACE("type " + std::to_string(f.typ));
         Bytes asdu{f.typ, 0x01, 0x05, 0x01, 0x00, 0x0B};
         if (f.typ < 71) asdu.push_back(0x2A);
         asdu.insert(asdu.end(), f.element.begin(), f.element.end());
         int pb = 0;
-        EXPECT_EQ(Element(Rahmen(asdu), &pb), f.text);
+        EXPECT_EQ(Element(VariableRecord(asdu), &pb), f.text);
         EXPECT_EQ(pb, 12 + (f.typ < 71 ? 1 : 0) + static_cast<int>(f.element.size()));
     }
     // A type without an element of its own gives the octet taken as object address back.
     int pb = 0;
-    EXPECT_EQ(Element(Rahmen({50, 0x01, 0x05, 0x01, 0x00, 0x0B, 0x01, 0x02}), &pb), "");
+    EXPECT_EQ(Element(VariableRecord({50, 0x01, 0x05, 0x01, 0x00, 0x0B, 0x01, 0x02}), &pb), "");
     EXPECT_EQ(pb, 12);
 }
 
 TEST_F(TeleObjekteTest, ElementCutShortByTheFrameEndShowsWhatIsLeftInHex) {
     // Type 102 needs ten octets; the frame holds three before its checksum.
-    const T_Telegramm te = Rahmen({102, 0x01, 0x05, 0x01, 0x00, 0x0B, 0x00, 0x0C, 0x3B});
+    const T_Telegramm te = VariableRecord({102, 0x01, 0x05, 0x01, 0x00, 0x0B, 0x00, 0x0C, 0x3B});
     int pb = 0;
     EXPECT_EQ(Element(te, &pb), DumpLine({0x00, 0x0C, 0x3B}));
     EXPECT_EQ(pb, te.lg - 2);
     // A total whose signature octet is missing.
-    const T_Telegramm tot = Rahmen({0x02, 0x01, 0x05, 0x01, 0x00, 0x0B, 0x01, 0x10, 0x27, 0x00, 0x00, 0x05});
+    const T_Telegramm tot = VariableRecord({0x02, 0x01, 0x05, 0x01, 0x00, 0x0B, 0x01, 0x10, 0x27, 0x00, 0x00, 0x05});
     EXPECT_EQ(Element(tot, &pb), DumpLine({0x10, 0x27, 0x00, 0x00, 0x05}));
     // Nothing left at all.
     T_TeleAusgabe ta = Cursor(te, te.lg - 2);
@@ -375,19 +376,19 @@ TEST_F(TeleObjekteTest, BuildersCalledOnTheirOwnStayInTheFrame) {
     T_Telegramm te{};
     te.lg = 6;  // four octets of data before checksum and end octet
     for (int i = 0; i < 270; ++i) te.b[i] = 0x55;
-    struct Fall {
+    struct Case {
         const char* name;
         std::string (*builder)(T_TeleAusgabe&);
         int pb;
     };
-    const Fall faelle[] = {
+    const Case cases[] = {
         {"ZeitAText at lg-7", ZeitAText, -1},    {"ZeitAText", ZeitAText, 0},
         {"ZeitBText", ZeitBText, 0},             {"ZeitPunktText", ZeitPunktText, 0},
         {"ZeitBereichText", ZeitBereichText, 0}, {"ObjBereichText", ObjBereichText, 3},
         {"ZaehlwertText", ZaehlwertText, 1},     {"InfoObjText", InfoObjText, 300},
     };
     te.typ = 2;
-    for (const auto& f : faelle) {
+    for (const auto& f : cases) {
         T_TeleAusgabe ta = Cursor(te, f.pb);
         EXPECT_EQ(f.builder(ta), "") << f.name;
         EXPECT_EQ(ta.pb, f.pb) << f.name;
@@ -398,44 +399,44 @@ TEST_F(TeleObjekteTest, BuildersCalledOnTheirOwnStayInTheFrame) {
 // outside the record's octets fails the test.
 TEST_F(TeleObjekteTest, DamagedRecordsDecodeWithinTheirOctets) {
     std::mt19937 rng(102);
-    const auto zahl = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    for (int runde = 0; runde < 4000; ++runde) {
-        ParAlg.lalg = zahl(0, 2);
-        ParAlg.sign = zahl(0, 1);
+    const auto number = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int round = 0; round < 4000; ++round) {
+        ParAlg.lalg = number(0, 2);
+        ParAlg.sign = number(0, 1);
         ParAlg.castr.anz = 1;
-        ParAlg.castr.fd[0] = zahl(1, 2) * 8;
+        ParAlg.castr.fd[0] = number(1, 2) * 8;
         core::ComAlleInit();
-        core::Setup.displayFormat = zahl(3, 6);
-        core::Setup.showTime = static_cast<std::uint8_t>(zahl(0, 1));
-        core::Setup.showLinkLayer = static_cast<std::uint8_t>(zahl(0, 1));
+        core::Setup.displayFormat = number(3, 6);
+        core::Setup.showTime = static_cast<std::uint8_t>(number(0, 1));
+        core::Setup.showLinkLayer = static_cast<std::uint8_t>(number(0, 1));
         // Variable frames of supported types are the interesting ones; the rest is noise.
         T_Telegramm te{};
         auto* raw = reinterpret_cast<std::uint8_t*>(&te);
-        for (std::size_t i = 0; i < sizeof te; ++i) raw[i] = static_cast<std::uint8_t>(zahl(0, 255));
-        te.lg = static_cast<std::int16_t>(zahl(0, 270));
-        te.stat = static_cast<std::uint8_t>(runde % 3 == 0 ? zahl(40, 52) : zahl(13, 39));
-        te.ta = static_cast<std::uint8_t>(runde % 4 == 0 ? zahl(0, 4) : 3);
-        te.ek = static_cast<std::uint8_t>(zahl(1, 4));
-        static constexpr std::uint8_t kTypen[] = {1, 2, 3, 4, 5, 7, 8, 13, 70, 71, 72, 100, 102, 105, 106, 107, 120, 50, 130};
-        if (runde % 5 != 0) te.typ = kTypen[zahl(0, sizeof kTypen - 1)];
-        te.struk = static_cast<std::uint8_t>(zahl(0, 4) == 0 ? zahl(0, 255) : zahl(0, 4));
+        for (std::size_t i = 0; i < sizeof te; ++i) raw[i] = static_cast<std::uint8_t>(number(0, 255));
+        te.lg = static_cast<std::int16_t>(number(0, 270));
+        te.stat = static_cast<std::uint8_t>(round % 3 == 0 ? number(40, 52) : number(13, 39));
+        te.ta = static_cast<std::uint8_t>(round % 4 == 0 ? number(0, 4) : 3);
+        te.ek = static_cast<std::uint8_t>(number(1, 4));
+        static constexpr std::uint8_t kTypes[] = {1, 2, 3, 4, 5, 7, 8, 13, 70, 71, 72, 100, 102, 105, 106, 107, 120, 50, 130};
+        if (round % 5 != 0) te.typ = kTypes[number(0, sizeof kTypes - 1)];
+        te.struk = static_cast<std::uint8_t>(number(0, 4) == 0 ? number(0, 255) : number(0, 4));
         te.dt = 45000.5;
 
         T_TeleAusgabe ta;
         TeleAusgabeStart(ta, te, 1);
         {
-            const PoisonPastRecord gesperrt(ta.te);
-            int zeilen = 0;
-            while (!TeleAusgabeZeile(ta).empty()) ASSERT_LT(++zeilen, 600) << "record never ends, round " << runde;
+            const PoisonPastRecord guarded(ta.te);
+            int lines = 0;
+            while (!TeleAusgabeZeile(ta).empty()) ASSERT_LT(++lines, 600) << "record never ends, round " << round;
         }
 
         // The element builders at any cursor, and the signatures of any frame.
-        T_TeleAusgabe tb = Cursor(te, zahl(-10, 280), zahl(0, 130));
-        const PoisonPastRecord gesperrt(tb.te);
+        T_TeleAusgabe tb = Cursor(te, number(-10, 280), number(0, 130));
+        const PoisonPastRecord guarded(tb.te);
         (void)InfoObjText(tb);
-        tb.pb = zahl(-10, 280);
+        tb.pb = number(-10, 280);
         (void)ZeitBereichText(tb);
-        (void)TeleSigCalc(tb.te, zahl(-2, 130));
+        (void)TeleSigCalc(tb.te, number(-2, 130));
         (void)TeleSigCheck(tb.te);
         TeleSigSet(tb.te);
     }

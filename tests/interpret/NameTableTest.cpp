@@ -1,3 +1,4 @@
+// Tests of reading name-table files into the names and colours of addresses.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -482,26 +482,26 @@ TEST_F(TeleAusgabeTest, LinesIntoOneReusedBufferAreTheLinesOfTheirOwn) {
     };
     for (int fmt = 3; fmt <= 7; ++fmt) {
         core::Setup.displayFormat = fmt;
-        T_TeleAusgabe eigene;
-        T_TeleAusgabe geteilt;
-        std::string puffer = std::string(300, '#');  // what an earlier use left in it
+        T_TeleAusgabe ownState;
+        T_TeleAusgabe sharedState;
+        std::string buffer = std::string(300, '#');  // what an earlier use left in it
         for (const T_Telegramm& te : records) {
             // Both streams start from the same reference time for the time difference.
             const T_TeleAusgabe global = TeleAusgabe;
-            std::vector<std::string> erwartet;
-            TeleAusgabeStart(eigene, te, 1);
-            for (std::string s = TeleAusgabeZeile(eigene); !s.empty(); s = TeleAusgabeZeile(eigene)) {
-                erwartet.push_back(s);
-                ASSERT_LT(erwartet.size(), 50u);
+            std::vector<std::string> fromSeparate;
+            TeleAusgabeStart(ownState, te, 1);
+            for (std::string s = TeleAusgabeZeile(ownState); !s.empty(); s = TeleAusgabeZeile(ownState)) {
+                fromSeparate.push_back(s);
+                ASSERT_LT(fromSeparate.size(), 50u);
             }
             TeleAusgabe = global;
-            std::vector<std::string> gebaut;
-            TeleAusgabeStart(geteilt, te, 1);
-            for (TeleAusgabeZeile(geteilt, puffer); !puffer.empty(); TeleAusgabeZeile(geteilt, puffer)) {
-                gebaut.push_back(puffer);
-                ASSERT_LT(gebaut.size(), 50u);
+            std::vector<std::string> fromShared;
+            TeleAusgabeStart(sharedState, te, 1);
+            for (TeleAusgabeZeile(sharedState, buffer); !buffer.empty(); TeleAusgabeZeile(sharedState, buffer)) {
+                fromShared.push_back(buffer);
+                ASSERT_LT(fromShared.size(), 50u);
             }
-            EXPECT_EQ(gebaut, erwartet) << "format " << fmt << ", result code " << int{te.stat};
+            EXPECT_EQ(fromShared, fromSeparate) << "format " << fmt << ", result code " << int{te.stat};
         }
     }
 }

@@ -1,3 +1,4 @@
+// Tests of the Qt form helpers: focus memory, table selection, placement, posts, lamps, timers.
 #include <gtest/gtest.h>
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// Check lists: a QListWidget of check boxes showing the bits of a byte.
 #include "ui/common/CheckList.h"
 
 #include <QListWidget>

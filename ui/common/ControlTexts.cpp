@@ -1,3 +1,4 @@
+// Texts, hints and placement of the controls of the editors and dialogs.
 #include "ui/common/ControlTexts.h"
 
 #include <QPushButton>

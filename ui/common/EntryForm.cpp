@@ -1,3 +1,4 @@
+// Entry fields of the editors and dialogs: character sets, the entry controller and the hints.
 #include "ui/common/EntryForm.h"
 
 #include <QApplication>

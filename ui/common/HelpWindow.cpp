@@ -1,3 +1,4 @@
+// The help window: our own HTML pages by help context and language.
 #include "ui/common/HelpWindow.h"
 
 #include <QApplication>

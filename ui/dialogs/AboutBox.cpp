@@ -1,3 +1,4 @@
+// The about box: fixed program texts, the legal notice and the program's version.
 #include "ui/dialogs/AboutBox.h"
 
 #include <QEvent>

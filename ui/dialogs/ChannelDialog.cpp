@@ -1,3 +1,4 @@
+// The channel parameters dialog: the operating parameters bp of one channel record.
 #include "ui/dialogs/ChannelDialog.h"
 
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// The telegram colours dialog, and the owner-drawn colour list it shares.
 #include "ui/dialogs/ColoursDialog.h"
 
 #include <QApplication>

@@ -35,7 +35,6 @@ public:
     };
     using LookOf = std::function<Look(int entry)>;
     ColourCombo(QWidget* parent, LookOf look);
-    Look EntryLook(int entry) const { return look_(entry); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,3 +1,4 @@
+// The general parameters dialog: link address length, signatures, addresses, log size, data folder.
 #include "ui/dialogs/GeneralParametersDialog.h"
 
 #include <QApplication>
@@ -37,9 +38,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kTxtCaption = 556;
-constexpr int kTxtOK = 676;
-constexpr int kTxtCancel = 677;
-constexpr int kTxtHelp = 678;
 constexpr int kTxtLink = 585;
 constexpr int kTxtSig = 590;
 constexpr int kTxtStatAdr = 594;
@@ -128,9 +126,10 @@ TfmAlg::TfmAlg(core::T_ParAlg& copy, QWidget* mainWindow) : QDialog(mainWindow),
     edLogVerz = new QLineEdit(this);
     auto* lblLogVerz = NewLabel(this, edLogVerz);
     btnBr = new QPushButton(QStringLiteral("..."), this);
-    btnOK = new QPushButton(this);
-    btnAbbr = new QPushButton(this);
-    btnHelp = new QPushButton(this);
+    const DialogButtons foot = MakeDialogButtons(this);
+    btnOK = foot.ok;
+    btnAbbr = foot.cancel;
+    btnHelp = foot.help;
     stbarAlg = new QStatusBar(this);
     stbarAlg->setSizeGripEnabled(false);
 
@@ -138,16 +137,13 @@ TfmAlg::TfmAlg(core::T_ParAlg& copy, QWidget* mainWindow) : QDialog(mainWindow),
     edLogVerz->setMaxLength(kAlgDataDirMaxLength);
     edLogVerz->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 48);
 
-    SetCaptionHint(kTxtOK, btnOK);
-    SetCaptionHint(kTxtCancel, btnAbbr);
-    SetCaptionHint(kTxtHelp, btnHelp);
     SetComboTexts(kTxtLink, cmbLink);
     SetComboTexts(kTxtSig, cmbSig);
     SetFieldLabel(kTxtStatAdr, edStatAdr);
     SetFieldLabel(kTxtMaxLog, edMaxLog);
     SetFieldLabel(kTxtLogVerz, edLogVerz);
     SetCtrlTag(btnBr, kTagHintClick);
-    for (QPushButton* b : {btnBr, btnOK, btnAbbr, btnHelp}) b->setAutoDefault(false);
+    btnBr->setAutoDefault(false);
 
     auto* fields = new QGridLayout;
     fields->addWidget(lblLink, 0, 0);
@@ -171,14 +167,9 @@ TfmAlg::TfmAlg(core::T_ParAlg& copy, QWidget* mainWindow) : QDialog(mainWindow),
     lblLogVerzGrund->setPalette(refused);
     lblLogVerzGrund->hide();
     fields->addWidget(lblLogVerzGrund, 5, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnAbbr);
-    buttons->addWidget(btnHelp);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
-    layout->addLayout(buttons);
+    layout->addLayout(foot.row);
     layout->addWidget(stbarAlg);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 

@@ -1,3 +1,4 @@
+// The link test window: ticked items make one channel break link rules while it is open.
 #include "ui/dialogs/LinkTestWindow.h"
 
 #include <QCloseEvent>

@@ -1,3 +1,4 @@
+// The modem dial window of a channel: its modem record, command lines, hang-up and modem files.
 #include "ui/dialogs/ModemWindow.h"
 
 #include <QAction>

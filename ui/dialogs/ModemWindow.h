@@ -79,8 +79,6 @@ public:
     bool SaveModemFile(const std::string& name);
 
     core::T_ComVar& Channel() const { return ch_; }
-    // The modem record as the window found it (closing compares with it).
-    const core::T_Modem& ModemAtOpen() const { return modemAtOpen_; }
 
     // The file dialog (save: the save dialog) returning the chosen name, empty when cancelled.
     // Tests replace it; the default is the modal file dialog of the modem files.

@@ -1,3 +1,4 @@
+// The options dialog: the program's on/off options as one check list.
 #include "ui/dialogs/OptionsDialog.h"
 
 #include <QHBoxLayout>
@@ -23,9 +24,6 @@ namespace {
 constexpr int kTxtCaption = 1231;
 constexpr int kTxtCount = 1232;
 constexpr int kTxtFirstItem = 1233;
-constexpr int kTxtOK = 676;
-constexpr int kTxtCancel = 677;
-constexpr int kTxtHelp = 678;
 constexpr int kHelpContext = 5700;
 using platform::kBelowMainWindowTop;
 constexpr int kOptionBytes = static_cast<int>(std::size(core::T_Setup{}.options));
@@ -45,9 +43,12 @@ TfmOpt::TfmOpt(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainWindo
     SetCtrlText(kTxtCaption, this);
 
     chlbOpt = new QListWidget(this);
-    btnOK = new QPushButton(this);
-    btnAbbr = new QPushButton(this);
-    btnHelp = new QPushButton(this);
+    const DialogButtons foot = MakeDialogButtons(this);
+    btnOK = foot.ok;
+    btnAbbr = foot.cancel;
+    btnHelp = foot.help;
+    // With no fields to move between, Enter in the list presses the focused or first button.
+    for (QPushButton* b : {btnOK, btnAbbr, btnHelp}) b->setAutoDefault(true);
     stbrOpt = new QStatusBar(this);
     stbrOpt->setSizeGripEnabled(false);
 
@@ -61,18 +62,10 @@ TfmOpt::TfmOpt(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainWindo
     SetCtrlTag(chlbOpt, kTagHintChoose);
     chlbOpt->setMinimumWidth(chlbOpt->sizeHintForColumn(0) + 2 * chlbOpt->frameWidth() + 24);
     chlbOpt->setMinimumHeight(std::max(1, n) * chlbOpt->sizeHintForRow(0) + 2 * chlbOpt->frameWidth());
-    SetCaptionHint(kTxtOK, btnOK);
-    SetCaptionHint(kTxtCancel, btnAbbr);
-    SetCaptionHint(kTxtHelp, btnHelp);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnAbbr);
-    buttons->addWidget(btnHelp);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(chlbOpt);
-    layout->addLayout(buttons);
+    layout->addLayout(foot.row);
     layout->addWidget(stbrOpt);
 
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });

@@ -1,3 +1,4 @@
+// The print and export dialog: the log through the display filter to a file, printer or new log.
 #include "ui/dialogs/PrintDialog.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// The colours by type identification or by cause of transmission, one pair per code.
 #include "ui/dialogs/TypeCauseColours.h"
 
 #include <QApplication>

@@ -42,8 +42,6 @@ public:
 
     // The table being edited: pairs and the selected code go in at once, the focus index on OK.
     const core::T_TypUrsFarben& FrbSelEdit() const { return FrbSelEdit_; }
-    // True: the table by type identification; false: by cause.
-    bool FrbSelArt() const { return FrbSelArt_; }
     // The colours the list draws code k in.
     ColourCombo::Look ItemLook(int k) const;
 

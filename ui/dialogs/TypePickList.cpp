@@ -1,3 +1,4 @@
+// The pick list of type identifications and causes of transmission beside a field or cell.
 #include "ui/dialogs/TypePickList.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// The font of the status grid and the status bar.
 #include "ui/display/DisplayFont.h"
 
 #include <QFontDatabase>

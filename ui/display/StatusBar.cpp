@@ -1,3 +1,4 @@
+// The status bar of the main window: its six panels and their colours.
 #include "ui/display/StatusBar.h"
 
 #include <QFontMetrics>

@@ -1,3 +1,4 @@
+// The status grid of the online view: counters, link states and port data per channel.
 #include "ui/display/StatusGrid.h"
 
 #include <QFontMetrics>

@@ -1,3 +1,4 @@
+// The telegram area of the main window: the views' drawing surface, status grid and scroll bar.
 #include "ui/display/TelegramArea.h"
 
 #include <QAbstractSlider>

@@ -452,7 +452,7 @@ void TfmSeLi::LayoutHeader() {
     const int laTop = sfBez->y() + kLaRow * pitch;
     // A channel code that names no channel offers no link address either.
     const core::T_PComVar ch = core::EmSeTab(buf_.k.kanal);
-    const bool laVisible = ch != nullptr && !core::LaOhneWahl(*ch);
+    const bool laVisible = ch != nullptr && !core::LaOhneWahl();
     PlaceField(laTop, cbLA, laVisible);
     const int caTop = laVisible ? laTop + pitch : laTop;
     PlaceField(caTop, sfCA, true);

@@ -573,7 +573,7 @@ void TfmSeTe::FormCreate() {
 }
 
 void TfmSeTe::PlaceFixedRows() {
-    const bool laChoice = !core::LaOhneWahl(core::ComVar1);
+    const bool laChoice = !core::LaOhneWahl();
     int top = kMargin;
     PlaceField(top, sfBez, true);
     top += row_;

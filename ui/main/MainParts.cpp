@@ -1,3 +1,4 @@
+// Small parts of the main window: lamp buttons, state-button pictures and the recent-file list.
 #include "ui/main/MainParts.h"
 
 #include <QAction>

@@ -175,7 +175,8 @@ TfmMain::TfmMain(MainOptions options) : options_(std::move(options)) {
         });
     };
 
-    // 8. - 11.
+    // 8. - 11. The command line, the captions of the send lists and telegrams, the texts of the
+    // window and the shortcuts.
     ReadCmdLine(options_.args);
     ShowSeLiCaptions();
     ShowSeTeCaptions();
@@ -201,7 +202,7 @@ TfmMain::TfmMain(MainOptions options) : options_(std::move(options)) {
     // 18. The log view starts at the end of the log.
     if (Setup.startOnlineView == 0) log::LogViewOpenEnd();
     ShowOnlGrid(Setup.startOnlineView != 0);
-    // 20.
+    // 20. The window takes its remembered place and size.
     RestorePlacement();
 }
 

@@ -127,7 +127,7 @@ void TfmMain::oOnTimer() {
     }
     // The block being filled reaches the disk about a second after its first new record.
     log::LogDurableTick(core::MsTick());
-    // 7.
+    // 7. The tick counter moves on.
     ++AllgVar.Tick;
     // 8. A failed log write takes the program offline (a failed write of a block does so at once,
     // through the log's hook).
@@ -263,7 +263,6 @@ void TfmMain::LogBpText(core::T_ComVar& ch) {
 
 void TfmMain::OnPortData(core::T_ComVar& ch, std::span<const std::uint8_t> bytes, std::uint16_t lineError) {
     if (!ch.se.open) return;
-    ch.em.anz = static_cast<std::uint16_t>(bytes.size());
     link::EmBytes(ch, bytes, lineError, ch.pCp != nullptr ? ch.pCp->ArrivalMs() : core::MsTick());
     core::LedEin(ch.LedR);
 }
