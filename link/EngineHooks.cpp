@@ -1,4 +1,10 @@
+// What the link engine asks of the main window: the installed hooks and the link-cycle message.
 #include "link/EngineHooks.h"
+
+#include <cstdint>
+
+#include "platform/MainWindowPost.h"
+#include "platform/Services.h"
 
 namespace z102::link {
 
@@ -9,6 +15,10 @@ EngineHooks& Hooks() {
 
 void ShowLinkState(core::T_ComVar& ch) {
     if (Hooks().showLinkState) Hooks().showLinkState(ch);
+}
+
+void PostComStep(core::T_ComVar& ch) {
+    platform::Get().post->Post(platform::WM_COMSCHRITT, reinterpret_cast<std::intptr_t>(&ch), 0);
 }
 
 }  // namespace z102::link

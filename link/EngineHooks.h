@@ -1,6 +1,6 @@
 #pragma once
-// What the link engine asks of the main window, which comes later: installed by the main window,
-// empty members do nothing.
+// What the link engine asks of the main window, which comes later: the hooks it installs (empty
+// members do nothing) and the message that makes it run a channel's link cycle.
 
 #include <functional>
 
@@ -20,5 +20,9 @@ EngineHooks& Hooks();
 
 // Shows the channel's link state in the status grid, through the installed hook.
 void ShowLinkState(core::T_ComVar& ch);
+
+// Posts WM_COMSCHRITT with the channel record to the main window, which runs LinkZyklus for it:
+// when a wait of the transmit sequencer ends and when a unit reached a channel with a link role.
+void PostComStep(core::T_ComVar& ch);
 
 }  // namespace z102::link

@@ -12,7 +12,6 @@
 #include "core/Vocabulary.h"
 #include "link/FrameCheck.h"
 #include "link/Ft12.h"
-#include "link/Transmit.h"
 
 namespace z102::link {
 
@@ -264,11 +263,6 @@ void SetFixedFrame(T_ComVar& ch, int k) {
     te.stat = core::kStatGood;
 }
 
-void KurzTelBilden(T_ComVar& ch, int k) {
-    SetFixedFrame(ch, k);
-    SendStep(ch);
-}
-
 // ---------------------------------------------------------------- variable frames
 
 void TelKopf(const T_SeTeKopf& k, T_Telegramm& te) {
@@ -366,6 +360,18 @@ void TelAbschluss(T_Telegramm& te) {
     const auto l = static_cast<std::uint8_t>((te.lg - kVariableOverhead) & 0xFF);
     te.b[1] = l;
     te.b[2] = l;
+}
+
+bool HasAcd(const T_Telegramm& te) {
+    const int lg = te.lg;
+    return lg >= kVariableOverhead && lg <= kCapacity && te.b[0] == kStartVariable &&
+           (te.b[kVariableHeader] & kBitAcd) != 0;
+}
+
+void ClearAcd(T_Telegramm& te) {
+    if (!HasAcd(te)) return;
+    te.b[kVariableHeader] = static_cast<std::uint8_t>(te.b[kVariableHeader] & ~kBitAcd);
+    te.b[te.lg - 2] = static_cast<std::uint8_t>(te.b[te.lg - 2] - kBitAcd);
 }
 
 void TelSchluss(T_ComVar& ch, const T_SeTeKopf& k, T_Telegramm& te) {

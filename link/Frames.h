@@ -16,7 +16,8 @@ namespace z102::link {
 // The longest variable frame: L = 255 plus 68 L L 68 and CS 16.
 inline constexpr int kMaxVariableFrame = 255 + 6;
 
-// Kinds of KurzTelBilden: the fixed frames (and E5h) of the link procedures.
+// Kinds of fixed frame (SetFixedFrame, KurzTelBilden): the fixed frames (and E5h) of the link
+// procedures.
 enum : int {
     kFixedAck = 0,                 // ACK; also any kind not listed here
     kFixedConfirm = 1,             // acknowledgement: ACK, NACK with kLtNack, or E5h by bp.vwe5
@@ -36,9 +37,8 @@ enum : int {
 std::uint8_t SteuerBilden(core::T_ComVar& ch, std::uint8_t c, bool variableFrame);
 // Applies the link-test flags; stores se.fktorg := c (E5h is returned unchanged).
 std::uint8_t SteuerLt(core::T_ComVar& ch, std::uint8_t c);
-// Builds the fixed frame or E5h of kind k into se.te (stat 40) and runs the transmit step.
-void KurzTelBilden(core::T_ComVar& ch, int k);
-// The fixed frame of kind k into se.te without sending (KurzTelBilden is this plus SendStep).
+// Builds the fixed frame or E5h of kind k into se.te (stat 40); KurzTelBilden (link/Transmit.h)
+// sends it.
 void SetFixedFrame(core::T_ComVar& ch, int k);
 // bp.la.a[se.usi] for a master or secondary station, else bp.la.a[0].
 std::uint16_t LinkAdrAkt(const core::T_ComVar& ch);
@@ -56,6 +56,11 @@ int ZeitKod(const core::T_SeZeit& z, std::uint8_t* dest, int typ);
 void TelAbschluss(core::T_Telegramm& te);
 // Final control field by SteuerBilden (variable-frame flag), then TelAbschluss.
 void TelSchluss(core::T_ComVar& ch, const core::T_SeTeKopf& k, core::T_Telegramm& te);
+// A whole variable frame (at least 68h L L 68h C CS) whose control field has ACD set.
+bool HasAcd(const core::T_Telegramm& te);
+// Finishes variable frame te again without ACD: the control field loses the bit and the checksum
+// octet its weight, so that a checksum made wrong on purpose stays as wrong as it was.
+void ClearAcd(core::T_Telegramm& te);
 // The next line of a frame-list telegram (pseudo type 133) at TypI; advances k.zeilen.
 void DateiZeile(core::T_SeTe& t, core::T_Telegramm& te);
 

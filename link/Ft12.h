@@ -1,7 +1,8 @@
 #pragma once
 // Link-layer vocabulary of the engine: FT1.2 characters (IEC 60870-5-1), the control field and
 // function codes of IEC 60870-5-2, the channel functions of the operating parameters and the
-// roles they give in the link cycle, the stations of a channel and tick deadlines.
+// roles they give in the link cycle, the stations of a channel, tick deadlines and the unit a
+// channel's receiver builds.
 
 #include <algorithm>
 #include <array>
@@ -9,6 +10,7 @@
 
 #include "core/Protocol.h"
 #include "core/Records.h"
+#include "core/TimeBase.h"
 
 namespace z102::link {
 
@@ -125,5 +127,20 @@ inline int CommonAdrOctets() {
     const std::int32_t n = core::ParAlg.calg;
     return n >= 0 && n <= 2 ? n : 0;
 }
+
+// ---- the unit the receiver builds in em.te (FT1.2 frame, run of bytes, modem or text line)
+// Octets a unit may hold: one less than a record can store, so that the line-error octet that
+// EmTelFertig appends still fits. Every append is bounded by it.
+inline constexpr std::uint16_t kUnitCapacity = 269;
+// A text line ends at the latest after this many octets.
+inline constexpr std::uint16_t kTextLineMax = 210;
+// Limit of the next modem text line (after the first one).
+inline constexpr std::uint16_t kModemLineLimit = 32;
+// Limit of a unit that no start character opened, and em.tlg between units in frame mode.
+inline constexpr std::uint16_t kIdleLimit = 16;
+// The channel is in a modem link state: the receiver takes modem text.
+inline bool EmModemModus(const core::T_ComVar& ch) { return IsModemState(ch.se.lks); }
+// The open unit has outlived the character time-out (64-bit monotonic milliseconds).
+inline bool UnitTimedOut(const core::T_ComVar& ch) { return ch.em.bnr > 0 && core::MsTick() > ch.em.toc; }
 
 }  // namespace z102::link

@@ -4,7 +4,6 @@
 #include "link/Ft12.h"
 #include "link/Master.h"
 #include "link/Modem.h"
-#include "link/Receive.h"
 #include "link/ReceivedFrame.h"
 #include "link/Scheduling.h"
 #include "link/Secondary.h"

@@ -16,9 +16,4 @@ void LinkZyklus(core::T_ComVar& ch);
 // Per timer tick, channel 1 then channel 2: lamps, the character time-out, the link cycle.
 void PortTick(core::T_ComVar& ch);
 
-// Secondary station: se.class1 := class 1 data pending for station se.usi (a stored reply or a
-// due class 1 item); TelSenden calls it before a variable frame with ACD goes out:
-// link/Secondary.cpp.
-void Klasse1Pruefen(core::T_ComVar& ch);
-
 }  // namespace z102::link

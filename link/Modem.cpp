@@ -14,8 +14,6 @@
 #include "link/Ft12.h"
 #include "link/LogRecords.h"
 #include "link/Master.h"
-#include "link/Receive.h"
-#include "link/ReceivedFrame.h"
 #include "link/RecordSink.h"
 #include "link/Transmit.h"
 #include "platform/SerialPort.h"
@@ -188,8 +186,7 @@ void ModemBefehl(T_ComVar& ch, std::string_view text) {
     const std::uint64_t sent = core::MsTick();
     if (!PortWrite(ch, std::span<const std::uint8_t>(te.b, n + 2))) return;
     core::LedEin(ch.LedT);
-    CloseTimedOutUnits(sent);
-    RecordTelegram(te, core::DateTimeAtMs(sent));
+    RecordSentTelegram(te, sent);
 }
 
 }  // namespace z102::link

@@ -88,8 +88,6 @@ bool TextLineByte(T_ComVar& ch, std::uint8_t c) {
 
 }  // namespace
 
-bool EmModemModus(const T_ComVar& ch) { return IsModemState(ch.se.lks); }
-
 bool EmZeileEnde(const T_ComVar& ch) {
     const auto& em = ch.em;
     if (em.bnr < 3) return false;
@@ -129,8 +127,6 @@ void EmTelStart(T_ComVar& ch, std::uint8_t c) {
             break;
     }
 }
-
-bool UnitTimedOut(const T_ComVar& ch) { return ch.em.bnr > 0 && core::MsTick() > ch.em.toc; }
 
 void EmBytes(T_ComVar& ch, const std::uint8_t* buffer) {
     auto& em = ch.em;

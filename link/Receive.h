@@ -10,18 +10,12 @@
 #include <span>
 
 #include "core/Records.h"
+#include "link/Ft12.h"
 
 namespace z102::link {
 
-// Octets a unit may hold: one less than a record can store, so that the line-error octet that
-// EmTelFertig appends still fits. Every append is bounded by it.
-inline constexpr std::uint16_t kUnitCapacity = 269;
-// A text line ends at the latest after this many octets.
-inline constexpr std::uint16_t kTextLineMax = 210;
-// Limit of the next modem text line (after the first one).
-inline constexpr std::uint16_t kModemLineLimit = 32;
-// Limit of a unit that no start character opened, and em.tlg between units in frame mode.
-inline constexpr std::uint16_t kIdleLimit = 16;
+// The unit's limits (kUnitCapacity, kTextLineMax, kIdleLimit ...), its time-out (UnitTimedOut) and
+// the modem mode (EmModemModus) are the engine's vocabulary: link/Ft12.h.
 
 // Consumes em.anz octets of buffer (the caller has set em.anz, em.fehl and em.tchunk for this
 // chunk).
@@ -40,11 +34,6 @@ void EmTelStart(core::T_ComVar& ch, std::uint8_t c);
 std::uint16_t EmTelLaenge(const core::T_ComVar& ch);
 // A text line is complete: at least 3 octets, the last CR, the first CR or LF.
 bool EmZeileEnde(const core::T_ComVar& ch);
-// The channel is in a modem link state: the receiver takes modem text.
-bool EmModemModus(const core::T_ComVar& ch);
-
-// The open unit has outlived the character time-out (64-bit monotonic milliseconds).
-bool UnitTimedOut(const core::T_ComVar& ch);
 
 // Clears the receive state: no open unit, no start seen, no line error, no chunk pending, the
 // length limit of the channel's mode. The main window calls it whenever it opens the port (after

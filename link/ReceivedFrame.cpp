@@ -11,10 +11,7 @@
 #include "link/Ft12.h"
 #include "link/LogRecords.h"
 #include "link/Modem.h"
-#include "link/Receive.h"
 #include "link/RecordSink.h"
-#include "platform/MainWindowPost.h"
-#include "platform/Services.h"
 
 namespace z102::link {
 
@@ -212,10 +209,6 @@ void SetStoredReply(T_ComVar& ch, int i, const T_Antwort& a) {
     std::memcpy(ch.se.c[static_cast<std::size_t>(i)].data(), &a, sizeof a);
 }
 
-void PostComStep(T_ComVar& ch) {
-    platform::Get().post->Post(platform::WM_COMSCHRITT, reinterpret_cast<std::intptr_t>(&ch), 0);
-}
-
 bool SpikeFilter(T_ComVar& ch) {
     auto& em = ch.em;
     const auto& te = em.te;
@@ -405,5 +398,13 @@ void CloseTimedOutUnits(std::uint64_t upToMs) {
         if (UnitTimedOut(*ch) && ch->em.tlast <= upToMs && !BeingFinished(*ch)) EmTelFertig(*ch);
     }
 }
+
+namespace {
+
+// Records made now or sent go after the units that timed out before them (RecordSink.h): installed
+// before main runs, so that it holds in every program and test that receives.
+[[maybe_unused]] const bool kUnitCloserInstalled = (SetUnitCloser(&CloseTimedOutUnits), true);
+
+}  // namespace
 
 }  // namespace z102::link

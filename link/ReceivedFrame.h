@@ -76,7 +76,4 @@ void AntwortSpeichern(core::T_ComVar& ch, int station);
 // not taken as the reply to a frame sent after it. A unit being finished already is left alone.
 void CloseTimedOutUnits(std::uint64_t upToMs);
 
-// Posts WM_COMSCHRITT with the channel record to the main window, which runs LinkZyklus for it.
-void PostComStep(core::T_ComVar& ch);
-
 }  // namespace z102::link

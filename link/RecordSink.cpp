@@ -1,29 +1,37 @@
-// The link engine's one record sink and the calls that hand records to it.
+// The link engine's one record sink and the calls that hand records to it, timed-out units first.
 #include "link/RecordSink.h"
 
 #include "core/TimeBase.h"
-#include "link/ReceivedFrame.h"
 
 namespace z102::link {
 
 namespace {
 
 RecordSink* gSink = nullptr;
+UnitCloser gCloser = nullptr;
+
+void CloseUnitsUpTo(std::uint64_t ms) {
+    if (gCloser != nullptr) gCloser(ms);
+}
 
 }  // namespace
 
 void SetRecordSink(RecordSink* sink) { gSink = sink; }
 
-RecordSink* CurrentRecordSink() { return gSink; }
+void SetUnitCloser(UnitCloser closer) { gCloser = closer; }
 
 void RecordTelegram(core::T_Telegramm& te) {
-    // The log is a time line: a unit that timed out before now is logged before this record.
-    CloseTimedOutUnits(core::MsTick());
+    CloseUnitsUpTo(core::MsTick());
     if (gSink != nullptr) gSink->Add(te);
 }
 
 void RecordTelegram(core::T_Telegramm& te, core::TDateTime dt) {
     if (gSink != nullptr) gSink->Add(te, dt);
+}
+
+void RecordSentTelegram(core::T_Telegramm& te, std::uint64_t sentMs) {
+    CloseUnitsUpTo(sentMs);
+    if (gSink != nullptr) gSink->Add(te, core::DateTimeAtMs(sentMs));
 }
 
 }  // namespace z102::link

@@ -6,6 +6,7 @@
 #include "core/Texts.h"
 #include "link/Frames.h"
 #include "link/Ft12.h"
+#include "link/ReceivedFrame.h"
 #include "platform/MainWindowPost.h"
 #include "platform/Services.h"
 
@@ -88,6 +89,11 @@ void NaechstesTel(T_ComVar& ch) {
         if (l.aktanz <= 0) continue;
         if (SeFaellig(ch, l.k, false) && SeMerken(ch, n, l.k.antyp)) return;
     }
+}
+
+void Klasse1Pruefen(T_ComVar& ch) {
+    ch.se.class1 = GetStoredReply(ch, ch.se.usi).lg != 0;
+    NaechstesTel(ch);
 }
 
 bool NaechstesBilden(T_ComVar& ch) {

@@ -13,6 +13,10 @@ namespace z102::link {
 
 // Finds due items: se.nrcl1 (and for a secondary station se.nrcl2 and se.class1); -1 none.
 void NaechstesTel(core::T_ComVar& ch);
+// Secondary station: se.class1 := class 1 data pending for station se.usi, that is a stored reply
+// of the station; then NaechstesTel, which also sets it when a class 1 item is due. Before an
+// answer is chosen, and before a variable frame with ACD goes out (TelSenden).
+void Klasse1Pruefen(core::T_ComVar& ch);
 // NaechstesTel, then item se.nrcl1 built into se.te; true when one was found and built.
 bool NaechstesBilden(core::T_ComVar& ch);
 // Builds item n (1..24) into se.te and counts the send; false when n is out of range or the frame

@@ -77,11 +77,6 @@ bool GespStation(T_ComVar& ch) {
     return false;
 }
 
-void Klasse1Pruefen(T_ComVar& ch) {
-    ch.se.class1 = GetStoredReply(ch, ch.se.usi).lg != 0;
-    NaechstesTel(ch);
-}
-
 bool GespAntwort(T_ComVar& ch, T_Antwort r) {
     auto& se = ch.se;
     const int lg = std::min<int>(r.lg, kStoredReplyMax);

@@ -21,9 +21,6 @@ void SekAblauf(core::T_ComVar& ch);
 // was faulty), checksum; the reply is used up. False (nothing built) when r is no variable frame
 // long enough to hold a cause.
 bool GespAntwort(core::T_ComVar& ch, T_Antwort r);
-// se.class1 := station se.usi has a stored reply; then NaechstesTel, which also sets it when a
-// class 1 item is due. Also called by TelSenden before a variable frame with ACD goes out.
-void Klasse1Pruefen(core::T_ComVar& ch);
 // The first station (below bp.la.anz) with a stored reply becomes se.usi; false when none has one.
 bool GespStation(core::T_ComVar& ch);
 

@@ -8,11 +8,12 @@
 #include "core/TimeBase.h"
 #include "link/EngineHooks.h"
 #include "link/FrameCheck.h"
+#include "link/Frames.h"
 #include "link/Ft12.h"
-#include "link/LinkCycle.h"
 #include "link/LogRecords.h"
 #include "link/ReceivedFrame.h"
 #include "link/RecordSink.h"
+#include "link/Scheduling.h"
 #include "platform/OneShotTimer.h"
 #include "platform/SerialPort.h"
 
@@ -48,6 +49,15 @@ void EndTimerWait(T_ComVar& ch) {
 // The frame as built is a send/no-reply request, whatever its DIR, FCB and FCV bits.
 bool IsSendNoReply(const T_ComVar& ch) { return (ch.se.fktorg & kPrmAndFunction) == kCtrlUserDataNoReply; }
 
+// ACD announces exactly the class 1 data left after this frame, unless the link test forces it: a
+// secondary station's variable frame with ACD is finished again without it when none is left. Decided
+// as the frame goes out, since data can fall due during the send delay.
+void FinishAcd(T_ComVar& ch) {
+    if (RoleOf(ch) != Role::Secondary || ch.se.lt[kLtSetAcd] || !HasAcd(ch.se.te)) return;
+    Klasse1Pruefen(ch);
+    if (!ch.se.class1) ClearAcd(ch.se.te);
+}
+
 void SwitchRts(T_ComVar& ch, bool on) {
     if (ch.pCp != nullptr) {
         ch.pCp->SetRts(on);
@@ -65,6 +75,11 @@ int TransmissionTimeMs(int octets, int baud) {
     const long long r2 = (num % baud) * 2;
     if (r2 > baud || (r2 == baud && (q & 1) != 0)) ++q;
     return static_cast<int>(q) + 2;
+}
+
+void KurzTelBilden(T_ComVar& ch, int k) {
+    SetFixedFrame(ch, k);
+    SendStep(ch);
 }
 
 void SendStep(T_ComVar& ch) {
@@ -180,15 +195,7 @@ void TelSenden(T_ComVar& ch) {
     if (RoleOf(ch) != Role::None && ch.em.bnr > 0) EmTelFertig(ch);
     const int lg = std::clamp<int>(te.lg, 0, static_cast<int>(sizeof te.b));
     te.lg = static_cast<std::int16_t>(lg);
-    // ACD announces exactly the class 1 data left after this frame, unless the link test forces it.
-    if (RoleOf(ch) == Role::Secondary && lg >= 6 && te.b[0] == kStartVariable && (te.b[4] & kBitAcd) != 0 &&
-        !se.lt[kLtSetAcd]) {
-        Klasse1Pruefen(ch);
-        if (!se.class1) {
-            te.b[4] = static_cast<std::uint8_t>(te.b[4] & ~kBitAcd);
-            te.b[lg - 2] = static_cast<std::uint8_t>(te.b[lg - 2] - kBitAcd);
-        }
-    }
+    FinishAcd(ch);
     te.ek = se.snr;
     te.ta = (lg > 0 && te.b[0] == kStartVariable) || te.stat == kStatRaw || te.stat == kStatText ||
                     ch.bp.fkt == kFktTextLines
@@ -202,8 +209,7 @@ void TelSenden(T_ComVar& ch) {
     AntwortErwarten(ch);
     core::LedEin(ch.LedT);
     TelKopfLesen(te);
-    CloseTimedOutUnits(sent);
-    RecordTelegram(te, core::DateTimeAtMs(sent));
+    RecordSentTelegram(te, sent);
 }
 
 bool FktMitAntwort(std::uint8_t c) {

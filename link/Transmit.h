@@ -20,6 +20,8 @@ namespace z102::link {
 // built se.te. Runs SendeAblauf when the sequencer is idle or its deadline se.u1 has passed, and
 // does nothing otherwise (so a transmission can never run twice). Nothing when the port is closed.
 void SendStep(core::T_ComVar& ch);
+// The role steps' fixed frame: kind k (link/Frames.h) built into se.te, then the transmit step.
+void KurzTelBilden(core::T_ComVar& ch, int k);
 // The transmit sequencer: advances se.Stat (core::SetSendStat) until a wait is not over or the transmission has ended.
 void SendeAblauf(core::T_ComVar& ch);
 // Starts a wait of ms milliseconds; true when it is over already (none asked for).

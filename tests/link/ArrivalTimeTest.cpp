@@ -15,6 +15,7 @@
 #include "link/Frames.h"
 #include "link/Ft12.h"
 #include "link/LogRecords.h"
+#include "link/Transmit.h"
 #include "platform/Lamp.h"
 #include "platform/SerialPort.h"
 #include "tests/fakes/FakeSerialPort.h"

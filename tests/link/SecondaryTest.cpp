@@ -8,6 +8,7 @@
 
 #include "link/Ft12.h"
 #include "link/ReceivedFrame.h"
+#include "link/Scheduling.h"
 #include "link/Secondary.h"
 #include "tests/link/LinkTestSupport.h"
 
