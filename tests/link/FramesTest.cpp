@@ -197,6 +197,32 @@ TEST_F(ControlFieldTest, RespondItemsBecomeSendConfirmOnAMaster) {
     EXPECT_EQ(link::SteuerBilden(ch(), 0x53, true), 0x28);
 }
 
+// Taking ACD back from a finished frame: the checksum moves with the control field, so a frame made
+// wrong on purpose stays wrong by as much; anything but a whole variable frame with ACD is kept.
+TEST(ClearAcdTest, TakesTheBitOutOfTheControlFieldAndTheChecksum) {
+    struct Case {
+        const char* name;
+        const char* before;
+        const char* after;
+    };
+    for (const Case& c : {
+             Case{"GoodChecksum", "68 03 03 68 28 01 05 2E 16", "68 03 03 68 08 01 05 0E 16"},
+             Case{"WrongChecksumStaysAsWrong", "68 03 03 68 28 01 05 30 16", "68 03 03 68 08 01 05 10 16"},
+             Case{"NoAcd", "68 03 03 68 08 01 05 0E 16", "68 03 03 68 08 01 05 0E 16"},
+             Case{"FixedFrame", "10 2B 01 2C 16", "10 2B 01 2C 16"},
+             Case{"Cut", "68 03 03 68 28", "68 03 03 68 28"},
+         }) {
+        SCOPED_TRACE(c.name);
+        const Bytes b = FromHex(c.before);
+        core::T_Telegramm te{};
+        std::memcpy(te.b, b.data(), b.size());
+        te.lg = static_cast<std::int16_t>(b.size());
+        link::ClearAcd(te);
+        EXPECT_EQ(TeHex(te), c.after);
+        EXPECT_FALSE(link::HasAcd(te));
+    }
+}
+
 // ---------------------------------------------------------------- variable frames
 
 class VariableFrameTest : public TxFixture {
