@@ -1,3 +1,5 @@
+// The check of a received unit: FT1.2 framing, the control field and FCB memory of the link layer,
+// the application data unit and its integrated-totals signature, giving the result code te.stat.
 #include "link/FrameCheck.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Frames the link engine sends: the control field, the fixed frames and E5h, the variable frames
+// of send telegrams and send lists, and taking ACD back from a finished frame.
 #include "link/Frames.h"
 
 #include <algorithm>

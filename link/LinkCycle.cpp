@@ -1,3 +1,4 @@
+// The link cycle of a channel and the timer tick that drives it.
 #include "link/LinkCycle.h"
 
 #include "core/Dialogs.h"

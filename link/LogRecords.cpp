@@ -1,3 +1,4 @@
+// Text records and channel events the link engine writes into the telegram log.
 #include "link/LogRecords.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The polling master: serves the stations in turn, brings their links up, sends due items, polls,
+// repeats unanswered requests and reports link failure and link established.
 #include "link/Master.h"
 
 #include <algorithm>

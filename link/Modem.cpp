@@ -1,3 +1,4 @@
+// Modem control: the modem link states, modem text lines, the connection timers and modem commands.
 #include "link/Modem.h"
 
 #include <algorithm>

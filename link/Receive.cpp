@@ -1,3 +1,4 @@
+// Receive framing: chunks from the serial port become units, each handed on when it is complete.
 #include "link/Receive.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// What happens to a completed unit: check, triggers, the link procedure's evaluation, stored
+// replies, the record, and closing the units whose character time-out has passed.
 #include "link/ReceivedFrame.h"
 
 #include <algorithm>

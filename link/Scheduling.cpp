@@ -1,3 +1,5 @@
+// Send scheduling: due items, building them, counting their sends, the operator's request and the
+// minute triggers; class 1 data left for a secondary station.
 #include "link/Scheduling.h"
 
 #include "core/Dialogs.h"

@@ -1,3 +1,4 @@
+// The secondary station: answers each owed request from stored replies and due send items.
 #include "link/Secondary.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The transmit sequencer: send delay, RTS switching, the frame on the line and its record, the wait
+// for a reply; fixed frames sent for the role steps.
 #include "link/Transmit.h"
 
 #include <algorithm>
