@@ -31,7 +31,8 @@ void RecordTelegram(core::T_Telegramm& te, core::TDateTime dt) {
 
 void RecordSentTelegram(core::T_Telegramm& te, std::uint64_t sentMs) {
     CloseUnitsUpTo(sentMs);
-    if (gSink != nullptr) gSink->Add(te, core::DateTimeAtMs(sentMs));
+    const core::TDateTime dt = core::DateTimeAtMs(sentMs);
+    if (gSink != nullptr) gSink->Add(te, dt);
 }
 
 }  // namespace z102::link
