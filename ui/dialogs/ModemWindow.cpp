@@ -187,12 +187,9 @@ TfmWahl::TfmWahl(core::T_ComVar& ch, QWidget* mainWindow)
     SetCtrlText(kTxtDcd, lblDcd);
     lblDcdStat = new QLabel(this);
 
-    btnOK = new QPushButton(this);
-    SetCaptionHint(kTxtOK, btnOK);
-    btnOK->setAutoDefault(false);
-    btnHelp = new QPushButton(this);
-    SetCaptionHint(kTxtHelp, btnHelp);
-    btnHelp->setAutoDefault(false);
+    const DialogButtons foot = MakeDialogButtons(this, {.texts = {kTxtOK, kTxtHelp}});
+    btnOK = foot.ok;
+    btnHelp = foot.help;
     stbrSeTe = new QStatusBar(this);
     stbrSeTe->setSizeGripEnabled(false);
 
@@ -226,13 +223,9 @@ TfmWahl::TfmWahl(core::T_ComVar& ch, QWidget* mainWindow)
     grid->addWidget(lblProgStat, row++, 1);
     grid->addWidget(lblDcd, row, 0);
     grid->addWidget(lblDcdStat, row++, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnHelp);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
+    layout->addLayout(foot.row);
     layout->addWidget(stbrSeTe);
 
     fileDialog = [this](bool save) { return WahlDlgVorb(save); };

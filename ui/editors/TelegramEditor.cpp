@@ -250,13 +250,6 @@ QListWidget* NewCheckList(QWidget* parent, int x, int width, const std::vector<s
     return l;
 }
 
-QPushButton* NewButton(QWidget* parent, int textNr) {
-    auto* b = new QPushButton(parent);
-    SetCaptionHint(textNr, b);
-    b->setAutoDefault(false);
-    return b;
-}
-
 void SetLabelOf(QWidget* field, int n) {
     if (QLabel* l = AttachedLabel(field)) l->setText(Txt(n));
 }
@@ -450,10 +443,12 @@ void TfmSeTe::CreateControls() {
     Memo->setFont(fixed);
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
 
-    btnSend = NewButton(this, kTxtSend);
-    btnOK = NewButton(this, kTxtOk);
-    btnAbbr = NewButton(this, kTxtCancel);
-    btnHelp = NewButton(this, kTxtHelp);
+    // Send stands before OK; FormCreate places the buttons.
+    const DialogButtons foot = MakeDialogButtons(this, {.texts = {kTxtSend, kTxtOk, kTxtCancel, kTxtHelp}, .inRow = false});
+    btnSend = foot.buttons[0];
+    btnOK = foot.ok;
+    btnAbbr = foot.cancel;
+    btnHelp = foot.help;
     stbrSeTe = new QStatusBar(this);
     stbrSeTe->setSizeGripEnabled(false);
 
