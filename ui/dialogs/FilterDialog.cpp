@@ -43,9 +43,6 @@ namespace {
 
 constexpr int kTxtCaptionDisplay = 692;
 constexpr int kTxtCaptionRecording = 693;
-constexpr int kTxtOK = 676;
-constexpr int kTxtCancel = 677;
-constexpr int kTxtHelp = 678;
 constexpr int kTxtReset = 679;
 constexpr int kTxtDelete = 681;
 constexpr int kTxtSavedFilter = 682;
@@ -351,7 +348,7 @@ TfmFlt::Row TfmFlt::BuildConditionRow(int id, int addressRow, bool labelFirst) {
 
 void TfmFlt::BuildButtons() {
     // Reset stands between Cancel and Help.
-    const DialogButtons foot = MakeDialogButtons(this, {.texts = {kTxtOK, kTxtCancel, kTxtReset, kTxtHelp}});
+    const DialogButtons foot = MakeDialogButtons(this, {.texts = {kTxtButtonOK, kTxtButtonCancel, kTxtReset, kTxtButtonHelp}});
     c_.btnOK = foot.ok;
     c_.btnAbbr = foot.cancel;
     c_.btnReset = foot.buttons[2];

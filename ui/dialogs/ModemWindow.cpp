@@ -63,8 +63,6 @@ constexpr int kTxtDcd = 1997;
 constexpr int kTxtNoCarrier = 1998;  // + 1 with carrier
 constexpr int kTxtHangUpByUser = 2005;
 constexpr int kTxtAta = 2010;
-constexpr int kTxtOK = 676;
-constexpr int kTxtHelp = 678;
 constexpr int kHelpContext = 5900;
 constexpr int kModemWindowBelowTop = 24;
 
@@ -187,7 +185,7 @@ TfmWahl::TfmWahl(core::T_ComVar& ch, QWidget* mainWindow)
     SetCtrlText(kTxtDcd, lblDcd);
     lblDcdStat = new QLabel(this);
 
-    const DialogButtons foot = MakeDialogButtons(this, {.texts = {kTxtOK, kTxtHelp}});
+    const DialogButtons foot = MakeDialogButtons(this, {.texts = {kTxtButtonOK, kTxtButtonHelp}});
     btnOK = foot.ok;
     btnHelp = foot.help;
     stbrSeTe = new QStatusBar(this);

@@ -72,9 +72,6 @@ constexpr int kTxtTisIv = 370;
 constexpr int kTxtEti = 371;
 constexpr int kTxtPti = 373;
 constexpr int kTxtBtnSend = 675;
-constexpr int kTxtOK = 676;
-constexpr int kTxtCancel = 677;
-constexpr int kTxtHelp = 678;
 constexpr int kTxtCut = 1159;
 constexpr int kTxtCopy = 1160;
 constexpr int kTxtPaste = 1161;
@@ -284,7 +281,7 @@ void TfmSeLi::BuildControls() {
     lblPti = NewLabel(this, sfPti);
     tbObj = new SendListTable(this);
     // Send stands before OK; LayoutFoot places the buttons.
-    const DialogButtons foot = MakeDialogButtons(this, {.texts = {kTxtBtnSend, kTxtOK, kTxtCancel, kTxtHelp}, .inRow = false});
+    const DialogButtons foot = MakeDialogButtons(this, {.texts = {kTxtBtnSend, kTxtButtonOK, kTxtButtonCancel, kTxtButtonHelp}, .inRow = false});
     btnSend = foot.buttons[0];
     btnOK = foot.ok;
     btnAbbr = foot.cancel;

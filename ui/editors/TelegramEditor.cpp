@@ -99,9 +99,6 @@ constexpr int kTxtTimeTag2 = 813;
 constexpr int kTxtFlags2 = 815;
 constexpr int kTxtMemoHint = 801;
 constexpr int kTxtSend = 675;
-constexpr int kTxtOk = 676;
-constexpr int kTxtCancel = 677;
-constexpr int kTxtHelp = 678;
 constexpr int kTxtLoad = 1380;
 constexpr int kTxtSave = 1381;
 constexpr int kTxtFileName = 1386;
@@ -444,7 +441,7 @@ void TfmSeTe::CreateControls() {
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
 
     // Send stands before OK; FormCreate places the buttons.
-    const DialogButtons foot = MakeDialogButtons(this, {.texts = {kTxtSend, kTxtOk, kTxtCancel, kTxtHelp}, .inRow = false});
+    const DialogButtons foot = MakeDialogButtons(this, {.texts = {kTxtSend, kTxtButtonOK, kTxtButtonCancel, kTxtButtonHelp}, .inRow = false});
     btnSend = foot.buttons[0];
     btnOK = foot.ok;
     btnAbbr = foot.cancel;
