@@ -12,7 +12,7 @@
 namespace z102::core {
 namespace {
 
-T_AdrStruktur Struktur(std::initializer_list<int> widths) {
+T_AdrStruktur Structure(std::initializer_list<int> widths) {
     T_AdrStruktur s{};
     for (int w : widths) s.fd[s.anz++] = w;
     return s;
@@ -61,7 +61,7 @@ TEST_F(AddressesTest, DefaultCommonAddressDescription) {
 }
 
 TEST_F(AddressesTest, ThreePartStructure) {
-    ParAlg.castr = Struktur({4, 4, 8});
+    ParAlg.castr = Structure({4, 4, 8});
     Derive();
     EXPECT_EQ(AdrBereichStr(ParAlg.castr), " 0..15 - 0..15 - 0..255");
     EXPECT_EQ(AdrFormatStr(ParAlg.castr), "%*d-%*d-%*d");
@@ -80,7 +80,7 @@ TEST_F(AddressesTest, ThreePartStructure) {
 }
 
 TEST_F(AddressesTest, ThirtyTwoBitPartIsUnsigned) {
-    ParAlg.oastr = Struktur({32});
+    ParAlg.oastr = Structure({32});
     Derive();
     EXPECT_EQ(AdrBereichStr(ParAlg.oastr), " 0..4294967295");
     EXPECT_EQ(AllgVar.oabrt.fd[0], 10);
@@ -142,7 +142,7 @@ TEST_F(AddressesTest, ParsingAllParts) {
     EXPECT_FALSE(AdrAusStrVoll(ParAlg.castr, "1-2-3", v));
     EXPECT_FALSE(AdrAusStrVoll(ParAlg.castr, "1-256", v));
     EXPECT_FALSE(AdrAusStrVoll(ParAlg.castr, "$FFFFFFFF-1", v));
-    EXPECT_TRUE(AdrAusStrVoll(Struktur({4, 4, 8}), "15 0 255", v));
+    EXPECT_TRUE(AdrAusStrVoll(Structure({4, 4, 8}), "15 0 255", v));
     EXPECT_EQ(v, 0xF0FFu);
 }
 
@@ -175,13 +175,13 @@ TEST_F(AddressesTest, ObjectAddressEntry) {
     EXPECT_FALSE(OaEingabe("256", v));
     EXPECT_FALSE(OaEingabe("$FFFFFFFF", v));  // -1: neither a plain address nor a part
     ParAlg.oalg = 2;
-    ParAlg.oastr = Struktur({8, 8});
+    ParAlg.oastr = Structure({8, 8});
     EXPECT_TRUE(OaEingabe("1-2", v));
     EXPECT_EQ(v, 258u);
     EXPECT_TRUE(OaEingabe("65535", v));
     // With four octets every 32-bit value is an address, including those typed as $80000000 and up.
     ParAlg.oalg = 4;
-    ParAlg.oastr = Struktur({32});
+    ParAlg.oastr = Structure({32});
     EXPECT_TRUE(OaEingabe("$FFFFFFFF", v));
     EXPECT_EQ(v, 0xFFFFFFFFu);
 }
@@ -205,7 +205,7 @@ TEST_F(AddressesTest, StructureEntry) {
         {"$FFFFFFF8 $10", false, 0, 0, 0, 0},    // -8 + 16
     };
     for (const auto& c : cases) {
-        T_AdrStruktur s = Struktur({1, 2, 3, 4, 6});
+        T_AdrStruktur s = Structure({1, 2, 3, 4, 6});
         const T_AdrStruktur before = s;
         EXPECT_EQ(AdrStrukturAusStr(c.text, 16, s), c.ok) << '"' << c.text << '"';
         if (c.ok) {

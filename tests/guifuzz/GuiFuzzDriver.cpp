@@ -433,7 +433,7 @@ void Driver::ApplyPhase() {
         f.ein = 0;
     }
     main_->ShowAFltPanel();
-    log::PostLogUpdate(0);
+    log::PostLogUpdate(log::kKeyRepaint);
 }
 
 void Driver::TourStep() {

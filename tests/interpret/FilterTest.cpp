@@ -36,7 +36,7 @@ protected:
         core::Z2DatInit();
     }
 
-    static T_Telegramm Tele(std::uint8_t ta, std::uint8_t stat, std::int16_t lg) {
+    static T_Telegramm Telegram(std::uint8_t ta, std::uint8_t stat, std::int16_t lg) {
         T_Telegramm te{};
         std::memset(static_cast<void*>(&te), 0, sizeof te);
         te.ta = ta;
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------- field values
 
 TEST_F(FilterTest, FieldValuesOfOneRecord) {
-    T_Telegramm te = Tele(core::kTaVariable, 50, 17);
+    T_Telegramm te = Telegram(core::kTaVariable, 50, 17);
     te.nr = 1004;
     te.lc = 0x7B;
     te.la = 300;
@@ -132,7 +132,7 @@ TEST_F(FilterTest, FieldValuesOfOneRecord) {
 }
 
 TEST_F(FilterTest, RunningNumberIsRelativeToTheFirstRecordModulo32Bits) {
-    T_Telegramm te = Tele(core::kTaVariable, 50, 17);
+    T_Telegramm te = Telegram(core::kTaVariable, 50, 17);
     te.nr = 7;
     EXPECT_EQ(FltFirstNr(), 1);
     EXPECT_EQ(FltFieldValue(5, te), 7);   // a new log starts at 1: numbers are their own
@@ -169,7 +169,7 @@ class FilterObjectOctetTest : public FilterTest, public ::testing::WithParamInte
 TEST_P(FilterObjectOctetTest, AddressOctetOfObjectN) {
     const auto& c = GetParam();
     ParAlg.sign = c.sign;
-    T_Telegramm te = Tele(core::kTaVariable, 50, c.lg);
+    T_Telegramm te = Telegram(core::kTaVariable, 50, c.lg);
     te.typ = c.typ;
     te.struk = c.vsq;
     for (int i = 0; i < 270; ++i) te.b[i] = static_cast<std::uint8_t>(i + 100);   // each octet tells its index
@@ -215,7 +215,7 @@ TEST_P(FilterPassTest, FixedFramesAndTheLinkLayerOption) {
     core::Setup.showLinkLayer = c.linkLayer ? 1 : 0;
     ParAlg.fltAnz = Filter({});
     ParAlg.fltAnz.ein = c.filterOn ? 1 : 0;
-    T_Telegramm te = Tele(c.ta, c.stat, c.lc == 0xE5 ? 1 : 5);
+    T_Telegramm te = Telegram(c.ta, c.stat, c.lc == 0xE5 ? 1 : 5);
     te.lc = c.lc;
     EXPECT_EQ(FltPass(ParAlg.fltAnz, te), c.pass);
 }
@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& tpi) { return std::string(tpi.param.name); });
 
 TEST_F(FilterTest, EmptyPlaceNeverPasses) {
-    T_Telegramm te = Tele(core::kTaVariable, 50, 20);
+    T_Telegramm te = Telegram(core::kTaVariable, 50, 20);
     te.lga = 0;
     ParAlg.fltAnz = Filter({});
     EXPECT_FALSE(FltPass(ParAlg.fltAnz, te));
@@ -246,7 +246,7 @@ TEST_F(FilterTest, EmptyPlaceNeverPasses) {
 
 TEST_F(FilterTest, LinkLayerOptionHidesFixedFramesOnlyForTheDisplayFilter) {
     core::Setup.showLinkLayer = 0;
-    const T_Telegramm te = Tele(core::kTaFixed, 40, 5);
+    const T_Telegramm te = Telegram(core::kTaFixed, 40, 5);
     ParAlg.fltLog = Filter({});
     ParAlg.fltAnz = ParAlg.fltLog;
     const T_FltDef copy = ParAlg.fltLog;   // the same contents elsewhere are not the display filter
@@ -262,7 +262,7 @@ TEST_F(FilterTest, TextRecordPassesWhateverChannelKindAndRowsSay) {
     f.kanal = 0b0010;
     f.gut = 0;
     f.fehl = 1;   // faulty records only
-    T_Telegramm te = Tele(core::kTaText, 52, 20);
+    T_Telegramm te = Telegram(core::kTaText, 52, 20);
     te.ek = 3;
     te.dt = 46000.5;
     EXPECT_TRUE(FltMatch(f, te));
@@ -283,7 +283,7 @@ TEST_F(FilterTest, TextRecordPassesWhateverChannelKindAndRowsSay) {
 
 TEST_F(FilterTest, ChannelBitsAndKindSwitches) {
     T_FltDef f = Filter({});
-    T_Telegramm te = Tele(core::kTaVariable, 40, 20);
+    T_Telegramm te = Telegram(core::kTaVariable, 40, 20);
     te.ek = 3;
     f.kanal = 0b0011;
     EXPECT_FALSE(FltMatch(f, te));
@@ -308,7 +308,7 @@ TEST_F(FilterTest, RowsOfFunctionAndLinkAddressAreIgnoredForARecordOfLengthZero)
     for (int code : {7, 8}) {
         SCOPED_TRACE(code);
         const T_FltDef f = Filter({{code, 1, 3, 0, 0}});
-        T_Telegramm te = Tele(core::kTaVariable, 50, 0);
+        T_Telegramm te = Telegram(core::kTaVariable, 50, 0);
         te.lc = 0x44;
         te.la = 9;
         EXPECT_TRUE(FltMatch(f, te));
@@ -318,7 +318,7 @@ TEST_F(FilterTest, RowsOfFunctionAndLinkAddressAreIgnoredForARecordOfLengthZero)
 }
 
 TEST_F(FilterTest, FixedFrameMeetingARowOfTypeOrLaterEndsTheTest) {
-    const T_Telegramm te = Tele(core::kTaFixed, 40, 5);
+    const T_Telegramm te = Telegram(core::kTaFixed, 40, 5);
     EXPECT_FALSE(FltMatch(Filter({{9, 1, 100, 0, 0}}), te));
     EXPECT_FALSE(FltMatch(Filter({{17, 1, 100, 0, 0}}), te));
     EXPECT_TRUE(FltMatch(Filter({{6, 1, 5, 0, 0}}), te));
@@ -331,7 +331,7 @@ TEST_F(FilterTest, FixedFrameMeetingARowOfTypeOrLaterEndsTheTest) {
 
 TEST_F(FilterTest, ObjectRowsPassATelegramWhenAnyObjectMatches) {
     ParAlg.sign = 1;
-    T_Telegramm te = Tele(core::kTaVariable, 50, 60);
+    T_Telegramm te = Telegram(core::kTaVariable, 50, 60);
     te.typ = 2;
     te.struk = 3;
     for (int n = 0; n < 3; ++n) te.b[kOaI + 7 * n] = static_cast<std::uint8_t>(5 + n);   // addresses 5, 6, 7
@@ -353,7 +353,7 @@ TEST_F(FilterTest, ObjectRowsPassATelegramWhenAnyObjectMatches) {
 
 TEST_F(FilterTest, DamagedRowCountsNeverReachPastTheRows) {
     T_FltDef f = Filter({{17, 1, 7, 0, 0}});
-    T_Telegramm te = Tele(core::kTaVariable, 50, 60);
+    T_Telegramm te = Telegram(core::kTaVariable, 50, 60);
     te.typ = 2;
     te.struk = 1;
     te.b[kOaI] = 7;

@@ -24,7 +24,7 @@ namespace {
 using namespace testing_support;
 
 // Three integrated totals of type 2 (signatures on): addresses 1, 2, 3, then the common time tag.
-constexpr const char* kDreiSummen =
+constexpr const char* kThreeTotals =
     "68 22 22 68 08 01 02 03 05 01 00 0B "
     "01 10 27 00 00 05 00  02 20 4E 00 00 06 00  03 30 75 00 00 07 00 "
     "00 0C 0F 0C 17 00 16";
@@ -37,7 +37,7 @@ protected:
     }
 
     // The display filter with one object row: object address octet equal to v.
-    static void ObjektFilter(int v) {
+    static void ObjectFilter(int v) {
         core::T_FltDef& f = core::ParAlg.fltAnz;
         f.ein = 1;
         f.z[f.anz - 1].mode = 1;
@@ -84,7 +84,7 @@ TEST_F(TeleFelderTest, ControlFieldLines) {
 
 TEST_F(TeleFelderTest, TypeLineNamesTheTypeAndCountsTheObjects) {
     T_TeleAusgabe ta;
-    ta.te = Record(kDreiSummen);
+    ta.te = Record(kThreeTotals);
     ta.te.lg = 8;
     EXPECT_EQ(TeleTypZeile(ta), "");  // too short for an application header: the record ends
     ta.te.lg = 40;
@@ -100,8 +100,8 @@ TEST_F(TeleFelderTest, CauseTexts) {
     struct Case {
         int fmt;
         std::uint8_t urs;
-        std::string zeile;  // TeleUrsZeile
-        std::string kurz;   // UrsKurzText
+        std::string line;       // TeleUrsZeile
+        std::string shortText;  // UrsKurzText
     };
     const Case cases[] = {
         {3, 0x05, Label(402) + "5=" + Long(205), "req  "},
@@ -116,8 +116,8 @@ TEST_F(TeleFelderTest, CauseTexts) {
         core::Setup.displayFormat = c.fmt;
         T_TeleAusgabe ta;
         ta.te.urs = c.urs;
-        EXPECT_EQ(TeleUrsZeile(ta), c.zeile) << std::hex << int{c.urs};
-        EXPECT_EQ(UrsKurzText(ta), c.kurz) << std::hex << int{c.urs};
+        EXPECT_EQ(TeleUrsZeile(ta), c.line) << std::hex << int{c.urs};
+        EXPECT_EQ(UrsKurzText(ta), c.shortText) << std::hex << int{c.urs};
     }
 }
 
@@ -170,16 +170,16 @@ TEST_F(TeleFelderTest, ObjectIterationWithTheDisplayFilter) {
     for (const Case& c : cases) {
         core::ParAlg.fltAnz = core::DefaultParAlg().fltAnz;
         core::FltInit(core::ParAlg.fltAnz);
-        if (c.filter >= 0) ObjektFilter(c.filter);
+        if (c.filter >= 0) ObjectFilter(c.filter);
         T_TeleAusgabe ta;
-        T_Telegramm te = Record(kDreiSummen);
+        T_Telegramm te = Record(kThreeTotals);
         te.struk = c.struk;
         ta.obja = c.obja;
         TeleAusgabeStart(ta, te, 1);
         for (std::size_t i = 0; i < c.steps.size(); ++i) {
-            const bool weiter = ObjWeiter(ta);
-            EXPECT_EQ(weiter, c.steps[i] != 0) << c.name << " step " << i;
-            if (weiter) {
+            const bool more = ObjWeiter(ta);
+            EXPECT_EQ(more, c.steps[i] != 0) << c.name << " step " << i;
+            if (more) {
                 EXPECT_EQ(ta.objnr, c.steps[i]) << c.name << " step " << i;
             }
         }
@@ -187,8 +187,8 @@ TEST_F(TeleFelderTest, ObjectIterationWithTheDisplayFilter) {
 }
 
 TEST_F(TeleFelderTest, FilteredObjectIsLabelledWithItsNumber) {
-    ObjektFilter(2);
-    const auto lines = Lines(Record(kDreiSummen));
+    ObjectFilter(2);
+    const auto lines = Lines(Record(kThreeTotals));
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[2], Label(403) + "2=" + Long(72) + ", 3" + T(431));
     EXPECT_EQ(lines[5].substr(0, 17), Left(T(405) + "  2", 9) + ":  " + "  2  ");
@@ -196,7 +196,7 @@ TEST_F(TeleFelderTest, FilteredObjectIsLabelledWithItsNumber) {
 
 TEST_F(TeleFelderTest, ObjectAddressMovesTheCursorToTheObjectsInformation) {
     T_TeleAusgabe ta;
-    TeleAusgabeStart(ta, Record(kDreiSummen), 1);
+    TeleAusgabeStart(ta, Record(kThreeTotals), 1);
     ta.objnr = 2;
     EXPECT_EQ(ObjAdrText(ta), "  2  ");
     EXPECT_EQ(ta.oa, 2);
@@ -252,32 +252,32 @@ protected:
         core::Setup.displayFormat = 5;
     }
     // Direction, number in 5 columns and time.
-    static std::string Vor(int ek = 1) { return T(1175 + ek) + "  " + "    1  12:00:05,123  "; }
+    static std::string Prefix(int ek = 1) { return T(1175 + ek) + "  " + "    1  12:00:05,123  "; }
 };
 
 TEST_F(TeleKompaktTest, FurtherObjectsStandUnderTheFirst) {
-    const std::string vor = Vor() + "  1 $08  " + "  0-  1  " + "M_IT_TA_2 " + "req  " + "11  ";
-    const auto lines = Lines(Record(kDreiSummen));
+    const std::string prefix = Prefix() + "  1 $08  " + "  0-  1  " + "M_IT_TA_2 " + "req  " + "11  ";
+    const auto lines = Lines(Record(kThreeTotals));
     ASSERT_EQ(lines.size(), 3u);
-    const std::size_t ein = vor.size() - 12;  // the object label is 12 columns wide
-    EXPECT_EQ(lines[0].substr(0, vor.size() + 5), vor + "  1  ");
-    EXPECT_EQ(lines[1].substr(0, vor.size() + 5), std::string(ein, ' ') + Left(T(405) + "  2", 9) + ":  " + "  2  ");
-    EXPECT_EQ(lines[2].substr(0, vor.size() + 5), std::string(ein, ' ') + Left(T(405) + "  3", 9) + ":  " + "  3  ");
+    const std::size_t ein = prefix.size() - 12;  // the object label is 12 columns wide
+    EXPECT_EQ(lines[0].substr(0, prefix.size() + 5), prefix + "  1  ");
+    EXPECT_EQ(lines[1].substr(0, prefix.size() + 5), std::string(ein, ' ') + Left(T(405) + "  2", 9) + ":  " + "  2  ");
+    EXPECT_EQ(lines[2].substr(0, prefix.size() + 5), std::string(ein, ' ') + Left(T(405) + "  3", 9) + ":  " + "  3  ");
 }
 
 TEST_F(TeleKompaktTest, RecordsWithoutObjects) {
     // Every object rejected by the display filter: no line at all.
-    ObjektFilter(9);
-    EXPECT_TRUE(Lines(Record(kDreiSummen)).empty());
+    ObjectFilter(9);
+    EXPECT_TRUE(Lines(Record(kThreeTotals)).empty());
     core::ParAlg.fltAnz.ein = 0;
 
     // A frame that ends before its record address: link fields and status.
     auto lines = Lines(Record("68 05 05 68 08 01 64 01 06 01 00", 26));
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], Vor() + "  1 $08  " + T(458));
+    EXPECT_EQ(lines[0], Prefix() + "  1 $08  " + T(458));
 
     // A good fixed frame, shown only with the link-layer option.
-    EXPECT_EQ(Lines(Record("10 49 01 4A 16")), std::vector<std::string>{Vor() + "  1 $49  " + T(472)});
+    EXPECT_EQ(Lines(Record("10 49 01 4A 16")), std::vector<std::string>{Prefix() + "  1 $49  " + T(472)});
     core::Setup.showLinkLayer = 0;
     EXPECT_TRUE(Lines(Record("10 49 01 4A 16")).empty());
 
@@ -289,9 +289,9 @@ TEST_F(TeleKompaktTest, RecordsWithoutObjects) {
     ev.ek = 1;
     ev.nr = 1;
     ev.dt = Record("E5").dt;
-    EXPECT_EQ(Lines(ev), std::vector<std::string>{Vor() + "3  " + T(476)});
+    EXPECT_EQ(Lines(ev), std::vector<std::string>{Prefix() + "3  " + T(476)});
     ev.stat = 50;
-    EXPECT_EQ(Lines(ev), std::vector<std::string>{Vor() + T(482) + "3"});
+    EXPECT_EQ(Lines(ev), std::vector<std::string>{Prefix() + T(482) + "3"});
 }
 
 TEST_F(TeleKompaktTest, ModemTextFollowedByItsOctets) {
@@ -299,7 +299,7 @@ TEST_F(TeleKompaktTest, ModemTextFollowedByItsOctets) {
     te.ta = core::kTaModem;
     const auto lines = Lines(te);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], Vor(2) + T(2008));
+    EXPECT_EQ(lines[0], Prefix(2) + T(2008));
     EXPECT_EQ(lines[1], "      1-3:  " + DumpLine("41 54 5A", "ATZ"));
 }
 

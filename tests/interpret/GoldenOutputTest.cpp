@@ -23,9 +23,9 @@ using namespace testing_support;
 // Integrated total of type 2 (4 octets): address 1, value 10000, sequence number 5, signature
 // $89 (the sum of type, common address, record address, object and time tag), time tag
 // 15 December 2023 12:00; one link-address octet, common address 1, record address 11.
-constexpr const char* kSumme = "68 14 14 68 08 01 02 01 05 01 00 0B 01 10 27 00 00 05 89 00 0C 0F 0C 17 21 16";
+constexpr const char* kTotal = "68 14 14 68 08 01 02 01 05 01 00 0B 01 10 27 00 00 05 89 00 0C 0F 0C 17 21 16";
 // Request of type 100 (manufacturer and product), cause 6, primary frame with FCB and FCV.
-constexpr const char* kAnfrage = "68 08 08 68 73 01 64 01 06 01 00 00 E0 16";
+constexpr const char* kRequest = "68 08 08 68 73 01 64 01 06 01 00 00 E0 16";
 
 class TeleGoldenOutputTest : public EnglishOutputTest {
 protected:
@@ -49,29 +49,29 @@ struct GoldenCase {
 TEST_F(TeleGoldenOutputTest, WholeRecords) {
     const std::string datum = core::ShortDateStr(2023, 12, 15);
     // "Control  :  User data  LA=1$08  RES=0 PRM=0 ACD=0 DFC=0"
-    const std::string steuer08 = Label(406) + T(54) + T(65) + "1$08  " + T(384) + "0" + T(385) + "0" + T(388) + "0" + T(389) + "0";
+    const std::string control08 = Label(406) + T(54) + T(65) + "1$08  " + T(384) + "0" + T(385) + "0" + T(388) + "0" + T(389) + "0";
     // "Control  :  User data, confirm expected  LA=1$73  RES=0 PRM=1 FCB=1 FCV=1"
-    const std::string steuer73 = Label(406) + T(33) + T(65) + "1$73  " + T(384) + "0" + T(385) + "1" + T(386) + "1" + T(387) + "1";
+    const std::string control73 = Label(406) + T(33) + T(65) + "1$73  " + T(384) + "0" + T(385) + "1" + T(386) + "1" + T(387) + "1";
     const std::string ca = "  0-  1    ";
     // "       10000  SQ=5  Sig=137  "
-    const std::string summe = "       10000  " + T(346) + "5  " + T(369) + "137  ";
-    const std::string zeitA = datum + "  12:00";
+    const std::string total = "       10000  " + T(346) + "5  " + T(369) + "137  ";
+    const std::string timeTag = datum + "  12:00";
 
     const GoldenCase cases[] = {
-        {"totals, long names", kSumme, 40, core::kTaVariable, 3, 1, 1,
-         {FirstHeader(T(472)), steuer08, Label(403) + "2=" + Long(72), Label(402) + "5=" + Long(205),
-          Label(404) + ca + T(292) + "11  " + zeitA, Label(405) + "  1  " + summe}},
+        {"totals, long names", kTotal, 40, core::kTaVariable, 3, 1, 1,
+         {FirstHeader(T(472)), control08, Label(403) + "2=" + Long(72), Label(402) + "5=" + Long(205),
+          Label(404) + ca + T(292) + "11  " + timeTag, Label(405) + "  1  " + total}},
         // The short format puts cause and common address on the type line.
-        {"totals, short names", kSumme, 40, core::kTaVariable, 4, 1, 1,
-         {FirstHeader(T(472)), steuer08, Label(403) + "2=M_IT_TA_2  5=req  " + ca + T(292) + "11  " + zeitA,
-          Label(405) + "  1  " + summe}},
-        {"totals, one line", kSumme, 40, core::kTaVariable, 5, 1, 1,
-         {T(1176) + "      1  12:00:05,123    1 $08    0-  1  M_IT_TA_2 req  11    1  " + summe + zeitA + T(472)}},
-        {"totals, hex dump", kSumme, 40, core::kTaVariable, 6, 1, 1,
+        {"totals, short names", kTotal, 40, core::kTaVariable, 4, 1, 1,
+         {FirstHeader(T(472)), control08, Label(403) + "2=M_IT_TA_2  5=req  " + ca + T(292) + "11  " + timeTag,
+          Label(405) + "  1  " + total}},
+        {"totals, one line", kTotal, 40, core::kTaVariable, 5, 1, 1,
+         {T(1176) + "      1  12:00:05,123    1 $08    0-  1  M_IT_TA_2 req  11    1  " + total + timeTag + T(472)}},
+        {"totals, hex dump", kTotal, 40, core::kTaVariable, 6, 1, 1,
          {FirstHeader(T(472)), "Byte 1-16:  " + DumpLine("68 14 14 68 08 01 02 01 05 01 00 0B 01 10 27 00", "h..h..........'."),
           "    17-26:  " + DumpLine("00 05 89 00 0C 0F 0C 17 21 16", "..\xE2\x80\xB0.....!.")}},
-        {"request without element", kAnfrage, 40, core::kTaVariable, 3, 1, 1,
-         {FirstHeader(T(472)), steuer73, Label(403) + "100=" + Long(170), Label(402) + "6=" + Long(206),
+        {"request without element", kRequest, 40, core::kTaVariable, 3, 1, 1,
+         {FirstHeader(T(472)), control73, Label(403) + "100=" + Long(170), Label(402) + "6=" + Long(206),
           Label(404) + ca + T(292) + "0  "}},
         {"fixed frame, hex dump", "10 49 01 4A 16", 40, core::kTaFixed, 6, 1, 1,
          {FirstHeader(T(472)), "Byte  1-5:  " + DumpLine("10 49 01 4A 16", ".I.J.")}},

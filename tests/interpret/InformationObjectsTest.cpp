@@ -164,34 +164,34 @@ TEST_F(TeleObjekteTest, SignaturesNeverReachOutsideTheFrame) {
 
     // A frame shorter than its own fixed fields: only its octets count. For lg 5 the common time
     // tag would start at -2; of all octets named only b[0..2] lie in the frame.
-    T_Telegramm kurz{};
-    kurz.ta = core::kTaVariable;
-    kurz.typ = 2;
-    kurz.struk = 1;
-    kurz.lg = 5;
-    for (int i = 0; i < 270; ++i) kurz.b[i] = static_cast<std::uint8_t>(i + 1);
-    EXPECT_EQ(TeleSigCalc(kurz, 1), 1 + 2 + 3);
-    EXPECT_FALSE(TeleSigCheck(kurz));
-    TeleSigSet(kurz);
-    for (int i = 0; i < 270; ++i) ASSERT_EQ(kurz.b[i], static_cast<std::uint8_t>(i + 1)) << i;
+    T_Telegramm shortFrame{};
+    shortFrame.ta = core::kTaVariable;
+    shortFrame.typ = 2;
+    shortFrame.struk = 1;
+    shortFrame.lg = 5;
+    for (int i = 0; i < 270; ++i) shortFrame.b[i] = static_cast<std::uint8_t>(i + 1);
+    EXPECT_EQ(TeleSigCalc(shortFrame, 1), 1 + 2 + 3);
+    EXPECT_FALSE(TeleSigCheck(shortFrame));
+    TeleSigSet(shortFrame);
+    for (int i = 0; i < 270; ++i) ASSERT_EQ(shortFrame.b[i], static_cast<std::uint8_t>(i + 1)) << i;
 
     // Lengths outside the record: negative reads nothing, too long is held to the octet array.
-    kurz.lg = -3;
-    EXPECT_EQ(TeleSigCalc(kurz, 1), 0);
-    kurz.lg = 30000;
-    kurz.struk = 127;
-    (void)TeleSigCalc(kurz, 127);
-    (void)TeleSigCalc(kurz, 1'000'000'000);
-    (void)TeleSigCalc(kurz, -5);
-    TeleSigSet(kurz);
-    EXPECT_FALSE(TeleSigCheck(kurz));
+    shortFrame.lg = -3;
+    EXPECT_EQ(TeleSigCalc(shortFrame, 1), 0);
+    shortFrame.lg = 30000;
+    shortFrame.struk = 127;
+    (void)TeleSigCalc(shortFrame, 127);
+    (void)TeleSigCalc(shortFrame, 1'000'000'000);
+    (void)TeleSigCalc(shortFrame, -5);
+    TeleSigSet(shortFrame);
+    EXPECT_FALSE(TeleSigCheck(shortFrame));
 }
 
 struct TotalCase {
     std::uint8_t typ;
     Bytes wert;       // value octets, low first
     const char* text; // the value in decimal
-    bool ausserhalb;  // out-of-range note
+    bool outOfRange;  // out-of-range note
 };
 
 TEST_F(TeleObjekteTest, TotalsAreSignedAndCheckedAgainstTheirRange) {
@@ -215,18 +215,18 @@ TEST_F(TeleObjekteTest, TotalsAreSignedAndCheckedAgainstTheirRange) {
         ParAlg.sign = sig ? 1 : 0;
         for (const auto& f : cases) {
             SCOPED_TRACE(std::string(f.text) + " type " + std::to_string(f.typ) + (sig ? " sig" : ""));
-            const bool mitSig = sig && f.typ <= 7;
+            const bool withSig = sig && f.typ <= 7;
             Bytes asdu{f.typ, 0x01, 0x05, 0x01, 0x00, 0x0B, 0x07};
             asdu.insert(asdu.end(), f.wert.begin(), f.wert.end());
             asdu.push_back(0x03);
-            if (mitSig) asdu.push_back(0xC8);
+            if (withSig) asdu.push_back(0xC8);
             asdu.insert(asdu.end(), {0x00, 0x0C, 0x0F, 0x0C, 0x17});
             int pb = 0;
             const std::string s = Element(VariableRecord(asdu), &pb);
-            std::string notes = f.ausserhalb ? "*range*" : "";
-            if (mitSig) notes = "Sig=200  " + notes;
+            std::string notes = f.outOfRange ? "*range*" : "";
+            if (withSig) notes = "Sig=200  " + notes;
             EXPECT_EQ(s, Right(f.text, 12) + "  SQ=3  " + notes);
-            EXPECT_EQ(pb, 13 + static_cast<int>(f.wert.size()) + 1 + (mitSig ? 1 : 0));
+            EXPECT_EQ(pb, 13 + static_cast<int>(f.wert.size()) + 1 + (withSig ? 1 : 0));
         }
     }
 }

@@ -111,7 +111,7 @@ TEST_F(TeleExportTest, FramesWithoutApplicationDataEndAfterTheirLinkFields) {
 
 TEST_F(TeleExportTest, EachObjectOfATotalsFrameIsALine) {
     // Objects 7, 8 and 200: 1 with CY and sequence 1; -2 with IV and 2; 300000000 with CA and 31.
-    const Bytes objekte[] = {{0x07, 0x01, 0x00, 0x00, 0x00, 0x21},
+    const Bytes objects[] = {{0x07, 0x01, 0x00, 0x00, 0x00, 0x21},
                              {0x08, 0xFE, 0xFF, 0xFF, 0xFF, 0x82},
                              {0xC8, 0x00, 0xA3, 0xE1, 0x11, 0x5F}};
     const Bytes zeit{0x1E, 0x8D, 0x10, 0x0C, 0x17};  // 13:30 summer time, 16 Dec 2023
@@ -120,7 +120,7 @@ TEST_F(TeleExportTest, EachObjectOfATotalsFrameIsALine) {
             SCOPED_TRACE("link address octets " + std::to_string(lalg) + ", signatures " + std::to_string(sign));
             Geometry(lalg, sign);
             Bytes asdu{0x02, 0x03, 0x45, 0x34, 0x12, 0x0B};
-            for (const auto& o : objekte) {
+            for (const auto& o : objects) {
                 asdu = Concat(asdu, o);
                 if (sign) asdu.push_back(0xAA);
             }

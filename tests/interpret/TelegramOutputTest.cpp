@@ -383,7 +383,7 @@ TEST_F(TeleAusgabeTest, CompactHexOfMonitorChannels) {
 // ---------------------------------------------------------------- dispatch
 
 TEST_F(TeleAusgabeTest, OptionsDecideHeaderAndControlLine) {
-    const T_Telegramm fest = Record("10 49 01 4A 16");
+    const T_Telegramm fixedFrame = Record("10 49 01 4A 16");
     const T_Telegramm var = Record("68 08 08 68 73 01 64 01 06 01 00 00 E0 16");
     struct Case {
         std::uint8_t zeit;
@@ -392,9 +392,9 @@ TEST_F(TeleAusgabeTest, OptionsDecideHeaderAndControlLine) {
         std::vector<int> firstLines;  // 1 header, 2 control, 3 type
     };
     const Case cases[] = {
-        {1, 1, &fest, {1, 2}},
-        {1, 0, &fest, {}},
-        {0, 1, &fest, {2}},
+        {1, 1, &fixedFrame, {1, 2}},
+        {1, 0, &fixedFrame, {}},
+        {0, 1, &fixedFrame, {2}},
         {1, 1, &var, {1, 2, 3}},
         {1, 0, &var, {1, 3}},
         {0, 1, &var, {2, 3}},
@@ -407,7 +407,7 @@ TEST_F(TeleAusgabeTest, OptionsDecideHeaderAndControlLine) {
         const auto lines = Lines(*c.te);
         SCOPED_TRACE(testing::Message() << "time " << int{c.zeit} << " link " << int{c.link} << " kind " << int{c.te->ta});
         ASSERT_GE(lines.size(), c.firstLines.size());
-        if (c.te == &fest) {
+        if (c.te == &fixedFrame) {
             ASSERT_EQ(lines.size(), c.firstLines.size());
         }
         for (std::size_t i = 0; i < c.firstLines.size(); ++i) {
@@ -463,9 +463,9 @@ TEST_F(TeleAusgabeTest, HexFormatHidesGoodFixedFramesWithoutLinkLayer) {
 // a longer line left in the buffer never shows in a shorter one, and every kind of record ends.
 TEST_F(TeleAusgabeTest, LinesIntoOneReusedBufferAreTheLinesOfTheirOwn) {
     T_Telegramm port = TextRec(core::kStatPortOpened, 3);
-    const std::int32_t felder[7] = {10, 2, 7, 0, 1, 9600, 1};
-    std::memcpy(port.b, felder, sizeof felder);
-    port.lg = sizeof felder;
+    const std::int32_t fields[7] = {10, 2, 7, 0, 1, 9600, 1};
+    std::memcpy(port.b, fields, sizeof fields);
+    port.lg = sizeof fields;
     T_Telegramm text = TextRec(core::kStatText);
     text.s0.set("operator note");
     text.lg = static_cast<std::int16_t>(text.s0.size() + 1);
@@ -514,7 +514,7 @@ TEST_F(TeleAusgabeTest, LinesIntoOneReusedBufferAreTheLinesOfTheirOwn) {
 TEST_F(TeleAusgabeTest, MalformedRecordsEndAndStayInsideTheRecord) {
     std::mt19937 rng(0x102);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    const std::uint8_t typen[] = {0, 1, 2, 5, 7, 8, 13, 14, 70, 71, 72, 100, 101, 102, 105, 106, 107, 120, 123, 127, 128, 131, 200, 255};
+    const std::uint8_t types[] = {0, 1, 2, 5, 7, 8, 13, 14, 70, 71, 72, 100, 101, 102, 105, 106, 107, 120, 123, 127, 128, 131, 200, 255};
     for (int iter = 0; iter < 4000; ++iter) {
         core::ParAlg.lalg = pick(0, 2);
         core::ParAlg.sign = pick(0, 1);
@@ -541,7 +541,7 @@ TEST_F(TeleAusgabeTest, MalformedRecordsEndAndStayInsideTheRecord) {
         te.stat = static_cast<std::uint8_t>(stat == 0 ? pick(1, 12) : stat == 1 ? pick(13, 39) : pick(40, 52));
         te.ta = static_cast<std::uint8_t>(pick(0, 4));
         te.ek = static_cast<std::uint8_t>(pick(0, 5));
-        te.typ = typen[pick(0, static_cast<int>(sizeof typen) - 1)];
+        te.typ = types[pick(0, static_cast<int>(sizeof types) - 1)];
         te.struk = static_cast<std::uint8_t>(pick(0, 255));
         te.urs = static_cast<std::uint8_t>(pick(0, 255));
         te.lc = static_cast<std::uint8_t>(pick(0, 255));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Protocol.h"
 #include "core/TimeBase.h"
 #include "core/Vocabulary.h"
 #include "link/EngineHooks.h"
@@ -485,8 +486,8 @@ TEST_F(ReceivedFrameTest, EventRecords) {
 TEST_F(ReceivedFrameTest, TextRecords) {
     SetText(2003, "Modem connection ready");
     link::LogMeldung(2003, 0);
-    link::LogTextTel(std::string(300, 'x'), 52, 3);
-    link::LogTextTel("Grüße", 52, 1);
+    link::LogTextTel(std::string(300, 'x'), core::kStatText, 3);
+    link::LogTextTel("Grüße", core::kStatText, 1);
     const auto r = Logged();
     ASSERT_EQ(r.size(), 3U);
     EXPECT_EQ(+r[0].stat, 52);

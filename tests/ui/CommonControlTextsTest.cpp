@@ -201,5 +201,64 @@ TEST_F(ControlTextsTest, EnterMovesTheFocusOnInTabOrderAndFromTheLastToTheFirst)
     EXPECT_EQ(holder(), combo);
 }
 
+TEST_F(ControlTextsTest, DialogButtonsStandInTheOrderOfTheirTextsAndEnterPressesNone) {
+    for (int n : {675, 676, 677, 678, 679}) SetText(n, "Button " + std::to_string(n));
+    // Which of OK, Cancel and Help a foot has, given by the index of its text; -1: absent.
+    const struct {
+        std::vector<int> texts;
+        bool inRow;
+        int ok, cancel, help;
+    } cases[] = {
+        {{676, 677, 678}, true, 0, 1, 2},       // the default foot
+        {{676, 677, 679, 678}, true, 0, 1, 3},  // a further button between Cancel and Help
+        {{676, 678}, true, 0, -1, 1},
+        {{679}, true, -1, -1, -1},
+        {{675, 676, 677, 678}, false, 1, 2, 3},  // the form places them itself
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.texts));
+        QDialog form;
+        auto* layout = new QVBoxLayout(&form);
+        auto* field = new QLineEdit(&form);
+        layout->addWidget(field);
+        const DialogButtons foot = MakeDialogButtons(&form, {.texts = c.texts, .inRow = c.inRow});
+        ASSERT_EQ(foot.buttons.size(), c.texts.size());
+        const auto at = [&foot](int i) { return i < 0 ? nullptr : foot.buttons[static_cast<std::size_t>(i)]; };
+        EXPECT_EQ(foot.ok, at(c.ok));
+        EXPECT_EQ(foot.cancel, at(c.cancel));
+        EXPECT_EQ(foot.help, at(c.help));
+        for (std::size_t i = 0; i < c.texts.size(); ++i) {
+            const QPushButton* b = foot.buttons[i];
+            EXPECT_EQ(b->parentWidget(), &form);
+            EXPECT_EQ(b->text().toStdString(), "Button " + std::to_string(c.texts[i]));
+            EXPECT_EQ(CtrlTag(b), 519);
+            EXPECT_FALSE(b->autoDefault());
+        }
+        // The tab order runs through the buttons in the order of their texts.
+        QWidget* w = field;
+        for (QPushButton* b : foot.buttons) {
+            do w = w->nextInFocusChain();
+            while (w != b && w != field);
+            EXPECT_EQ(w, b);
+        }
+        if (!c.inRow) {
+            EXPECT_EQ(foot.row, nullptr);
+            continue;
+        }
+        // Right-aligned, left to right in the order of their texts.
+        ASSERT_NE(foot.row, nullptr);
+        layout->addLayout(foot.row);
+        form.resize(1000, 200);
+        form.show();
+        int right = 0;
+        for (const QPushButton* b : foot.buttons) {
+            EXPECT_GT(b->x(), right);
+            right = b->geometry().right();
+        }
+        EXPECT_GT(foot.buttons.front()->x(), form.width() / 2);
+        EXPECT_EQ(right, field->geometry().right());
+    }
+}
+
 }  // namespace
 }  // namespace z102::ui

@@ -174,15 +174,21 @@ void InstallKeyEnterNext(QWidget* form) {
     for (QWidget* w : form->findChildren<QWidget*>()) w->installEventFilter(filter);
 }
 
-DialogButtons MakeDialogButtons(QWidget* form) {
-    DialogButtons b{new QPushButton(form), new QPushButton(form), new QPushButton(form), new QHBoxLayout};
-    SetCaptionHint(676, b.ok);
-    SetCaptionHint(677, b.cancel);
-    SetCaptionHint(678, b.help);
-    b.row->addStretch();
-    for (QPushButton* button : {b.ok, b.cancel, b.help}) {
+DialogButtons MakeDialogButtons(QWidget* form, const DialogButtonsOptions& options) {
+    DialogButtons b;
+    if (options.inRow) {
+        b.row = new QHBoxLayout;
+        b.row->addStretch();
+    }
+    for (const int text : options.texts) {
+        auto* button = new QPushButton(form);
+        SetCaptionHint(text, button);
         button->setAutoDefault(false);
-        b.row->addWidget(button);
+        if (b.row) b.row->addWidget(button);
+        b.buttons.push_back(button);
+        if (text == kTxtButtonOK) b.ok = button;
+        if (text == kTxtButtonCancel) b.cancel = button;
+        if (text == kTxtButtonHelp) b.help = button;
     }
     return b;
 }

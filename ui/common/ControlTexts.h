@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QHBoxLayout;
@@ -67,14 +68,24 @@ void KeyEnterNext(QWidget* form, int& key);
 // them; a focused push button still takes Enter as a click.
 void InstallKeyEnterNext(QWidget* form);
 
-// The foot of a dialog: the buttons OK, Cancel and Help (program texts 676, 677, 678, hint 519;
-// Enter does not press them on its own) right-aligned in a row the dialog puts in its layout.
-struct DialogButtons {
-    QPushButton* ok;
-    QPushButton* cancel;
-    QPushButton* help;
-    QHBoxLayout* row;  // holds the three buttons, right-aligned
+// The foot of a dialog: one push button for each program text of the options, made in that
+// order (their creation order is the form's default tab order), hint 519, Enter does not press
+// them on its own. By default OK, Cancel and Help (676, 677, 678) right-aligned in a row the
+// dialog puts in its layout; a form that places its buttons at fixed coordinates asks for no row.
+inline constexpr int kTxtButtonOK = 676;
+inline constexpr int kTxtButtonCancel = 677;
+inline constexpr int kTxtButtonHelp = 678;
+struct DialogButtonsOptions {
+    std::vector<int> texts{kTxtButtonOK, kTxtButtonCancel, kTxtButtonHelp};  // left to right
+    bool inRow = true;  // false: no row; the form places the buttons itself
 };
-DialogButtons MakeDialogButtons(QWidget* form);
+struct DialogButtons {
+    QPushButton* ok = nullptr;  // the buttons with the texts 676, 677 and 678; nullptr when absent
+    QPushButton* cancel = nullptr;
+    QPushButton* help = nullptr;
+    std::vector<QPushButton*> buttons;  // every button, in the order of the texts
+    QHBoxLayout* row = nullptr;         // holds the buttons, right-aligned; nullptr without inRow
+};
+DialogButtons MakeDialogButtons(QWidget* form, const DialogButtonsOptions& options = {});
 
 }  // namespace z102::ui

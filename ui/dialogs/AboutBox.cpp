@@ -19,7 +19,6 @@ constexpr int kTxtCaption = 1323;
 constexpr int kTxtTitleLine = 1324;
 constexpr int kTxtVersion = 1325;
 constexpr int kTxtLastLine = 1326;
-constexpr int kTxtOK = 676;
 // The page of the Help menu, which names the about box.
 constexpr int kHelpContext = 7000;
 
@@ -65,7 +64,7 @@ TfmInfo::TfmInfo(QWidget* mainWindow, const std::vector<std::string>& lines) : Q
     for (const std::string& s : lines) lbInfo->addItem(QString::fromStdString(s));
     lbInfo->setMinimumWidth(lbInfo->sizeHintForColumn(0) + 2 * lbInfo->frameWidth() + 16);
     btnOK = new QPushButton(this);
-    SetCaptionHint(kTxtOK, btnOK);
+    SetCaptionHint(kTxtButtonOK, btnOK);
     connect(btnOK, &QPushButton::clicked, this, [this] { done(1); });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lbInfo);

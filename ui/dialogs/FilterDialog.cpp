@@ -43,9 +43,6 @@ namespace {
 
 constexpr int kTxtCaptionDisplay = 692;
 constexpr int kTxtCaptionRecording = 693;
-constexpr int kTxtOK = 676;
-constexpr int kTxtCancel = 677;
-constexpr int kTxtHelp = 678;
 constexpr int kTxtReset = 679;
 constexpr int kTxtDelete = 681;
 constexpr int kTxtSavedFilter = 682;
@@ -350,14 +347,13 @@ TfmFlt::Row TfmFlt::BuildConditionRow(int id, int addressRow, bool labelFirst) {
 }
 
 void TfmFlt::BuildButtons() {
-    c_.btnOK = NewButton(this);
-    c_.btnAbbr = NewButton(this);
-    c_.btnReset = NewButton(this);
-    c_.btnHelp = NewButton(this);
-    SetCaptionHint(kTxtOK, c_.btnOK);
-    SetCaptionHint(kTxtCancel, c_.btnAbbr);
-    SetCaptionHint(kTxtHelp, c_.btnHelp);
-    SetCaptionHint(kTxtReset, c_.btnReset);
+    // Reset stands between Cancel and Help.
+    const DialogButtons foot = MakeDialogButtons(this, {.texts = {kTxtButtonOK, kTxtButtonCancel, kTxtReset, kTxtButtonHelp}});
+    c_.btnOK = foot.ok;
+    c_.btnAbbr = foot.cancel;
+    c_.btnReset = foot.buttons[2];
+    c_.btnHelp = foot.help;
+    buttonRow_ = foot.row;
     SetTagHint(c_.btnOK, kTagOK);
     SetTagHint(c_.btnReset, kTagReset);
 }
@@ -404,15 +400,11 @@ void TfmFlt::Arrange() {
     }
     for (const Row& row : c_.FltZeilen) addRow(row.label, {row.mode, row.w1, row.kind, row.w2});
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {c_.btnOK, c_.btnAbbr, c_.btnReset, c_.btnHelp}) buttons->addWidget(b);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(c_.plFlt);
     layout->addLayout(grid);
     layout->addSpacing(pitch / 2);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow_);
     layout->addWidget(c_.stbar);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 

@@ -25,6 +25,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -163,6 +164,7 @@ private:
     void SelectName(const QString& name);
 
     Controls c_;
+    QHBoxLayout* buttonRow_ = nullptr;  // the buttons' row, made with them, laid out by Arrange
     EntryController* ctrlFlt = nullptr;
     core::T_FltDef& FltEdit;
     int helpContext_;

@@ -65,21 +65,17 @@ TfmLnk::TfmLnk(int channel, QWidget* mainWindow)
     }
     if (items > 0) chlbLnk->setCurrentRow(0);
 
-    btnExit = new QPushButton(this);
-    SetCaptionHint(kTxtExit, btnExit);
-    btnExit->setAutoDefault(false);
+    const DialogButtons foot = MakeDialogButtons(this, {.texts = {kTxtExit}});
+    btnExit = foot.buttons[0];
 
     stbrLnk = new QStatusBar(this);
     stbrLnk->setSizeGripEnabled(false);
     SetStatusTextNr(stbrLnk, kTagHintChoose);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnExit);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(chlbLnk);
     layout->addWidget(lblHinweis);
-    layout->addLayout(buttons);
+    layout->addLayout(foot.row);
     layout->addWidget(stbrLnk);
 
     // The window starts with every flag as the list shows it: all clear.

@@ -63,8 +63,6 @@ constexpr int kTxtDcd = 1997;
 constexpr int kTxtNoCarrier = 1998;  // + 1 with carrier
 constexpr int kTxtHangUpByUser = 2005;
 constexpr int kTxtAta = 2010;
-constexpr int kTxtOK = 676;
-constexpr int kTxtHelp = 678;
 constexpr int kHelpContext = 5900;
 constexpr int kModemWindowBelowTop = 24;
 
@@ -187,12 +185,9 @@ TfmWahl::TfmWahl(core::T_ComVar& ch, QWidget* mainWindow)
     SetCtrlText(kTxtDcd, lblDcd);
     lblDcdStat = new QLabel(this);
 
-    btnOK = new QPushButton(this);
-    SetCaptionHint(kTxtOK, btnOK);
-    btnOK->setAutoDefault(false);
-    btnHelp = new QPushButton(this);
-    SetCaptionHint(kTxtHelp, btnHelp);
-    btnHelp->setAutoDefault(false);
+    const DialogButtons foot = MakeDialogButtons(this, {.texts = {kTxtButtonOK, kTxtButtonHelp}});
+    btnOK = foot.ok;
+    btnHelp = foot.help;
     stbrSeTe = new QStatusBar(this);
     stbrSeTe->setSizeGripEnabled(false);
 
@@ -226,13 +221,9 @@ TfmWahl::TfmWahl(core::T_ComVar& ch, QWidget* mainWindow)
     grid->addWidget(lblProgStat, row++, 1);
     grid->addWidget(lblDcd, row, 0);
     grid->addWidget(lblDcdStat, row++, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnHelp);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
+    layout->addLayout(foot.row);
     layout->addWidget(stbrSeTe);
 
     fileDialog = [this](bool save) { return WahlDlgVorb(save); };

@@ -72,9 +72,6 @@ constexpr int kTxtTisIv = 370;
 constexpr int kTxtEti = 371;
 constexpr int kTxtPti = 373;
 constexpr int kTxtBtnSend = 675;
-constexpr int kTxtOK = 676;
-constexpr int kTxtCancel = 677;
-constexpr int kTxtHelp = 678;
 constexpr int kTxtCut = 1159;
 constexpr int kTxtCopy = 1160;
 constexpr int kTxtPaste = 1161;
@@ -283,10 +280,12 @@ void TfmSeLi::BuildControls() {
     sfPti = NewField(this, 1);
     lblPti = NewLabel(this, sfPti);
     tbObj = new SendListTable(this);
-    btnSend = new QPushButton(this);
-    btnOK = new QPushButton(this);
-    btnAbbr = new QPushButton(this);
-    btnHelp = new QPushButton(this);
+    // Send stands before OK; LayoutFoot places the buttons.
+    const DialogButtons foot = MakeDialogButtons(this, {.texts = {kTxtBtnSend, kTxtButtonOK, kTxtButtonCancel, kTxtButtonHelp}, .inRow = false});
+    btnSend = foot.buttons[0];
+    btnOK = foot.ok;
+    btnAbbr = foot.cancel;
+    btnHelp = foot.help;
     stbrSeLi = new QStatusBar(this);
 
     // Header geometry; the rows below the link-address row are placed by LayoutHeader.
@@ -379,10 +378,7 @@ void TfmSeLi::BuildControls() {
     tbObj->onActiveCellChanged = [this] { ShowColumnHint(); };
     tbObj->onFocusIn = [this] { ShowColumnHint(); };
 
-    for (QPushButton* b : {btnSend, btnOK, btnAbbr, btnHelp}) {
-        b->setAutoDefault(false);
-        b->resize(kButtonWidth, kButtonHeight);
-    }
+    for (QPushButton* b : {btnSend, btnOK, btnAbbr, btnHelp}) b->resize(kButtonWidth, kButtonHeight);
     stbrSeLi->setSizeGripEnabled(true);
 
     connect(btnSend, &QPushButton::clicked, this, [this] { btnSendClick(); });
@@ -434,10 +430,6 @@ void TfmSeLi::ApplyTexts() {
     SetCtrlTag(chlbTisIv, kTagHintChoose);
     SetFieldLabel(kTxtEti, sfEti);
     SetFieldLabel(kTxtPti, sfPti);
-    SetCaptionHint(kTxtBtnSend, btnSend);
-    SetCaptionHint(kTxtOK, btnOK);
-    SetCaptionHint(kTxtCancel, btnAbbr);
-    SetCaptionHint(kTxtHelp, btnHelp);
     miCut->setText(Txt(kTxtCut));
     miCopy->setText(Txt(kTxtCopy));
     miPaste->setText(Txt(kTxtPaste));

@@ -99,9 +99,6 @@ constexpr int kTxtTimeTag2 = 813;
 constexpr int kTxtFlags2 = 815;
 constexpr int kTxtMemoHint = 801;
 constexpr int kTxtSend = 675;
-constexpr int kTxtOk = 676;
-constexpr int kTxtCancel = 677;
-constexpr int kTxtHelp = 678;
 constexpr int kTxtLoad = 1380;
 constexpr int kTxtSave = 1381;
 constexpr int kTxtFileName = 1386;
@@ -248,13 +245,6 @@ QListWidget* NewCheckList(QWidget* parent, int x, int width, const std::vector<s
     l->setGeometry(x, 0, width, 22);
     SetCtrlTag(l, kTagHintChoose);
     return l;
-}
-
-QPushButton* NewButton(QWidget* parent, int textNr) {
-    auto* b = new QPushButton(parent);
-    SetCaptionHint(textNr, b);
-    b->setAutoDefault(false);
-    return b;
 }
 
 void SetLabelOf(QWidget* field, int n) {
@@ -450,10 +440,12 @@ void TfmSeTe::CreateControls() {
     Memo->setFont(fixed);
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
 
-    btnSend = NewButton(this, kTxtSend);
-    btnOK = NewButton(this, kTxtOk);
-    btnAbbr = NewButton(this, kTxtCancel);
-    btnHelp = NewButton(this, kTxtHelp);
+    // Send stands before OK; FormCreate places the buttons.
+    const DialogButtons foot = MakeDialogButtons(this, {.texts = {kTxtSend, kTxtButtonOK, kTxtButtonCancel, kTxtButtonHelp}, .inRow = false});
+    btnSend = foot.buttons[0];
+    btnOK = foot.ok;
+    btnAbbr = foot.cancel;
+    btnHelp = foot.help;
     stbrSeTe = new QStatusBar(this);
     stbrSeTe->setSizeGripEnabled(false);
 
