@@ -63,8 +63,9 @@ TfmInfo::TfmInfo(QWidget* mainWindow, const std::vector<std::string>& lines) : Q
     lbInfo = new QListWidget(this);
     for (const std::string& s : lines) lbInfo->addItem(QString::fromStdString(s));
     lbInfo->setMinimumWidth(lbInfo->sizeHintForColumn(0) + 2 * lbInfo->frameWidth() + 16);
-    btnOK = new QPushButton(this);
-    SetCaptionHint(kTxtButtonOK, btnOK);
+    btnOK = MakeDialogButtons(this, {{kTxtButtonOK}, false}).ok;
+    // The box's one button looks like its default; any key closes the box anyway.
+    btnOK->setAutoDefault(true);
     connect(btnOK, &QPushButton::clicked, this, [this] { done(1); });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lbInfo);
