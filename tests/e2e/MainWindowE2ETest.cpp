@@ -46,7 +46,6 @@ int Count(const Bytes& stream, const Bytes& frame) {
 constexpr std::size_t kHdrSize = 2128;
 constexpr std::size_t kCtrl = 2000;  // control block inside the header
 constexpr std::size_t kBlkSize = 32768;
-constexpr std::size_t kBlkHead = 64;
 constexpr std::size_t kBp1 = 1016;  // channel 1's operating parameters in a header
 constexpr std::size_t kBp2 = 1508;
 constexpr std::size_t kBpCnr = 12;
@@ -63,90 +62,34 @@ constexpr int kDataFlowControl = 19;
 constexpr int kLinkEstablished = 45;
 constexpr int kTaText = 4;
 
-struct Record {
-    int stat = 0;
-    int ta = 0;
-    int lg = 0;
-    std::int32_t nr = 0;
-    int la = 0;
-    int ek = 0;
-    Bytes b;  // the lg data bytes
-    std::uint32_t B32(std::size_t i) const {
-        return i + 4 <= b.size() ? static_cast<std::uint32_t>(b[i] | b[i + 1] << 8 | b[i + 2] << 16 | static_cast<std::uint32_t>(b[i + 3]) << 24) : 0;
-    }
-    std::string Line() const {
-        std::ostringstream s;
-        s << "#" << nr << " ek" << ek << " stat" << stat << " ta" << ta << " la" << la << " [" << Hex(b) << "]";
-        return s.str();
-    }
-};
+// A record's 32-bit little-endian value at data octet i (0 past its end), and the record as a line
+// of the failure dump.
+std::uint32_t B32(const LogRecord& r, std::size_t i) {
+    const Bytes& b = r.b;
+    return i + 4 <= b.size() ? static_cast<std::uint32_t>(b[i] | b[i + 1] << 8 | b[i + 2] << 16 | static_cast<std::uint32_t>(b[i + 3]) << 24) : 0;
+}
 
-// Walks the ring from the oldest block to the block being filled, following each block's record
-// chain (lga forward, lgv backward) and checking it against the block header as it goes.
-std::vector<Record> DecodeLog(const std::string& f) {
-    std::vector<Record> out;
-    const LogRing ring = ReadLogRing(f);
-    const std::int32_t blanz = ring.blocks, blalt = ring.oldest, blakt = ring.newest;
-    if (!ring.Valid()) {
-        ADD_FAILURE() << "control block: blocks " << blanz << " oldest " << blalt << " current " << blakt;
-        return out;
-    }
-    for (std::int32_t n = blalt;; n = (n + 1) % blanz) {
-        const std::size_t base = kHdrSize + static_cast<std::size_t>(n) * kBlkSize;
-        if (base + kBlkSize > f.size()) {
-            ADD_FAILURE() << "block " << n << " lies beyond the end of the file";
-            break;
-        }
-        const auto ofs = static_cast<std::int32_t>(Dword(f, base + 4));
-        const auto nra = static_cast<std::int32_t>(Dword(f, base + 8));
-        const auto nre = static_cast<std::int32_t>(Dword(f, base + 12));
-        const auto anz = static_cast<std::int32_t>(Dword(f, base + 32));
-        std::size_t off = 0;
-        std::uint16_t prev = 0;
-        int inBlock = 0;
-        while (off <= static_cast<std::size_t>(ofs)) {
-            const std::size_t r = base + kBlkHead + off;
-            const std::uint16_t lgv = Word(f, r);
-            const std::uint16_t lga = Word(f, r + 2);
-            if (off == 0 && lga == 0) break;  // a block closed before its first record
-            Record rec;
-            rec.stat = static_cast<unsigned char>(f[r + 4]);
-            rec.ta = static_cast<unsigned char>(f[r + 5]);
-            rec.lg = static_cast<std::int16_t>(Word(f, r + 6));
-            rec.nr = static_cast<std::int32_t>(Dword(f, r + 16));
-            rec.la = Word(f, r + 20);
-            rec.ek = static_cast<unsigned char>(f[r + 24]);
-            const int want = rec.lg + 32 + ((rec.lg + 32) & 1);
-            if (lgv != prev || lga != want || rec.lg < 0 || rec.lg > 270 || off + lga >= kBlkSize - kBlkHead) {
-                ADD_FAILURE() << "block " << n << " offset " << off << ": lgv " << lgv << " lga " << lga << " lg " << rec.lg;
-                return out;
-            }
-            rec.b.assign(f.begin() + static_cast<std::ptrdiff_t>(r + 30), f.begin() + static_cast<std::ptrdiff_t>(r + 30) + rec.lg);
-            if (inBlock == 0) {
-                EXPECT_EQ(rec.nr, nra) << "first record of block " << n;
-            }
-            out.push_back(rec);
-            ++inBlock;
-            prev = lga;
-            off += lga;
-        }
-        if (inBlock > 0) {
-            EXPECT_EQ(off, static_cast<std::size_t>(ofs) + prev) << "block " << n << ": the last record is not at ofs";
-            EXPECT_EQ(inBlock, anz) << "block " << n;
-            EXPECT_EQ(nre - nra + 1, anz) << "block " << n;
-            EXPECT_EQ(out.back().nr, nre) << "block " << n;
-        }
-        if (n == blakt) break;
-    }
-    return out;
+std::string Line(const LogRecord& r) {
+    std::ostringstream s;
+    s << "#" << r.nr << " ek" << r.ek << " stat" << r.stat << " ta" << r.ta << " la" << r.la << " [" << Hex(r.b) << "]";
+    return s.str();
+}
+
+// The records of the closed log, from the oldest block to the block being filled, each block's
+// chain and header checked as the walk goes, and the numbers running on by one.
+std::vector<LogRecord> DecodeLog(const std::string& f) {
+    std::vector<LogBlock> blocks;
+    std::vector<LogRecord> recs = DecodeLogRecords(f, LogWalk::kStrict, &blocks);
+    CheckNumbersAndBlocks(recs, blocks, true);
+    return recs;
 }
 
 // The four counters a closing record must carry, worked out from the records logged before it:
 // telegrams and errors of the channel's receive code, then of its send code.
-std::vector<std::uint32_t> CountersBefore(const std::vector<Record>& recs, std::size_t end, int rxCode) {
+std::vector<std::uint32_t> CountersBefore(const std::vector<LogRecord>& recs, std::size_t end, int rxCode) {
     std::vector<std::uint32_t> c(4, 0);
     for (std::size_t i = 0; i < end; ++i) {
-        const Record& r = recs[i];
+        const LogRecord& r = recs[i];
         if (r.ek != rxCode && r.ek != rxCode + 1) continue;
         const std::size_t k = r.ek == rxCode ? 0 : 2;
         if (r.ta != kTaText && r.stat != kRtsRecord) ++c[k];
@@ -229,9 +172,9 @@ TEST_F(MainWindowE2E, MasterAndSecondaryOnJoinedPseudoTerminalsBringTheLinkUpAnd
     EXPECT_EQ(Dword(lf, kBp2 + kBpCnr), 2u);
     EXPECT_EQ(Dword(lf, kBp2 + kBpFkt), static_cast<std::uint32_t>(kRoleSecondary));
 
-    const std::vector<Record> recs = DecodeLog(lf);
+    const std::vector<LogRecord> recs = DecodeLog(lf);
     std::string dump;
-    for (const auto& r : recs) dump += r.Line() + "\n";
+    for (const auto& r : recs) dump += Line(r) + "\n";
     ASSERT_FALSE(recs.empty());
     for (std::size_t i = 0; i < recs.size(); ++i) ASSERT_EQ(recs[i].nr, static_cast<std::int32_t>(i + 1)) << dump;
     EXPECT_EQ(Dword(lf, kCtrl + 20), 1u) << "oldest number";
@@ -253,15 +196,15 @@ TEST_F(MainWindowE2E, MasterAndSecondaryOnJoinedPseudoTerminalsBringTheLinkUpAnd
     ASSERT_EQ(closed.size(), 2u) << dump;
     for (int ch = 0; ch < 2; ++ch) {
         for (const std::size_t i : {opened[static_cast<std::size_t>(ch)], closed[static_cast<std::size_t>(ch)]}) {
-            const Record& r = recs[i];
-            SCOPED_TRACE(r.Line());
+            const LogRecord& r = recs[i];
+            SCOPED_TRACE(Line(r));
             EXPECT_EQ(r.ta, kTaText);
-            EXPECT_EQ(r.lg, 28);
+            EXPECT_EQ(r.b.size(), 28u);
             EXPECT_EQ(r.ek, 0);
             EXPECT_EQ(r.la, ch + 1) << "COM number";
-            EXPECT_EQ(r.B32(16), static_cast<std::uint32_t>(ch == 0 ? kRoleMaster : kRoleSecondary));
-            EXPECT_EQ(r.B32(20), 9600u);
-            EXPECT_EQ(r.B32(24), 1u);
+            EXPECT_EQ(B32(r, 16), static_cast<std::uint32_t>(ch == 0 ? kRoleMaster : kRoleSecondary));
+            EXPECT_EQ(B32(r, 20), 9600u);
+            EXPECT_EQ(B32(r, 24), 1u);
         }
     }
     EXPECT_LT(opened[1], firstFrame) << dump;
@@ -281,9 +224,9 @@ TEST_F(MainWindowE2E, MasterAndSecondaryOnJoinedPseudoTerminalsBringTheLinkUpAnd
 
     // The counters of each closing record against the records logged before it.
     for (int ch = 0; ch < 2; ++ch) {
-        const Record& r = recs[closed[static_cast<std::size_t>(ch)]];
+        const LogRecord& r = recs[closed[static_cast<std::size_t>(ch)]];
         const auto want = CountersBefore(recs, closed[static_cast<std::size_t>(ch)], 2 * ch + 1);
-        const std::vector<std::uint32_t> got = {r.B32(0), r.B32(4), r.B32(8), r.B32(12)};
+        const std::vector<std::uint32_t> got = {B32(r, 0), B32(r, 4), B32(r, 8), B32(r, 12)};
         EXPECT_EQ(got, want) << "channel " << ch + 1 << "\n" << dump;
         EXPECT_GT(got[0], 0u) << "channel " << ch + 1 << " received nothing";
         EXPECT_GT(got[2], 0u) << "channel " << ch + 1 << " sent nothing";
@@ -313,12 +256,12 @@ TEST_F(MainWindowE2E, MasterAndSecondaryOnJoinedPseudoTerminalsBringTheLinkUpAnd
         {1, "10 09 01 0A 16", "no data received"},
     };
     for (const auto& s : seen) {
-        const bool found = std::any_of(recs.begin(), recs.end(), [&](const Record& r) {
+        const bool found = std::any_of(recs.begin(), recs.end(), [&](const LogRecord& r) {
             return r.ek == s.ek && r.stat >= kGood && r.ta != kTaText && Hex(r.b) == s.frame;
         });
         EXPECT_TRUE(found) << s.what << "\n" << dump;
     }
-    EXPECT_TRUE(std::any_of(recs.begin(), recs.end(), [](const Record& r) { return r.ek == 2 && r.stat == kLinkEstablished; }))
+    EXPECT_TRUE(std::any_of(recs.begin(), recs.end(), [](const LogRecord& r) { return r.ek == 2 && r.stat == kLinkEstablished; }))
         << "link established\n" << dump;
 
     // --- the settings file
