@@ -141,6 +141,8 @@ inline constexpr std::uint16_t kIdleLimit = 16;
 // The channel is in a modem link state: the receiver takes modem text.
 inline bool EmModemModus(const core::T_ComVar& ch) { return IsModemState(ch.se.lks); }
 // The open unit has outlived the character time-out (64-bit monotonic milliseconds).
-inline bool UnitTimedOut(const core::T_ComVar& ch) { return ch.em.bnr > 0 && core::MsTick() > ch.em.toc; }
+inline bool UnitTimedOut(const core::T_ComVar& ch) {
+    return ch.em.bnr > 0 && core::MsTick() > ch.em.toc;
+}
 
 }  // namespace z102::link

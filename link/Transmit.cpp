@@ -51,9 +51,9 @@ void EndTimerWait(T_ComVar& ch) {
 // The frame as built is a send/no-reply request, whatever its DIR, FCB and FCV bits.
 bool IsSendNoReply(const T_ComVar& ch) { return (ch.se.fktorg & kPrmAndFunction) == kCtrlUserDataNoReply; }
 
-// ACD announces exactly the class 1 data left after this frame, unless the link test forces it: a
-// secondary station's variable frame with ACD is finished again without it when none is left. Decided
-// as the frame goes out, since data can fall due during the send delay.
+// ACD announces exactly the class 1 data left after this frame, unless the link test forces it:
+// a secondary station's variable frame with ACD is finished again without it when none is left.
+// Decided as the frame goes out, since data can fall due during the send delay.
 void FinishAcd(T_ComVar& ch) {
     if (RoleOf(ch) != Role::Secondary || ch.se.lt[kLtSetAcd] || !HasAcd(ch.se.te)) return;
     Klasse1Pruefen(ch);
