@@ -324,11 +324,9 @@ int SeLiPasteText(T_SeLi& l, int start, std::string_view text) {
 
 // ---------------------------------------------------------------- rows that can be sent
 
-bool SeLiTypSendbar(int typ) { return TypBekannt(typ); }
-
 int SeLiErsteUnsendbare(const T_SeLi& l) {
     for (int i = 0; i < kSeLiRows; ++i) {
-        if (l.el[i].aktiv != 0 && !SeLiTypSendbar(l.el[i].typ)) return i + 1;
+        if (l.el[i].aktiv != 0 && !SeTypSendbar(l.el[i].typ, SeItem::ListRow)) return i + 1;
     }
     return 0;
 }

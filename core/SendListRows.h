@@ -70,11 +70,8 @@ int SeLiPasteText(T_SeLi& l, int start, std::string_view text);
 
 // ---- rows that can be sent
 
-// A row of type typ can be built into a frame: a supported type of the protocol (below 128).
-// Rows of any other type (0, the raw kinds, 133, or any number a list file or a paste gave)
-// would go out as an ASDU that announces an object and carries none: they are never sent.
-bool SeLiTypSendbar(int typ);
-// The first active row (1-based) whose type cannot be sent; 0 when there is none.
+// The first active row (1-based) whose type cannot be sent (SeTypSendbar of a list row,
+// core/SendRecords.h); 0 when there is none.
 int SeLiErsteUnsendbare(const T_SeLi& l);
 
 // Program texts of the refusal: the hint of such a row's type cell; the message of Send (row, type).

@@ -44,6 +44,11 @@ void Zero(T& v) {
 
 }  // namespace
 
+bool SeTypSendbar(int typ, SeItem item) {
+    if (TypBekannt(typ)) return true;
+    return item == SeItem::Telegram && typ >= kRawKindAsdu && typ <= kTypFrameFile;
+}
+
 void TelDefault(T_SeTeKopf& k) {
     k.ausl = 0;
     k.kanal = 2;

@@ -11,6 +11,15 @@ namespace z102::core {
 // The default type identifications of telegrams 1..12.
 inline constexpr std::uint8_t SeTeDefTyp[12] = {1, 2, 5, 8, 11, 70, 100, 103, 104, 108, 112, 116};
 
+// What a send item is: a row of a send list carries one information object of its type; a send
+// telegram may also hold raw octets or name a frame file.
+enum class SeItem { ListRow, Telegram };
+// A send item of type typ can be built into a frame: a supported type of the protocol (below 128);
+// a telegram also one of the raw kinds 128..132 or the frame file 133. An item of any other type
+// (0, a raw kind in a list row, or any number a parameter file, a telegram or list file or a paste
+// gave) would go out as an ASDU that announces an object and carries none: it is never sent.
+bool SeTypSendbar(int typ, SeItem item);
+
 // The default header: operator trigger, channel code 2, one send, link address 1, send/confirm,
 // common address 1, data row SeLiLeer, qualifier 1; the other fields stay.
 void TelDefault(T_SeTeKopf& k);

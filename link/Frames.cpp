@@ -9,7 +9,7 @@
 
 #include "core/Dialogs.h"
 #include "core/IntegratedTotals.h"
-#include "core/SendListRows.h"
+#include "core/SendRecords.h"
 #include "core/TimeBase.h"
 #include "core/Vocabulary.h"
 #include "link/FrameCheck.h"
@@ -112,6 +112,11 @@ bool BuildTelegram(T_ComVar& ch, T_SeTe& t, T_Telegramm& dest, const std::vector
         dest.lg = 0;
         return false;
     };
+    // A type no frame can be built of gives no frame at all, not an ASDU without its object.
+    if (!core::SeTypSendbar(typ, core::SeItem::Telegram)) {
+        dest = T_Telegramm{};
+        return false;
+    }
     TelKopf(k, dest);
     switch (typ) {
     case core::kRawKindFrame:
@@ -410,7 +415,9 @@ T_Telegramm TelegramPreview(const T_ComVar& ch, const T_SeTe& t) {
 namespace {
 int LastRow(const T_SeLi& l) { return std::clamp(l.letzte, 0, core::kSeLiRows); }
 // An active row whose type a frame can be built of; any other row is passed over.
-bool Sendable(const core::T_SeLiEl& row) { return row.aktiv != 0 && core::SeLiTypSendbar(row.typ); }
+bool Sendable(const core::T_SeLiEl& row) {
+    return row.aktiv != 0 && core::SeTypSendbar(row.typ, core::SeItem::ListRow);
+}
 }  // namespace
 
 void ZeileWeiter(T_SeLi& l) {

@@ -64,7 +64,8 @@ void ClearAcd(core::T_Telegramm& te);
 // The next line of a frame-list telegram (pseudo type 133) at TypI; advances k.zeilen.
 void DateiZeile(core::T_SeTe& t, core::T_Telegramm& te);
 
-// The frame of send telegram t into dest. False when the frame would not fit (dest.lg = 0).
+// The frame of send telegram t into dest. False when its type cannot be sent
+// (core::SeTypSendbar) or the frame would not fit (dest.lg = 0).
 bool TelBilden(core::T_ComVar& ch, core::T_SeTe& t, core::T_Telegramm& dest);
 // TelBilden into se.te.
 bool TelBildenSe(core::T_ComVar& ch, core::T_SeTe& t);
@@ -73,7 +74,7 @@ bool TelBildenSe(core::T_ComVar& ch, core::T_SeTe& t);
 core::T_Telegramm TelegramPreview(const core::T_ComVar& ch, const core::T_SeTe& t);
 
 // ---- send lists (rows 1-based; sendidx is the row to send next)
-// The row walk takes only active rows of a type a frame can be built of (core::SeLiTypSendbar);
+// The row walk takes only active rows of a type a frame can be built of (core::SeTypSendbar);
 // an active row of any other type is passed over as if it were not active, so it is never sent.
 // sendidx + 1, past letzte back to 1.
 void ZeileWeiter(core::T_SeLi& l);

@@ -4,6 +4,7 @@
 
 #include "core/Dialogs.h"
 #include "core/SendListRows.h"
+#include "core/SendRecords.h"
 #include "core/TimeBase.h"
 #include "core/Texts.h"
 #include "link/Frames.h"
@@ -29,6 +30,12 @@ constexpr std::uint8_t kFirstClass1Antyp = 129;
 
 // Sets an item's trigger state (zustand).
 void SetItemState(T_SeTeKopf& k, std::int32_t z) { k.zustand = z; }
+
+// The item stops: idle, no sends counted.
+void StopItem(T_SeTeKopf& k) {
+    SetItemState(k, core::kZustIdle);
+    k.gesendet = 0;
+}
 
 }  // namespace
 
@@ -84,6 +91,12 @@ void NaechstesTel(T_ComVar& ch) {
     if (se.lt[kLtNoUserData]) return;
     for (int n = 1; n <= kTelegrams; ++n) {
         auto& t = core::SeTeTab.t[n - 1];
+        if (!core::SeTypSendbar(t.k.el.typ, core::SeItem::Telegram)) {
+            // A trigger made it due, but no frame can be built of its type: it is passed over
+            // without a frame and without a message, and stops.
+            if (t.k.zustand != core::kZustIdle && t.k.kanal == ch.se.snr) StopItem(t.k);
+            continue;
+        }
         if (SeFaellig(ch, t.k, t.k.el.typ == core::kRawKindFrame) && SeMerken(ch, n, t.k.antyp)) return;
     }
     for (int n = kFirstList; n <= kLastList; ++n) {
@@ -113,9 +126,9 @@ bool SeBilden(T_ComVar& ch, int n) {
 bool SeTeSenden(T_ComVar& ch, T_SeTe& t) {
     auto& k = t.k;
     if (!TelBildenSe(ch, t)) {
-        // A telegram whose frame would not fit is refused: it stops instead of staying due.
-        SetItemState(k, core::kZustIdle);
-        k.gesendet = 0;
+        // A telegram whose frame cannot be built or would not fit is refused: it stops instead of
+        // staying due.
+        StopItem(k);
         return false;
     }
     SetItemState(k, core::kZustIntervalStart);
@@ -207,6 +220,18 @@ void SeRequest(T_SeTeKopf& k) {
     } else {
         core::MeldungTxt(r, platform::DialogType::Error);
     }
+}
+
+void SeTeRequest(int n) {
+    if (n < 1 || n > kTelegrams) return;
+    auto& t = core::SeTeTab.t[n - 1];
+    // A telegram of a type no frame can be built of is never sent; the user learns which one.
+    if (!core::SeTypSendbar(t.k.el.typ, core::SeItem::Telegram)) {
+        core::Meldung(core::TxtFormat(kTxtSeTeSendUnsendbar, {n, t.k.name.str(), static_cast<int>(t.k.el.typ)}),
+                      platform::DialogType::Error);
+        return;
+    }
+    SeRequest(t.k);
 }
 
 void SeLiRequest(int n) {

@@ -51,6 +51,14 @@ int SeRequestCheck(const core::T_SeTeKopf& k);
 void SeRequestApply(core::T_SeTeKopf& k, int result);
 // Both of the above with the messages of the main window (MeldungTxt / MeldungPos).
 void SeRequest(core::T_SeTeKopf& k);
+// Telegram n (1..12): error 1691 naming the telegram (number, name) and its type when no frame can
+// be built of that type (core::SeTypSendbar); else SeRequest. The Send menu, its function keys and
+// the telegram editor's Send button ask through here.
+void SeTeRequest(int n);
+// Program texts of the refusal of a telegram: the hint of its type in the editor; the message of
+// Send (number, name, type).
+inline constexpr int kTxtSeTeTypUnsendbar = 1690;
+inline constexpr int kTxtSeTeSendUnsendbar = 1691;
 // List n (1..12): error 874 without active rows; error 1601 naming the first active row whose type
 // cannot be sent (core::SeLiErsteUnsendbare); else SeRequest.
 void SeLiRequest(int n);

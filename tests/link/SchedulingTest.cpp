@@ -12,6 +12,13 @@ namespace {
 
 class SchedulingTest : public TxFixture {
 protected:
+    void SetUp() override {
+        TxFixture::SetUp();
+        // Telegrams of a type a frame can be built of (type 0 of the zeroed records is never sent):
+        // a request without objects, so the frames are as short as the timings below assume.
+        for (auto& t : core::SeTeTab.t) t.k.el.typ = kRequestWithoutObjects;
+    }
+    static constexpr std::uint8_t kRequestWithoutObjects = 100;
     core::T_SeTe& Tel(int n) { return core::SeTeTab.t[n - 1]; }
     core::T_SeLi& List(int n) { return core::SeLiTab.l[n - 1]; }
     void Due(core::T_SeTeKopf& k, std::int32_t kanal = 2) {
@@ -30,6 +37,13 @@ protected:
         const int n = te.b[core::AllgVar.TypI + 1];
         for (int i = 0; i < n; ++i) rows.push_back(te.b[core::AllgVar.OaI + 7 * i]);
         return rows;
+    }
+    // The records the log holds of frames channel 1 sent.
+    std::vector<LoggedRecord> LoggedSent() {
+        std::vector<LoggedRecord> out;
+        for (const auto& r : Logged())
+            if (r.ek == ch().se.snr) out.push_back(r);
+        return out;
     }
     // The item number of each frame sent in `passes` link-cycle passes (by its TI: telegram k has TI k + 20).
     std::vector<int> SendOrder(int passes) {
@@ -270,6 +284,87 @@ TEST_F(SchedulingTest, SendOfAListWithARowThatCannotBeSentNamesTheRow) {
     link::SeLiRequest(5);
     EXPECT_EQ(services.prompt.shown.size(), shown);
     EXPECT_EQ(l.k.zustand, core::kZustDue);
+}
+
+// An item of a type no frame can be built of (as a damaged or foreign parameter file gives it):
+// the operator's send is refused with a message that names the item, a trigger passes it over
+// without a message; nothing reaches the line or the log. Type 1 is the control that goes out.
+TEST_F(SchedulingTest, AnItemOfATypeNoFrameCanBeBuiltOfIsNeverSent) {
+    core::Setup.startOnline = 1;
+    ch().bp.cnr = 1;
+    SetText(link::kTxtSeTeSendUnsendbar, "telegram %d %s type %d");
+    SetText(core::kTxtSeLiSendUnsendbar, "row %d type %d");
+    enum class Item { Telegram, ListRow };
+    enum class Way { Operator, Trigger };
+    // Trigger 8 with parameter 257 + 9: any frame of function 9 (request status of link).
+    constexpr std::int32_t kTrigAnswer = 8;
+    constexpr std::uint16_t kParFunction9 = 257 + 9;
+    constexpr int kItem = 3;
+    for (const std::uint8_t typ : {0, 200, 1}) {
+        for (const Item item : {Item::Telegram, Item::ListRow}) {
+            for (const Way way : {Way::Operator, Way::Trigger}) {
+                const bool telegram = item == Item::Telegram;
+                SCOPED_TRACE(std::string("type ") + std::to_string(typ) + (telegram ? ", telegram" : ", list row") +
+                             (way == Way::Operator ? ", operator" : ", trigger"));
+                core::AlleStart();
+                core::T_SeTeKopf* k = nullptr;
+                if (telegram) {
+                    auto& t = Tel(kItem);
+                    t.k.el.typ = typ;
+                    t.k.name.set("Meter");
+                    k = &t.k;
+                } else {
+                    auto& l = List(kItem);
+                    l = core::T_SeLi{};
+                    FillList(l, 1, typ);
+                    k = &l.k;
+                }
+                k->kanal = 2;
+                k->anzahl = 1;
+                k->ausl = way == Way::Trigger ? kTrigAnswer : 0;
+                k->auslpar = kParFunction9;
+                port.writes.clear();
+                services.prompt.shown.clear();
+                const std::size_t sentBefore = LoggedSent().size();
+
+                if (way == Way::Operator) {
+                    if (telegram) link::SeTeRequest(kItem);
+                    else link::SeLiRequest(kItem);
+                } else {
+                    Feed("10 49 01 4A 16");
+                    TimeOut();
+                }
+                for (int i = 0; i < 4; ++i) Pass();
+
+                const auto sent = LoggedSent();
+                std::vector<std::string> messages;
+                for (const auto& m : services.prompt.shown) messages.push_back(m.message);
+                const std::size_t typI = static_cast<std::size_t>(core::AllgVar.TypI);
+                if (typ == 1) {
+                    EXPECT_EQ(port.writes.size(), 1U);
+                    EXPECT_EQ(sent.size(), sentBefore + 1);
+                    if (sent.size() == sentBefore + 1 && sent.back().b.size() > typI) {
+                        EXPECT_EQ(sent.back().b[typI], 1);
+                    }
+                    EXPECT_EQ(messages, std::vector<std::string>{});
+                } else {
+                    EXPECT_TRUE(port.writes.empty()) << port.LastWriteHex();
+                    EXPECT_EQ(sent.size(), sentBefore) << "logged as sent: " << (sent.empty() ? "" : sent.back().Short());
+                    EXPECT_EQ(k->zustand, core::kZustIdle);
+                    const std::string named = (telegram ? "telegram 3 Meter type " : "row 1 type ") + std::to_string(typ);
+                    const std::vector<std::string> expected =
+                        way == Way::Operator ? std::vector<std::string>{named} : std::vector<std::string>{};
+                    EXPECT_EQ(messages, expected);
+                    if (way == Way::Operator && !services.prompt.shown.empty()) {
+                        EXPECT_EQ(services.prompt.shown[0].type, platform::DialogType::Error);
+                    }
+                }
+                k->ausl = 0;
+                if (!telegram) List(kItem) = core::T_SeLi{};
+            }
+        }
+        Tel(kItem).k.el.typ = 1;
+    }
 }
 
 TEST_F(SchedulingTest, SecondaryNotesClass1AndClass2Items) {

@@ -419,6 +419,7 @@ TEST_P(AcdCorrectionTest, AcdAnnouncesTheClass1DataLeft) {
     const AcdCase& c = GetParam();
     if (c.class1ItemDue) {
         auto& other = core::SeTeTab.t[1];
+        other.k.el.typ = 100;  // a type a frame can be built of: type 0 is never sent
         other.k.kanal = 2;
         other.k.zustand = core::kZustDue;
         other.k.antyp = 129 + 100;

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QWidget>
@@ -110,9 +112,10 @@ TEST_F(LinkTestWindow, TheOtherChannelsItemOnlyShowsTheOpenWindow) {
 }
 
 TEST_F(LinkTestWindow, ClosingClearsAllFlagsOfItsChannel) {
-    // Close button, close box, and the main window going without the window being closed.
-    enum class How { Button, CloseBox, MainWindowGoes };
-    for (How how : {How::Button, How::CloseBox, How::MainWindowGoes}) {
+    // Close button, close box, Esc on the list (as on the modem window), and the main window going
+    // without the window being closed.
+    enum class How { Button, CloseBox, Esc, MainWindowGoes };
+    for (How how : {How::Button, How::CloseBox, How::Esc, How::MainWindowGoes}) {
         if (!main_) main_ = std::make_unique<QWidget>();
         core::ComVar2.se.lt[core::kLtSetDfc] = true;  // the other channel keeps its own
         LnkOpen(1, main_.get());
@@ -123,6 +126,11 @@ TEST_F(LinkTestWindow, ClosingClearsAllFlagsOfItsChannel) {
         switch (how) {
             case How::Button: fmLnk()->btnExit->click(); break;
             case How::CloseBox: fmLnk()->close(); break;
+            case How::Esc: {
+                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(fmLnk()->chlbLnk, &esc);
+                break;
+            }
             case How::MainWindowGoes: main_.reset(); break;
         }
         EXPECT_EQ(fmLnk(), nullptr);

@@ -27,6 +27,7 @@
 #include "core/Vocabulary.h"
 #include "link/Frames.h"
 #include "link/RawTelegram.h"
+#include "link/Scheduling.h"
 #include "log/ParamFile.h"
 #include "tests/ui/MainWindowSupport.h"
 #include "ui/common/ControlTexts.h"
@@ -182,6 +183,49 @@ TEST_F(TelegramEditorTest, EachLayoutClassShowsExactlyItsRows) {
         }
         EXPECT_LT(e->btnSend->y() - 1, e->height());
         EXPECT_GE(e->btnSend->y(), e->FirstRowTop() + 6 * step) << "the buttons lie below the last row";
+    }
+}
+
+// A type no frame can be built of (from a damaged or foreign parameter file) is shown as it is,
+// after the list and refused, with no rows of another type; Send stores it unchanged and is
+// refused with the message that names the telegram; a type from the list ends the refusal.
+TEST_F(TelegramEditorTest, ATypeThatCannotBeSentIsShownAsItIsAndRefused) {
+    Show();
+    for (const std::uint8_t typ : {0, 200}) {
+        SCOPED_TRACE("type " + std::to_string(typ));
+        Stored(4).k.el.typ = typ;
+        Stored(4).k.el.urs = 7;
+        Stored(4).k.name.set("Foreign");
+        TfmSeTe* e = Open(4);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->cbTyp->currentText().toStdString(), core::NrGleichText(typ, core::TypText(typ, 3)));
+        EXPECT_EQ(e->cbTyp->currentIndex(), core::AllgVar.maxpicktyp) << "after the types of the list";
+        EXPECT_TRUE(e->cbTyp->property("typRefused").toBool());
+        EXPECT_EQ(e->cbTyp->toolTip().toStdString(), core::TxtHolen(link::kTxtSeTeTypUnsendbar));
+        EXPECT_EQ(ui::CtrlTag(e->cbTyp), link::kTxtSeTeTypUnsendbar) << "the status bar says why";
+        const std::pair<const char*, QWidget*> rows[] = {{"sfOA", e->sfOA},         {"sfData", e->sfData},
+                                                         {"sfQua", e->sfQua},       {"edDatum", e->edDatum},
+                                                         {"edDatum2", e->edDatum2}, {"Memo", e->Memo}};
+        for (const auto& [name, w] : rows) EXPECT_TRUE(w->isHidden()) << name;
+        EXPECT_EQ(e->cbUrs->currentText().toStdString(), core::UrsName(7)) << "its own cause";
+
+        services.prompt.shown.clear();
+        e->btnSendClick();
+        EXPECT_EQ(Stored(4).k.el.typ, typ) << "stored as it is";
+        EXPECT_EQ(Stored(4).k.el.urs, 7);
+        EXPECT_EQ(Stored(4).k.zustand, core::kZustIdle);
+        ASSERT_EQ(services.prompt.shown.size(), 1u);
+        EXPECT_EQ(services.prompt.shown[0].message,
+                  core::TxtFormat(link::kTxtSeTeSendUnsendbar, {4, "Foreign", static_cast<int>(typ)}));
+
+        ChooseType(e, 2);
+        EXPECT_EQ(ui::SeTeBuf.k.el.typ, 2);
+        EXPECT_EQ(e->cbTyp->count(), core::AllgVar.maxpicktyp) << "the refused entry is gone";
+        EXPECT_FALSE(e->cbTyp->property("typRefused").toBool());
+        EXPECT_TRUE(e->cbTyp->toolTip().isEmpty());
+        EXPECT_FALSE(e->sfOA->isHidden());
+        e->btnAbbrClick();
+        Pump(5);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -124,6 +125,15 @@ void TfmLnk::closeEvent(QCloseEvent* e) {
     // The window is freed once the event loop runs again; until then it is no longer the open one.
     if (g_fmLnk == this) g_fmLnk = nullptr;
     e->accept();
+}
+
+void TfmLnk::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void TfmLnk::ClearFlags() { std::fill(std::begin(ch_.se.lt), std::end(ch_.se.lt), false); }

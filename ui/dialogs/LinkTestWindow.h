@@ -2,7 +2,8 @@
 // The link test window: while it is open, each ticked item makes one channel break one link rule
 // (the flags se.lt of that channel's record, read by the link engine when it builds and sends
 // frames). Non-modal, on top of the other windows, one window at a time for either channel.
-// Closing it, or its destruction with the main window, clears all 13 flags of its channel.
+// Closing it (its button, its close box, Esc), or its destruction with the main window, clears
+// all 13 flags of its channel.
 
 #include <QWidget>
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/LinkStates.h"
 
 class QCloseEvent;
+class QKeyEvent;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -49,6 +51,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    // Esc closes the window, as the close button does.
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void ClearFlags();

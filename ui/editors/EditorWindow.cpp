@@ -81,6 +81,9 @@ void FillLaCombo(QComboBox* combo, core::T_SeTeKopf& k) {
     combo->setCurrentIndex(items.items.empty() ? -1 : items.selected);
 }
 
+QColor RefusedBase() { return {255, 200, 200}; }
+QColor RefusedText() { return {160, 0, 0}; }
+
 QString EditorFileDialog(QWidget* owner, bool save, const QString& title, const QString& defaultName) {
     QFileDialog dlg(owner, title, QString::fromStdString(core::AllgVar.DataDir));
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

@@ -32,6 +32,7 @@
 //   closing it); everything else closes it. A derived editor's destructor begins with its entry
 //   controller's Detach() and EndWhole(), so nothing of it runs while the base part is destroyed.
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -99,6 +100,10 @@ private:
 // The link-address list of a header's channel, with the header's own address chosen (an index
 // out of range is reset to 0 first). Fills the list without signalling a change.
 void FillLaCombo(QComboBox* combo, core::T_SeTeKopf& k);
+
+// The colours of a refused entry: a field that does not read, a type no frame can be built of.
+QColor RefusedBase();
+QColor RefusedText();
 
 // The open (save false) or save dialog of an editor's file, in the data folder, with the editors'
 // file filter and extension and defaultName proposed. The file chosen; empty when none was.

@@ -20,12 +20,14 @@
 #include "core/Addresses.h"
 #include "core/Encoding.h"
 #include "core/SendListRows.h"
+#include "core/SendRecords.h"
 #include "core/Texts.h"
 #include "core/TextHelpers.h"
 #include "core/Vocabulary.h"
 #include "platform/qt/FormHelpers.h"
 #include "ui/common/ControlTexts.h"
 #include "ui/common/EntryForm.h"
+#include "ui/editors/EditorWindow.h"
 
 namespace z102::ui {
 namespace {
@@ -61,9 +63,12 @@ std::string SpiText(std::uint32_t value) {
     return core::WertZuStr(value, core::TypIndex(kSinglePoint));
 }
 
+// A row of a type a frame can be built of (the others are passed over when the list is sent).
+bool RowTypSendbar(const core::T_SeLiEl& row) { return core::SeTypSendbar(row.typ, core::SeItem::ListRow); }
+
 // The error colours of a refused entry or a refused row.
-const QColor kRefusedBase(255, 200, 200);
-const QColor kRefusedText(160, 0, 0);
+const QColor kRefusedBase = RefusedBase();
+const QColor kRefusedText = RefusedText();
 
 void MarkEditor(QLineEdit* editor, bool invalid) {
     if (editor->property("entryInvalid").toBool() == invalid) return;
@@ -199,7 +204,7 @@ std::string SeLiSpaltenHinweis(int column, const core::T_SeLiEl& row) {
             return core::TxtHolen(kTxtHintAkt);
         case kSeLiColTyp:
             // A type no frame can be built of says why the row is refused.
-            if (!core::SeLiTypSendbar(row.typ)) return core::TxtHolen(core::kTxtSeLiTypUnsendbar);
+            if (!RowTypSendbar(row)) return core::TxtHolen(core::kTxtSeLiTypUnsendbar);
             return core::TxtHolen(kTxtHintTyp);
         case kSeLiColUrs:
             return core::TxtHolen(kTxtHintUrs);
@@ -247,13 +252,13 @@ QVariant SendListModel::data(const QModelIndex& index, int role) const {
             return {};
         case Qt::BackgroundRole:
             // A row whose type cannot be sent shows its type cell refused, as a refused entry.
-            if (c == kSeLiColTyp && !core::SeLiTypSendbar(row.typ)) return kRefusedBase;
+            if (c == kSeLiColTyp && !RowTypSendbar(row)) return kRefusedBase;
             return {};
         case Qt::ForegroundRole:
-            if (c == kSeLiColTyp && !core::SeLiTypSendbar(row.typ)) return kRefusedText;
+            if (c == kSeLiColTyp && !RowTypSendbar(row)) return kRefusedText;
             return {};
         case Qt::ToolTipRole:
-            if (c == kSeLiColTyp && !core::SeLiTypSendbar(row.typ)) return Txt(core::kTxtSeLiTypUnsendbar);
+            if (c == kSeLiColTyp && !RowTypSendbar(row)) return Txt(core::kTxtSeLiTypUnsendbar);
             return {};
         case Qt::TextAlignmentRole:
             if (c == kSeLiColUrs || c == kSeLiColOa) return QVariant(Qt::AlignRight | Qt::AlignVCenter);

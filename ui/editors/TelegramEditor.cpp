@@ -631,9 +631,16 @@ void TfmSeTe::SeTeToForm() {
     sfWZt->setText(QString::number(k.intervall));
     FillTypCombo(cbTyp);
     const int index = core::TypIndex(k.el.typ);
-    SeTeTypPos = index > 0 ? index - 1 : 0;
-    cbTyp->setCurrentIndex(SeTeTypPos < cbTyp->count() ? SeTeTypPos : -1);
-    FillUrsCombo(cbUrs, SeTeTypPos, k);
+    if (index <= 0 && !core::SeTypSendbar(k.el.typ, core::SeItem::Telegram)) {
+        // Shown as it is, not as the first type of the list, and refused.
+        SeTeTypPos = kTypPosRefused;
+        ShowTypRefused(true);
+    } else {
+        SeTeTypPos = index > 0 ? index - 1 : 0;
+        cbTyp->setCurrentIndex(SeTeTypPos < cbTyp->count() ? SeTeTypPos : -1);
+        ShowTypRefused(false);
+        FillUrsCombo(cbUrs, SeTeTypPos, k);
+    }
     ByteToChlb(chlbTestNeg, k.tpn);
     sfListN->setText(QString::number(k.radr));
     SetShown(sfCA, Q(interpret::CaAnzeige(static_cast<std::uint32_t>(k.ca))));
@@ -779,7 +786,7 @@ void TfmSeTe::ShowTypFelder(int pos, int top, bool show) {
         default:
             break;
     }
-    if (show) lblData->setText(Txt(kTxtValue) + Txt(kTxtValueUnit + pos));
+    if (show && pos >= 0) lblData->setText(Txt(kTxtValue) + Txt(kTxtValueUnit + pos));
 }
 
 void TfmSeTe::ShowOA(int top, bool show, int layoutClass) {
@@ -930,6 +937,13 @@ void TfmSeTe::cbAnstChange() {
 void TfmSeTe::cbTypExit() {
     const int p = cbTyp->currentIndex();
     if (p < 0 || p == SeTeTypPos) return;
+    if (IsRefusedEntry(p)) {
+        // The telegram's own type, which cannot be sent, stays; the rows shown so far go (a
+        // telegram file of such a type loaded over another type).
+        if (SeTeTypPos != kTypPosRefused) ShowTypFelder(SeTeTypPos, firstRowTop_, false);
+        SeTeTypPos = kTypPosRefused;
+        return;
+    }
     core::T_SeTeKopf& k = SeTeBuf.k;
     FillUrsCombo(cbUrs, p, k);
     // While the rows change, the position and type shown so far still hold: a switch from a
@@ -944,9 +958,45 @@ void TfmSeTe::cbTypExit() {
     sfBez->setText(entryText.left(kNameMax));
     core::WertKorr(k.el.typ, k.el.wert);
     DataToForm();
+    // A type of the list was chosen: a refused type's entry goes.
+    ShowTypRefused(false);
+}
+
+bool TfmSeTe::IsRefusedEntry(int p) { return p >= AllgVar.maxpicktyp; }
+
+void TfmSeTe::ShowTypRefused(bool refused) {
+    const int own = AllgVar.maxpicktyp;
+    if (refused) {
+        const int typ = SeTeBuf.k.el.typ;
+        if (cbTyp->count() <= own) cbTyp->addItem(Q(core::NrGleichText(typ, core::TypText(typ, 3))));
+        cbTyp->setItemData(own, RefusedBase(), Qt::BackgroundRole);
+        cbTyp->setItemData(own, RefusedText(), Qt::ForegroundRole);
+        cbTyp->setItemData(own, Txt(link::kTxtSeTeTypUnsendbar), Qt::ToolTipRole);
+        cbTyp->setCurrentIndex(own);
+        // The type has no cause list of its own: its cause is shown as it is.
+        cbUrs->clear();
+        cbUrs->addItem(Q(core::UrsName(SeTeBuf.k.el.urs)));
+        cbUrs->setCurrentIndex(0);
+    } else {
+        while (cbTyp->count() > own) cbTyp->removeItem(cbTyp->count() - 1);
+    }
+    // Shown refused as a field that does not read, with the reason as its hint.
+    cbTyp->setProperty("typRefused", refused);
+    QPalette pal = cbTyp->palette();
+    const QPalette normal = QApplication::palette(cbTyp);
+    for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Button})
+        pal.setColor(role, refused ? RefusedBase() : normal.color(role));
+    for (const QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText})
+        pal.setColor(role, refused ? RefusedText() : normal.color(role));
+    cbTyp->setPalette(pal);
+    cbTyp->setToolTip(refused ? Txt(link::kTxtSeTeTypUnsendbar) : QString());
+    SetCtrlTag(cbTyp, refused ? link::kTxtSeTeTypUnsendbar : kTxtPickHint);
+    if (cbTyp->hasFocus()) SetStatusTextNr(stbrSeTe, CtrlTag(cbTyp));
 }
 
 void TfmSeTe::cbUrsExit() {
+    // A refused type shows its own cause only: there is nothing to choose.
+    if (SeTeTypPos == kTypPosRefused) return;
     const int idx = cbUrs->currentIndex();
     const int i = SeTeTypPos + 1;
     if (idx < 0 || idx + 1 > core::TxtLaenge(kTxtCauseTable + i)) return;
@@ -994,7 +1044,7 @@ void TfmSeTe::udOAClick(int dir) {
 }
 
 void TfmSeTe::OpenPickList(int kind) {
-    if (cbUrs->isHidden() && kind == kPickCauses) return;
+    if ((cbUrs->isHidden() || SeTeTypPos == kTypPosRefused) && kind == kPickCauses) return;
     core::T_SeLiEl el = SeTeBuf.k.el;
     // The pick list lists what the form shows: the type at the shown position and its causes.
     el.typ = core::TypAusIndex(SeTeTypPos + 1);
@@ -1023,7 +1073,7 @@ void TfmSeTe::btnSendClick() {
     SeTeSpeichern();
     const int n = Number();
     QPointer<TfmSeTe> self(this);
-    link::SeRequest(core::SeTeTab.t[n - 1].k);
+    link::SeTeRequest(n);
     if (!self || Closed()) return;
     platform::FokusSetzen(this, SeTeBuf.k.ilo);
     if (core::ZwtOptTyp(SeTeBuf.k.el.typ)) {

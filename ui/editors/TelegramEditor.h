@@ -39,6 +39,9 @@ class EntryController;
 extern int SeTeNr;                   // telegram 1..12 being edited
 extern core::T_SeTe SeTeBuf;         // the working copy
 extern int SeTeTypPos;               // type position (0-based) whose rows the form shows
+// SeTeTypPos while the form shows the telegram's own type, one no frame can be built of: it stands
+// after the types of the list, refused, and has no rows.
+inline constexpr int kTypPosRefused = -1;
 extern std::uint32_t SeTeStartTick;  // AllgVar.Tick + 3 at opening
 
 // Layout class of type position pos (0-based in the editor's type list): 0 no rows, 1 single
@@ -223,6 +226,11 @@ private:
     void ShowMemo(int pos, bool show);
     // The tab order of all controls, one for every layout class (hidden controls are passed over).
     void RebuildTabOrder();
+    // The type list's entry of the telegram's own type that cannot be sent, after the list's
+    // types, with its own cause as the only cause; or (refused false) no such entry.
+    void ShowTypRefused(bool refused);
+    // p is the entry of a refused type (beyond the list's types).
+    static bool IsRefusedEntry(int p);
     void TimeTagToForm(const TimeTagCtrls& z, const core::T_SeZeit& tag);
     void FormToTimeTag(const TimeTagCtrls& z, core::T_SeZeit& tag);
     void DataToForm();

@@ -293,9 +293,7 @@ void TfmMain::ShowSeLiCaptions() {
     }
 }
 
-void TfmMain::aSeTeClick(int n) {
-    if (n >= 1 && n <= 12) link::SeRequest(core::SeTeTab.t[n - 1].k);
-}
+void TfmMain::aSeTeClick(int n) { link::SeTeRequest(n); }
 
 void TfmMain::aSeLiClick(int n) { link::SeLiRequest(n); }
 
