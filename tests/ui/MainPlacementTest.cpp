@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <climits>
 #include <cstdint>
+#include <fstream>
 
 #include "tests/ui/MainWindowSupport.h"
 
@@ -24,6 +25,15 @@ struct StoredRect {
 
 StoredRect Stored() {
     return {core::Setup.winLeft, core::Setup.winTop, core::Setup.winWidth, core::Setup.winHeight};
+}
+
+// The placement the settings file holds.
+StoredRect StoredInFile() {
+    std::ifstream in(core::DateiName(core::kTxtSetupFile), std::ios::binary);
+    std::int32_t v[4] = {};  // top, left, height, width
+    in.seekg(0x3C);
+    in.read(reinterpret_cast<char*>(v), sizeof v);
+    return {v[1], v[0], v[3], v[2]};
 }
 
 bool Within(const StoredRect& r, const QRect& screen) {
@@ -64,9 +74,14 @@ TEST_F(MainPlacementTest, DamagedPlacementsAreBroughtOntoTheScreenAndStoredSane)
         EXPECT_TRUE(avail.contains(g)) << "placed at " << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
         EXPECT_GE(g.width(), main->minimumWidth());
         EXPECT_GE(g.height(), main->minimumHeight());
-        // What the settings now hold is the sane placement, even before the window closes.
+        // What the settings now hold is the sane placement, even before the window closes, and the
+        // settings file holds it at once.
         EXPECT_TRUE(Within(Stored(), avail)) << core::Setup.winLeft << "," << core::Setup.winTop << " " << core::Setup.winWidth
                                              << "x" << core::Setup.winHeight;
+        EXPECT_EQ(core::Setup.winState, p.state == 3 ? 3 : 1);
+        const StoredRect inFile = StoredInFile();
+        EXPECT_TRUE(Within(inFile, avail)) << "the settings file holds " << inFile.left << "," << inFile.top << " " << inFile.width
+                                           << "x" << inFile.height;
         if (!avail.contains(g)) {
             // Shown, a window of that size would take the whole test program down.
             main.reset();

@@ -640,12 +640,19 @@ void TfmMain::RestorePlacement() {
     const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
     const QRect r =
         platform::PlacementOnScreen(Setup.winLeft, Setup.winTop, Setup.winWidth, Setup.winHeight, minimumSize(), frame);
-    Setup.winTop = r.top();
-    Setup.winLeft = r.left();
-    Setup.winHeight = r.height();
-    Setup.winWidth = r.width();
+    const int state = Setup.winState == 3 ? 3 : 1;  // any other state counts as normal
+    if (r.top() != Setup.winTop || r.left() != Setup.winLeft || r.height() != Setup.winHeight || r.width() != Setup.winWidth ||
+        state != Setup.winState) {
+        Setup.winState = state;
+        Setup.winTop = r.top();
+        Setup.winLeft = r.left();
+        Setup.winHeight = r.height();
+        Setup.winWidth = r.width();
+        // Written at once: a program ended by a crash does not meet the damaged placement again.
+        core::SettingsChanged();
+    }
     setGeometry(r);
-    if (Setup.winState == 3) setWindowState(windowState() | Qt::WindowMaximized);
+    if (state == 3) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TfmMain::SavePlacement() {
