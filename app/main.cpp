@@ -2,6 +2,7 @@
 // obtained a slot, and ends in order.
 
 #include <QApplication>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,11 +19,17 @@ constexpr int kTxtNoInstanceSlot = 1530;  // two instances run already
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write to a pipe or socket whose reader has gone (stderr into a closed pipe) fails with
+    // EPIPE, which every writer of the program handles, instead of ending the program.
+    std::signal(SIGPIPE, SIG_IGN);
     // From the first moment, SIGTERM, SIGINT and SIGHUP end the program in order.
     z102::platform::SignalCloser::CatchEarly();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zedra102"));
     z102::platform::QtServices services;
+    // A signal closes every message box unanswered, also the boxes of the start before the main
+    // window runs its loop, and from then on no message waits for an answer.
+    z102::platform::SignalCloser closer([&services] { services.prompt.EndAll(); });
 
     z102::core::Z2DatInit();
     int result = z102::core::ProgStartInit(QCoreApplication::applicationDirPath().toStdString());
@@ -34,9 +41,19 @@ int main(int argc, char** argv) {
             z102::ui::TfmMain window(std::move(options));
             services.prompt.SetMainWindow(&window, [&window] { return window.StatusGridBottom(); });
             // A signal closes in order without questions.
-            z102::platform::SignalCloser closer([&window] { window.CloseQuietly(); });
-            window.show();
-            result = QApplication::exec();
+            closer.SetOnSignal([&services, &window] {
+                services.prompt.EndAll();
+                window.CloseQuietly();
+            });
+            if (z102::platform::SignalCloser::LastSignal() != 0) {
+                // A signal came during the start: the window closes in order without being shown.
+                services.prompt.EndAll();
+                window.CloseQuietly();
+            } else {
+                window.show();
+                result = QApplication::exec();
+            }
+            closer.SetOnSignal([&services] { services.prompt.EndAll(); });
             services.prompt.SetMainWindow(nullptr, nullptr);
         }
     } else if (result == 0) {
@@ -44,7 +61,6 @@ int main(int argc, char** argv) {
         // with a screen, in a message box that a signal also closes.
         const std::string why = z102::core::TxtHolen(kTxtNoInstanceSlot);
         std::fprintf(stderr, "%s\n", why.c_str());
-        z102::platform::SignalCloser closer([] { QApplication::closeAllWindows(); });
         services.prompt.ShowCentred(why, z102::platform::DialogType::Warning);
     }
     z102::core::ProgStartFinal();

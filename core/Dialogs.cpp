@@ -9,7 +9,20 @@
 
 namespace z102::core {
 
+namespace {
+MessagesOnce* gOnce = nullptr;  // the outermost object of messages shown once, or none
+}  // namespace
+
+MessagesOnce::MessagesOnce() {
+    if (gOnce == nullptr) gOnce = this;
+}
+
+MessagesOnce::~MessagesOnce() {
+    if (gOnce == this) gOnce = nullptr;
+}
+
 platform::Answer MeldungPos(const std::string& message, platform::DialogType type, platform::Buttons buttons) {
+    if (gOnce != nullptr && buttons == platform::Buttons::Ok && !gOnce->shown_.insert(message).second) return platform::Answer::Ok;
     return platform::Get().prompt->Show(message, type, buttons);
 }
 

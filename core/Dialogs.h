@@ -1,6 +1,7 @@
 #pragma once
 // Message dialogs, lamps, cursor, placement and send-record helpers shared by the forms.
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,21 @@ platform::Answer Meldung(const std::string& message, platform::DialogType type);
 platform::Answer MeldungTxt(int n, platform::DialogType type);
 // Program text n as a question with the buttons Yes and No.
 platform::Answer FrageJaNein(int n);
+
+// While an object of this class lives (the main window's start), a message with an OK button
+// alone is shown once: the same text again is not shown, so that a file the start meets twice
+// (a parameter file loaded before and after the log) is reported once. Questions are always asked.
+class MessagesOnce {
+public:
+    MessagesOnce();
+    ~MessagesOnce();
+    MessagesOnce(const MessagesOnce&) = delete;
+    MessagesOnce& operator=(const MessagesOnce&) = delete;
+
+private:
+    std::set<std::string> shown_;  // the texts shown (an object inside another one keeps none)
+    friend platform::Answer MeldungPos(const std::string&, platform::DialogType, platform::Buttons);
+};
 
 // ---- channel lamps
 // Lights a dark lamp for two ticks; a lamp whose countdown runs is left alone.

@@ -1,10 +1,13 @@
-// Helpers shared by the forms: remembered focus, dialog placement, table-grid selection.
+// Helpers shared by the forms: remembered focus, dialog and window placement, table-grid selection.
 #include "platform/qt/FormHelpers.h"
 
+#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QScreen>
 #include <QVariant>
+#include <algorithm>
+#include <climits>
 
 #include "core/Dialogs.h"
 
@@ -13,7 +16,39 @@ namespace {
 
 QList<QWidget*> Components(const QWidget* form) { return form->findChildren<QWidget*>(); }
 
+// One side of a placement: its length between the minimum and the room (the minimum wins when the
+// room is smaller), its start moved so that it ends within the room.
+void Fit(std::int64_t& start, std::int64_t& length, std::int64_t roomStart, std::int64_t room, std::int64_t minimum) {
+    length = std::max(std::min(length, room), minimum);
+    const std::int64_t last = roomStart + std::max<std::int64_t>(room - length, 0);
+    start = std::clamp(start, roomStart, last);
+}
+
+int ToInt(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); }
+
 }  // namespace
+
+QRect PlacementWithin(const QRect& area, std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height,
+                      QSize minimum, QMargins frame) {
+    const std::int64_t across = frame.left() + frame.right();
+    const std::int64_t down = frame.top() + frame.bottom();
+    left -= frame.left();
+    top -= frame.top();
+    width += across;
+    height += down;
+    Fit(left, width, area.left(), area.width(), std::max(minimum.width(), 1) + across);
+    Fit(top, height, area.top(), area.height(), std::max(minimum.height(), 1) + down);
+    return QRect(ToInt(left + frame.left()), ToInt(top + frame.top()), ToInt(width - across), ToInt(height - down));
+}
+
+QRect PlacementOnScreen(std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height, QSize minimum,
+                        QMargins frame) {
+    const QPoint centre(ToInt(left + width / 2), ToInt(top + height / 2));
+    const QScreen* screen = QGuiApplication::screenAt(centre);
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return QRect(QPoint(0, 0), minimum);
+    return PlacementWithin(screen->availableGeometry(), left, top, width, height, minimum, frame);
+}
 
 void FokusMerken(QWidget* form, QWidget* component) {
     if (!form || !component || qobject_cast<QPushButton*>(component)) return;

@@ -1,8 +1,12 @@
 #pragma once
-// Helpers shared by the forms: remembered focus, dialog placement, table-grid selection.
+// Helpers shared by the forms: remembered focus, dialog and window placement, table-grid selection.
 
+#include <QMargins>
+#include <QRect>
+#include <QSize>
 #include <QTableView>
 #include <QWidget>
+#include <cstdint>
 
 namespace z102::platform {
 
@@ -17,6 +21,16 @@ void FokusSetzen(QWidget* form, int n);
 inline constexpr int kBelowMainWindowTop = 48;
 // Left position for a dialog of the given width at the right edge of the form, on the screen.
 int RechterRand(const QWidget* form, int width);
+// A window placement as the settings remember it (left, top, width, height of the window without
+// its frame; any values a damaged file may hold) brought onto a screen: onto the screen that holds
+// its centre, else the primary one; the window with its frame (margins) no larger than that
+// screen's available area, the window no smaller than minimum, and moved in so that it lies wholly
+// within that area. A placement that fits is kept as it is. The result is without the frame again.
+QRect PlacementOnScreen(std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height, QSize minimum,
+                        QMargins frame = {});
+// The same within the given available area.
+QRect PlacementWithin(const QRect& area, std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height,
+                      QSize minimum, QMargins frame = {});
 // Any cell of the row in columns 1 .. column count - 1 is selected.
 bool TabZeileSel(const QTableView* table, int row);
 // First selected row (from 1 to the row limit - 1), 0 when none, and the end of its run.

@@ -54,14 +54,29 @@ Answer AnswerOf(int button) {
     }
 }
 
-// Without a screen nobody can answer a dialog: the message goes to stderr and the default
-// button (OK, or No for a question) is taken.
-bool Unattended() {
-    const QString p = QGuiApplication::platformName();
-    return p == QLatin1String("offscreen") || p == QLatin1String("minimal");
+// The answer of a box closed unanswered, because the program is ending: it agrees to nothing.
+Answer Unanswered(Buttons buttons) {
+    switch (buttons) {
+        case Buttons::YesNoCancel:
+        case Buttons::OkCancel:
+            return Answer::Cancel;
+        case Buttons::YesNo:
+            return Answer::No;
+        case Buttons::Ok:
+            break;
+    }
+    return Answer::Ok;
 }
 
 }  // namespace
+
+// Without a screen nobody can answer a dialog: the message goes to stderr and the default
+// button (OK, or No for a question) is taken.
+bool QtPrompt::Unattended() const {
+    if (boxesWithoutScreen_) return false;
+    const QString p = QGuiApplication::platformName();
+    return p == QLatin1String("offscreen") || p == QLatin1String("minimal");
+}
 
 QPoint PromptPlace(const QRect& frame, int bottom, int openBoxes) {
     // Each box open beneath moves the new one a step down and right: the box beneath keeps its
@@ -82,6 +97,11 @@ Answer QtPrompt::Show(const std::string& message, DialogType type, Buttons butto
         std::fprintf(stderr, "%s\n", message.c_str());
         return buttons == Buttons::Ok || buttons == Buttons::OkCancel ? Answer::Ok : Answer::No;
     }
+    // Once the program is ending nobody is waited for: the message goes to stderr.
+    if (ending_) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        return Unanswered(buttons);
+    }
     QMessageBox box(IconOf(type), QApplication::applicationName(), QString::fromStdString(message), ButtonsOf(buttons), main_);
     if (main_) {
         if (!main_->isActiveWindow()) {
@@ -90,23 +110,33 @@ Answer QtPrompt::Show(const std::string& message, DialogType type, Buttons butto
         }
         const QRect g = main_->frameGeometry();
         const int bottom = gridBottom_ ? main_->mapToGlobal(QPoint(0, gridBottom_())).y() : g.bottom();
-        box.move(PromptPlace(g, bottom, open_));
+        box.move(PromptPlace(g, bottom, static_cast<int>(boxes_.size())));
     }
-    ++open_;
-    const int r = box.exec();
-    --open_;
-    // A box closed without an answer (the program is ending) agrees to nothing.
-    if (box.clickedButton() == nullptr) {
-        if (buttons == Buttons::YesNoCancel || buttons == Buttons::OkCancel) return Answer::Cancel;
-        if (buttons == Buttons::YesNo) return Answer::No;
-    }
+    const int r = Run(box);
+    if (box.clickedButton() == nullptr) return Unanswered(buttons);
     return AnswerOf(r);
 }
 
 void QtPrompt::ShowCentred(const std::string& message, DialogType type) {
-    if (Unattended()) return;  // the caller has written it to stderr already
+    // Without a screen, or once the program is ending, the caller has written it to stderr already.
+    if (Unattended() || ending_) return;
     QMessageBox box(IconOf(type), QApplication::applicationName(), QString::fromStdString(message), QMessageBox::Ok);
-    box.exec();
+    Run(box);
+}
+
+int QtPrompt::Run(QMessageBox& box) {
+    boxes_.push_back(&box);
+    const int r = box.exec();
+    boxes_.pop_back();
+    return r;
+}
+
+void QtPrompt::EndAll() {
+    ending_ = true;
+    // Each box's own loop ends as soon as the loops of the boxes opened above it have ended.
+    for (auto it = boxes_.rbegin(); it != boxes_.rend(); ++it) {
+        if (*it) (*it)->done(QDialog::Rejected);
+    }
 }
 
 std::uint64_t QtClock::SteadyMs() { return SystemSteadyMs(); }

@@ -1,9 +1,11 @@
 #pragma once
 // Qt implementations of the platform services.
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "platform/Services.h"
 
@@ -21,11 +23,24 @@ public:
     void SetMainWindow(QWidget* w, std::function<int()> statusGridBottom);
     Answer Show(const std::string& message, DialogType type, Buttons buttons) override;
     void ShowCentred(const std::string& message, DialogType type) override;
+    // The program is ending (a signal came): every box open now is closed unanswered, and from
+    // now on no message waits for an answer: it goes to stderr, and a question gets the answer of
+    // a box closed unanswered (No, or Cancel where there is one).
+    void EndAll();
+    // Boxes are shown and wait for their answer also without a screen (offscreen), for tests.
+    void ShowBoxesWithoutScreen(bool on) { boxesWithoutScreen_ = on; }
 
 private:
+    bool Unattended() const;
+    // Runs a box until it is answered or closed; its result.
+    int Run(QMessageBox& box);
+
+    bool boxesWithoutScreen_ = false;
+    bool ending_ = false;
     QPointer<QWidget> main_;
     std::function<int()> gridBottom_;
-    int open_ = 0;  // message boxes open now (a box opened while another waits for its answer)
+    // The message boxes open now, the newest last (a box opened while another waits for its answer).
+    std::vector<QPointer<QMessageBox>> boxes_;
 };
 
 class QtClock final : public Clock {

@@ -14,6 +14,8 @@ class SignalCloser final : public QObject {
 public:
     explicit SignalCloser(std::function<void()> onSignal, QObject* parent = nullptr);
     ~SignalCloser() override;
+    // What a signal does from now on (the program's start and its main window close differently).
+    void SetOnSignal(std::function<void()> onSignal) { onSignal_ = std::move(onSignal); }
     // The last signal received, 0 when none.
     static int LastSignal();
     // Catches the signals from now on; one that arrives before a SignalCloser exists is

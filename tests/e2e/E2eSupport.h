@@ -116,36 +116,22 @@ inline std::string TextOf(const fs::path& file, int n) {
     return {};
 }
 
-// The program as a child process with its own environment; stderr goes to a file, stdout is
-// dropped. Killed when still running at destruction. It starts with SIGTERM, SIGINT and SIGHUP
-// blocked: before its main() runs no process can catch a signal, and the program unblocks them
-// once its handler is in place, so a signal sent at any moment after the start is one it handles.
+// The program as a child process with its own environment; stderr goes to a file (or a descriptor
+// of the test), stdout is dropped. Killed when still running at destruction. It starts with
+// SIGTERM, SIGINT and SIGHUP blocked: before its main() runs no process can catch a signal, and
+// the program unblocks them once its handler is in place, so a signal sent at any moment after the
+// start is one it handles.
 class Instance {
 public:
     Instance(const fs::path& exe, const std::vector<std::string>& env, const fs::path& errFile,
              const std::vector<std::string>& args = {}) {
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-        std::vector<char*> envp;
-        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        std::string prog = exe.string();
-        std::vector<std::string> argStore = args;
-        std::vector<char*> argv{prog.data()};
-        for (auto& a : argStore) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        sigset_t blocked;
-        sigemptyset(&blocked);
-        for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&blocked, sig);
-        posix_spawnattr_setsigmask(&attr, &blocked);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
-        if (posix_spawn(&pid_, prog.c_str(), &fa, &attr, argv.data(), envp.data()) != 0) pid_ = -1;
-        posix_spawnattr_destroy(&attr);
-        posix_spawn_file_actions_destroy(&fa);
+        Spawn(exe, env, args, [&errFile](posix_spawn_file_actions_t& fa) {
+            posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        });
+    }
+    // The same with stderr on the descriptor errFd of the test (a pipe, say).
+    Instance(const fs::path& exe, const std::vector<std::string>& env, int errFd, const std::vector<std::string>& args = {}) {
+        Spawn(exe, env, args, [errFd](posix_spawn_file_actions_t& fa) { posix_spawn_file_actions_adddup2(&fa, errFd, 2); });
     }
     ~Instance() {
         if (pid_ > 0 && !status_) {
@@ -179,6 +165,37 @@ public:
     }
 
 private:
+    void Spawn(const fs::path& exe, const std::vector<std::string>& env, const std::vector<std::string>& args,
+               const std::function<void(posix_spawn_file_actions_t&)>& setStderr) {
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        setStderr(fa);
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+        std::vector<char*> envp;
+        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        std::string prog = exe.string();
+        std::vector<std::string> argStore = args;
+        std::vector<char*> argv{prog.data()};
+        for (auto& a : argStore) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&blocked, sig);
+        posix_spawnattr_setsigmask(&attr, &blocked);
+        // SIGPIPE as a shell leaves it, whatever the test runner did with it.
+        sigset_t dflt;
+        sigemptyset(&dflt);
+        sigaddset(&dflt, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attr, &dflt);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        if (posix_spawn(&pid_, prog.c_str(), &fa, &attr, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawnattr_destroy(&attr);
+        posix_spawn_file_actions_destroy(&fa);
+    }
+
     bool Reap(int flags) {
         int st = 0;
         if (pid_ <= 0 || ::waitpid(pid_, &st, flags) != pid_) return false;

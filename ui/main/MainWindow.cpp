@@ -11,12 +11,12 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QMenu>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -39,6 +39,7 @@
 #include "log/ParamFile.h"
 #include "platform/ComPorts.h"
 #include "platform/posix/PosixSerialPort.h"
+#include "platform/qt/FormHelpers.h"
 #include "platform/qt/QtOneShotTimer.h"
 #include "ui/common/ControlTexts.h"
 #include "ui/common/HelpWindow.h"
@@ -92,6 +93,9 @@ QFont BarFont() {
 // ---------------------------------------------------------------- construction
 
 TfmMain::TfmMain(MainOptions options) : options_(std::move(options)) {
+    // The start reports a file once, though it may meet it twice (the parameter file is loaded
+    // again after the log).
+    const core::MessagesOnce once;
     setObjectName(QStringLiteral("fmMain"));
     if (!options_.makePort) {
         options_.makePort = [] {
@@ -628,15 +632,27 @@ void TfmMain::ShowCaption() {
 void TfmMain::RestorePlacement() {
     setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
     if (Setup.winState == 0) return;
-    QRect r(Setup.winLeft, Setup.winTop, Setup.winWidth, Setup.winHeight);
-    r.setWidth(std::max(r.width(), minimumWidth()));
-    r.setHeight(std::max(r.height(), minimumHeight()));
-    // A placement from another screen layout is moved back onto a screen.
-    if (QScreen* s = QGuiApplication::screenAt(r.center()); s == nullptr) {
-        if (QScreen* p = QGuiApplication::primaryScreen()) r.moveTopLeft(p->availableGeometry().topLeft());
+    // A placement from another screen layout, or one a damaged settings file holds (a width of
+    // millions, a negative height), is brought onto a screen and into a size the window can take,
+    // and the settings keep that placement from now on instead of the damaged one.
+    // The frame is part of what must fit: its margins are known once the platform window exists.
+    if (windowHandle() == nullptr) create();
+    const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    const QRect r =
+        platform::PlacementOnScreen(Setup.winLeft, Setup.winTop, Setup.winWidth, Setup.winHeight, minimumSize(), frame);
+    const int state = Setup.winState == 3 ? 3 : 1;  // any other state counts as normal
+    if (r.top() != Setup.winTop || r.left() != Setup.winLeft || r.height() != Setup.winHeight || r.width() != Setup.winWidth ||
+        state != Setup.winState) {
+        Setup.winState = state;
+        Setup.winTop = r.top();
+        Setup.winLeft = r.left();
+        Setup.winHeight = r.height();
+        Setup.winWidth = r.width();
+        // Written at once: a program ended by a crash does not meet the damaged placement again.
+        core::SettingsChanged();
     }
     setGeometry(r);
-    if (Setup.winState == 3) setWindowState(windowState() | Qt::WindowMaximized);
+    if (state == 3) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TfmMain::SavePlacement() {

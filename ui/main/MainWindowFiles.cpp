@@ -448,12 +448,13 @@ bool TfmMain::FormCloseQuery(bool ask) {
 void TfmMain::CloseQuietly() {
     // A signal ends the program also while a dialog or a question is open: it is closed
     // unanswered, and the close follows once its handler has returned, so nothing runs on a
-    // window that is already closed. A dialog that will not close does not hold the end up.
-    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && quietTries_ < 50) {
+    // window that is already closed. A dialog that will not close does not hold the end up. A
+    // close that waits for the answer of a question just closed unanswered finishes first.
+    if (QWidget* modal = QApplication::activeModalWidget(); (modal != nullptr || closing_) && quietTries_ < 50) {
         ++quietTries_;
         if (auto* d = qobject_cast<QDialog*>(modal)) {
             d->done(QDialog::Rejected);
-        } else {
+        } else if (modal != nullptr) {
             modal->close();
         }
         QTimer::singleShot(0, this, [this] { CloseQuietly(); });
