@@ -25,6 +25,16 @@ std::string ReadAll(const fs::path& p) {
 
 void WriteAll(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
+// The temporary files of atomic writes of target left in its folder ("<name>.tmp~" and a suffix).
+int TempFilesLeft(const fs::path& target) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(target.parent_path(), ec)) {
+        if (e.path().filename().string().starts_with(target.filename().string() + ".tmp~")) ++n;
+    }
+    return n;
+}
+
 std::uint32_t Dword(const std::string& b, std::size_t off) {
     std::uint32_t v = 0;
     for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[off + static_cast<std::size_t>(i)]);
@@ -211,7 +221,7 @@ TEST_F(DataDirFixture, SavedSettingsAreAValidImageAndRememberTheFolder) {
     EXPECT_EQ(Dword(img, 0x054), 1u);
     EXPECT_EQ(img.substr(0x1D0, 11), std::string("\x0A/p/par.z2p"));
     EXPECT_EQ(RegDatenVerzLesen(), AllgVar.DataDir);
-    EXPECT_FALSE(fs::exists(root_ / "home" / "Z102Setup.set.tmp~"));
+    EXPECT_EQ(TempFilesLeft(root_ / "home" / "Z102Setup.set"), 0);
 }
 
 TEST_F(DataDirFixture, AFolderWithALineBreakIsNotWrittenIntoTheRegistryFile) {
@@ -501,7 +511,7 @@ TEST_F(DataDirFixture, AFailedSettingsWriteIsShownOnceWithTheReasonUntilAWriteSu
     core::Setup.displayFormat = 5;
     SettingsChanged();
     ASSERT_EQ(Messages(), std::vector<std::string>{expected});
-    EXPECT_FALSE(fs::exists(file.string() + ".tmp~"));
+    EXPECT_EQ(TempFilesLeft(file), 0);
     fs::remove_all(file);
     SettingsChanged();  // the change not yet written goes out now
     EXPECT_EQ(Dword(ReadAll(file), 0x10), 5u);
