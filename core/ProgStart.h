@@ -1,17 +1,31 @@
 #pragma once
 // Program start and end.
 
+#include <array>
 #include <string>
 
 namespace z102::core {
 
 // Exit code of a start whose program text file is missing or wrong.
 inline constexpr int kExitTextsMissing = 99;
+// Exit code of a start that took no instance slot because a lock file could not be used.
+inline constexpr int kExitSlotUnusable = 98;
 
 // AllgVar.ProgDir := the program folder (with a trailing '/'); the first tick length, 60 ms.
 void ProgVerzInit(const std::string& programFolder);
 // Takes the first free of two instance slots; sets AllgVar.first and AllgVar.pnr.
 bool GetInstanceSlot();
+// Why GetInstanceSlot did not take a slot.
+struct SlotRefusal {
+    std::string file;  // the slot's lock file; empty when the slot was taken or not tried
+    int error = 0;     // EWOULDBLOCK: another instance holds it; else why the file cannot be used
+};
+// What the last GetInstanceSlot met at slots 1 and 2.
+const std::array<SlotRefusal, 2>& InstanceSlotRefusals();
+// The message of a start without a slot in which a lock file could not be used (opened or
+// locked): each such file with the system's reason, and that this instance ends. Empty when
+// every slot not taken is held by another instance (two instances run).
+std::string SlotUnusableMessage();
 // Releases the slot locks (tests; a program keeps its slot until it ends).
 void ReleaseInstanceSlots();
 // Folder of the slot lock files.
