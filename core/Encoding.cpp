@@ -9,8 +9,8 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <random>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace z102::core {

@@ -24,6 +24,13 @@ namespace z102::core {
 namespace {
 
 std::array<int, 3> gSlotFd = {-1, -1, -1};
+
+// Why GetInstanceSlot did not take a slot.
+struct SlotRefusal {
+    std::string file;  // the slot's lock file; empty when the slot was taken or not tried
+    int error = 0;     // EWOULDBLOCK: another instance holds it; else why the file cannot be used
+};
+// What the last GetInstanceSlot met at slots 1 and 2.
 std::array<SlotRefusal, 2> gRefusals;
 
 constexpr int kTxtSlotUnusable = 1669;  // slot, lock file, reason
@@ -68,8 +75,6 @@ bool GetInstanceSlot() {
     }
     return false;
 }
-
-const std::array<SlotRefusal, 2>& InstanceSlotRefusals() { return gRefusals; }
 
 std::string SlotUnusableMessage() {
     std::string message;

@@ -1,7 +1,6 @@
 #pragma once
 // Program start and end.
 
-#include <array>
 #include <string>
 
 namespace z102::core {
@@ -15,16 +14,9 @@ inline constexpr int kExitSlotUnusable = 98;
 void ProgVerzInit(const std::string& programFolder);
 // Takes the first free of two instance slots; sets AllgVar.first and AllgVar.pnr.
 bool GetInstanceSlot();
-// Why GetInstanceSlot did not take a slot.
-struct SlotRefusal {
-    std::string file;  // the slot's lock file; empty when the slot was taken or not tried
-    int error = 0;     // EWOULDBLOCK: another instance holds it; else why the file cannot be used
-};
-// What the last GetInstanceSlot met at slots 1 and 2.
-const std::array<SlotRefusal, 2>& InstanceSlotRefusals();
-// The message of a start without a slot in which a lock file could not be used (opened or
-// locked): each such file with the system's reason, and that this instance ends. Empty when
-// every slot not taken is held by another instance (two instances run).
+// The message of a start whose last GetInstanceSlot took no slot because a lock file could not be
+// used (opened or locked): each such file with the system's reason, and that this instance ends.
+// Empty when every slot not taken is held by another instance (two instances run).
 std::string SlotUnusableMessage();
 // Releases the slot locks (tests; a program keeps its slot until it ends).
 void ReleaseInstanceSlots();

@@ -58,6 +58,7 @@ bool Held(std::uint64_t rdev) {
     return HeldDevices().count(rdev) != 0;
 }
 
+// Why a line cannot be used, in the program's language.
 std::string BadLineReason(const ComBadLine& bad) {
     switch (bad.fault) {
         case ComLineFault::NoEquals:
