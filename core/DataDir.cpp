@@ -301,7 +301,17 @@ bool FileCopyReplace(const std::string& source, const std::string& target, std::
         if (why != nullptr) *why = std::make_error_code(std::errc::file_exists);
         return false;
     }
-    const fs::path tmp = fs::path(target).concat(".tmp~");
+    // A temporary file of its own: a copy made at the same moment by another instance does not
+    // take it away.
+    fs::path tmp;
+    const int fd = CreateTempBeside(target, tmp);
+    if (fd < 0) {
+        ec = std::error_code(errno, std::system_category());
+        std::cerr << "copy failed: " << source << " -> " << target << ": " << ec.message() << '\n';
+        if (why != nullptr) *why = ec;
+        return false;
+    }
+    ::close(fd);
     CursorWarten();
     bool ok = fs::copy_file(source, tmp, fs::copy_options::overwrite_existing, ec) && !ec;
     if (ok) {

@@ -78,7 +78,7 @@ std::string DatPfad(int n);
 // Copies source to target when the source exists, the target does not exist yet and the two
 // are not the same file. False only when a copy was attempted and failed.
 bool FileCopy(const std::string& source, const std::string& target);
-// Copies source over target (a file the user chose to replace): through a temporary file beside
+// Copies source over target (a file the user chose to replace): through a temporary file of its own beside
 // the target and a rename, so a failed copy leaves the target as it was. False when it failed;
 // then why (when given) holds the system's reason.
 bool FileCopyReplace(const std::string& source, const std::string& target, std::error_code* why = nullptr);

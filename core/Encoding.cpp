@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace z102::core {
@@ -380,9 +382,36 @@ std::string EscapeControls(std::string_view text) {
     return out;
 }
 
+int CreateTempBeside(const std::filesystem::path& target, std::filesystem::path& tmp) {
+    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<std::uint64_t> counter{0};
+    // Seeded once per process; the process id and a running count make every name of this
+    // process differ from those of any other, also of one forked from it.
+    static const std::uint64_t seed = std::random_device{}();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::uint64_t v = seed ^ (static_cast<std::uint64_t>(::getpid()) << 32) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ULL);
+        v ^= v >> 29;
+        v *= 0xBF58476D1CE4E5B9ULL;
+        v ^= v >> 32;
+        std::string name = target.string() + ".tmp~";
+        for (int i = 0; i < 6; ++i) {
+            name += kChars[v % (sizeof kChars - 1)];
+            v /= sizeof kChars - 1;
+        }
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            tmp = std::move(name);
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 bool WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes) {
-    const std::filesystem::path tmp = file.string() + ".tmp~";
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::filesystem::path tmp;
+    const int fd = CreateTempBeside(file, tmp);
     if (fd < 0) return false;
     std::size_t done = 0;
     bool ok = true;

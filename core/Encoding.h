@@ -64,8 +64,15 @@ struct FileBytes {
 // while it is read is refused, not followed.
 FileBytes ReadFileBounded(const std::filesystem::path& file, std::uint64_t maxSize, bool exactSize = false);
 
-// Writes a whole file atomically: a temporary file beside it, fsync, rename over the target.
-// Returns false (and leaves the target as it was) on any failure; errno then tells why.
+// Creates a new, empty file for writing in the folder of target, named target's name + ".tmp~" and
+// six characters that no other writer uses at the same time (it is created exclusively, mode 0644
+// less the umask): two programs replacing one file at once never take each other's temporary
+// file. The descriptor (tmp gets the name), or -1 with errno set.
+int CreateTempBeside(const std::filesystem::path& target, std::filesystem::path& tmp);
+
+// Writes a whole file atomically: a temporary file of its own beside it (CreateTempBeside), fsync,
+// rename over the target. Returns false (and leaves the target as it was, and no temporary file)
+// on any failure; errno then tells why.
 bool WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes);
 
 // A path or a line from outside, made safe to quote in a message: control characters (below 32,

@@ -8,13 +8,19 @@
 namespace z102::core {
 namespace {
 
-// A program text, or the English wording when the texts are not loaded yet.
-std::string TextOr(int n, const char* fallback, const std::vector<FmtArg>& args) {
-    const std::string t = TxtHolen(n);
-    return FormatChecked(t.empty() ? std::string_view(fallback) : std::string_view(t), args);
-}
+std::string TextOr(int n, const char* fallback, const std::vector<FmtArg>& args) { return TextOrEnglish(n, fallback, args); }
 
 }  // namespace
+
+std::string TextOrEnglish(int n, const char* english, const std::vector<FmtArg>& args) {
+    const std::string t = TxtHolen(n);
+    return FormatChecked(t.empty() ? std::string_view(english) : std::string_view(t), args);
+}
+
+std::string WrongIdentificationReason(std::uint64_t offset, const std::string& found, const std::string& expected) {
+    return TextOrEnglish(kTxtWrongIdentification, "its identification at offset %d is %s instead of %s",
+                         {static_cast<unsigned long long>(offset), found, expected});
+}
 
 std::string ReadRefusalReason(const FileBytes& r) {
     const auto limit = static_cast<unsigned long long>(r.limit);

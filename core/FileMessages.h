@@ -3,6 +3,7 @@
 // for a file that is no regular file or has a size its format does not allow) and the message
 // that names the file.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,15 @@ inline constexpr int kTxtFileNotRegular = 2054;      // file
 inline constexpr int kTxtFileNotReadLarge = 2055;    // file, limit in bytes
 inline constexpr int kTxtFileNotReadSize = 2056;     // file, the size required
 inline constexpr int kTxtFileNotFound = 883;         // file
+inline constexpr int kTxtWrongIdentification = 1660; // offset, the value found, the value expected
+
+// Program text n formatted with args, or the English wording when the texts are not loaded yet
+// (or lack text n).
+std::string TextOrEnglish(int n, const char* english, const std::vector<FmtArg>& args);
+
+// The reason of a file refused for its identification: the offset of the value that does not
+// match, the value found there and the one expected, each as the file's format writes it.
+std::string WrongIdentificationReason(std::uint64_t offset, const std::string& found, const std::string& expected);
 
 // The reason of a refusal in the program's language; the system's text for a file that is missing
 // or could not be opened or read. Without program texts (the first load of the texts has not

@@ -6,18 +6,35 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/Channel.h"
 #include "core/DataDir.h"
+#include "core/Encoding.h"
+#include "core/FileMessages.h"
 #include "core/SendRecords.h"
 #include "core/Texts.h"
 #include "core/Records.h"
+#include "platform/Services.h"
 
 namespace z102::core {
 namespace {
 
 std::array<int, 3> gSlotFd = {-1, -1, -1};
+
+// Why GetInstanceSlot did not take a slot.
+struct SlotRefusal {
+    std::string file;  // the slot's lock file; empty when the slot was taken or not tried
+    int error = 0;     // EWOULDBLOCK: another instance holds it; else why the file cannot be used
+};
+// What the last GetInstanceSlot met at slots 1 and 2.
+std::array<SlotRefusal, 2> gRefusals;
+
+constexpr int kTxtSlotUnusable = 1669;  // slot, lock file, reason
+constexpr int kTxtSlotEnds = 1670;
 
 }  // namespace
 
@@ -36,12 +53,18 @@ std::string InstanceLockDir() {
 bool GetInstanceSlot() {
     const char* run = std::getenv("XDG_RUNTIME_DIR");
     const std::string suffix = (run && *run) ? std::string() : "-" + std::to_string(::getuid());
+    gRefusals = {};
     for (int n = 1; n <= 2; ++n) {
         const std::string name = InstanceLockDir() + "Z102Vand" + std::to_string(n) + suffix + ".lock";
+        SlotRefusal& refusal = gRefusals[static_cast<std::size_t>(n - 1)];
         const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0) continue;
+        if (fd < 0) {
+            refusal = {name, errno};
+            continue;
+        }
         // Only a lock actually obtained takes the slot; it is held until the process ends.
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            refusal = {name, errno};
             ::close(fd);
             continue;
         }
@@ -51,6 +74,19 @@ bool GetInstanceSlot() {
         return true;
     }
     return false;
+}
+
+std::string SlotUnusableMessage() {
+    std::string message;
+    for (std::size_t i = 0; i < gRefusals.size(); ++i) {
+        const SlotRefusal& r = gRefusals[i];
+        if (r.file.empty() || r.error == EWOULDBLOCK) continue;
+        message += TextOrEnglish(kTxtSlotUnusable, "Instance slot %d cannot be taken: its lock file %s cannot be used: %s.",
+                                 {static_cast<int>(i + 1), EscapeControls(r.file), std::strerror(r.error)});
+        message += '\n';
+    }
+    if (message.empty()) return {};
+    return message + TextOrEnglish(kTxtSlotEnds, "This instance ends without a window.", {});
 }
 
 void ReleaseInstanceSlots() {
@@ -72,6 +108,15 @@ int ProgStartInit(const std::string& programFolder) {
     if (Setup.language < 0 || Setup.language > 1) Setup.language = SystemIsGerman() ? 0 : 1;
     // The texts in use are replaced only by a complete file: a missing translation keeps German.
     if (Setup.language != 0) TxtLaden(Setup.language, true);
+    // A lock file that cannot be used is no sign of two instances running: the start says which
+    // file and why, in the user's language, and ends.
+    if (!AllgVar.first) {
+        if (const std::string why = SlotUnusableMessage(); !why.empty()) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+            platform::Get().prompt->ShowCentred(why, platform::DialogType::Error);
+            return kExitSlotUnusable;
+        }
+    }
     // What the data folder search met is told in the user's language.
     ShowDataDirReports();
     TelListenDefault();

@@ -36,6 +36,14 @@ constexpr int kTxtParNone = 1572;         // an empty list of sections
 constexpr std::int32_t kParHeadMarker = 2000;  // bytes 8..11: the clean marker of the log header
 constexpr int kTelCount = 12;
 
+// A 32-bit value as 0x and eight hex digits.
+std::string Hex32(std::uint32_t v) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string s = "0x";
+    for (int shift = 28; shift >= 0; shift -= 4) s += kHex[(v >> shift) & 15];
+    return s;
+}
+
 // After every load, successful or not: the send records' run-time parts start again and the frame
 // files of pseudo type 133 are read.
 void AfterLoad() {
@@ -155,7 +163,13 @@ int ParLoadBytes(std::string_view bytes, const std::string& name) {
         std::memcpy(&v, at(off), sizeof v);
         return v;
     };
-    if (dword(8) != kParHeadMarker || static_cast<std::uint32_t>(dword(0)) != kLogMagic) return LoadFailed(name, {});
+    // The identification: the magic number at offset 0, the header size at offset 8.
+    if (const auto magic = static_cast<std::uint32_t>(dword(0)); magic != kLogMagic) {
+        return LoadFailed(name, core::WrongIdentificationReason(0, Hex32(magic), Hex32(kLogMagic)));
+    }
+    if (const std::int32_t marker = dword(8); marker != kParHeadMarker) {
+        return LoadFailed(name, core::WrongIdentificationReason(8, std::to_string(marker), std::to_string(kParHeadMarker)));
+    }
 
     // The maximum log size belongs to the open log and stays.
     const std::int32_t maxlog = core::ParAlg.maxlog;

@@ -50,7 +50,9 @@ bool ParSave(const std::string& name);
 // (program text 1216 and the name), nothing taken. In every case the frame lists of the send
 // telegrams of pseudo type 133 are loaded afterwards.
 // The file is read only when it is a regular file of exactly 512000 bytes; the message of a file
-// not read or not taken names the system's reason or the size. A file taken only in part (a
+// not read or not taken names the system's reason, the size, or, for a file whose identification
+// (the magic number at offset 0, 2000 at offset 8) is wrong, the value found and the one expected.
+// A file taken only in part (a
 // section reached whose size field is wrong) is reported once, as a warning: the file, that
 // section, the sections taken and those not taken.
 int ParLoad(const std::string& name);

@@ -21,6 +21,17 @@ namespace z102::platform {
 namespace {
 
 constexpr std::string_view kFileName = "comports";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// Messages about lines of the file that cannot be used.
+constexpr int kTxtComFileBadLines = 1661;  // file
+constexpr int kTxtComFileLine = 1662;      // line number, why
+constexpr int kTxtComNoEquals = 1663;
+constexpr int kTxtComBadNumber = 1664;
+constexpr int kTxtComNoDevice = 1665;      // COM number
+constexpr int kTxtComNotAbsolute = 1666;   // COM number
+constexpr int kTxtComRepeated = 1667;      // COM number, the line that named it first
+constexpr int kTxtComFileMoreLines = 1668; // count
 
 std::string_view Trim(std::string_view s) {
     const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -47,6 +58,23 @@ bool Held(std::uint64_t rdev) {
     return HeldDevices().count(rdev) != 0;
 }
 
+// Why a line cannot be used, in the program's language.
+std::string BadLineReason(const ComBadLine& bad) {
+    switch (bad.fault) {
+        case ComLineFault::NoEquals:
+            return core::TextOrEnglish(kTxtComNoEquals, "there is no \"=\"", {});
+        case ComLineFault::BadNumber:
+            return core::TextOrEnglish(kTxtComBadNumber, "the number is not a COM number from 1 to 255", {});
+        case ComLineFault::NoDevice:
+            return core::TextOrEnglish(kTxtComNoDevice, "no device is named for COM %d", {bad.comNumber});
+        case ComLineFault::NotAbsolute:
+            return core::TextOrEnglish(kTxtComNotAbsolute, "the device of COM %d is not an absolute path", {bad.comNumber});
+        case ComLineFault::Repeated:
+            return core::TextOrEnglish(kTxtComRepeated, "COM %d is named in line %d already", {bad.comNumber, bad.firstLine});
+    }
+    return {};
+}
+
 }  // namespace
 
 const std::string& ComPortFile::Device(int comNumber) const {
@@ -54,34 +82,61 @@ const std::string& ComPortFile::Device(int comNumber) const {
     return ValidNumber(comNumber) ? devices[static_cast<std::size_t>(comNumber)] : none;
 }
 
+bool ComPortFile::Unusable(int comNumber) const { return ValidNumber(comNumber) && unusable[static_cast<std::size_t>(comNumber)]; }
+
 ComPortFile ParseComPortFile(std::string_view text) {
     ComPortFile file;
+    // The line that first named each COM number.
+    std::vector<int> named(kMaxComNumber + 1, 0);
+    if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
     int lineNo = 0;
     while (!text.empty()) {
-        const std::size_t end = text.find('\n');
+        // A line ends at CR LF, LF or CR.
+        const std::size_t end = text.find_first_of("\r\n");
         const std::string_view line = Trim(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (end == std::string_view::npos) {
+            text = {};
+        } else {
+            const std::size_t next = text.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
+            text.remove_prefix(next);
+        }
         ++lineNo;
         if (line.empty() || line.front() == '#') continue;
+        ComBadLine bad;
+        bad.line = lineNo;
         const std::size_t eq = line.find('=');
-        bool ok = false;
-        if (eq != std::string_view::npos) {
-            const std::string_view number = Trim(line.substr(0, eq));
-            const std::string_view device = Trim(line.substr(eq + 1));
-            int n = 0;
-            const auto [p, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
-            ok = !number.empty() && ec == std::errc{} && p == number.data() + number.size() && ValidNumber(n) &&
-                 ValidDevice(device);
-            if (ok) {
-                std::string& slot = file.devices[static_cast<std::size_t>(n)];
-                if (slot.empty()) {
-                    slot.assign(device);
-                } else {
-                    ok = false;  // a second line for the same number
-                }
-            }
+        if (eq == std::string_view::npos) {
+            bad.fault = ComLineFault::NoEquals;
+            file.badLines.push_back(bad);
+            continue;
         }
-        if (!ok) file.ignoredLines.push_back(lineNo);
+        const std::string_view number = Trim(line.substr(0, eq));
+        const std::string_view device = Trim(line.substr(eq + 1));
+        int n = 0;
+        const auto [p, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
+        if (number.empty() || ec != std::errc{} || p != number.data() + number.size() || !ValidNumber(n)) {
+            bad.fault = ComLineFault::BadNumber;
+            file.badLines.push_back(bad);
+            continue;
+        }
+        const auto at = static_cast<std::size_t>(n);
+        bad.comNumber = n;
+        if (named[at] != 0) {
+            bad.fault = ComLineFault::Repeated;
+            bad.firstLine = named[at];
+        } else {
+            named[at] = lineNo;
+            if (ValidDevice(device)) {
+                file.devices[at].assign(device);
+                continue;
+            }
+            bad.fault = device.empty() ? ComLineFault::NoDevice : ComLineFault::NotAbsolute;
+        }
+        file.unusable[at] = true;
+        file.badLines.push_back(bad);
+    }
+    for (std::size_t n = 0; n < file.devices.size(); ++n) {
+        if (file.unusable[n]) file.devices[n].clear();
     }
     return file;
 }
@@ -99,14 +154,32 @@ ComPortFile ReadComPortFile(const std::string& dataFolder) {
 }
 
 std::string ComPortFileMessage(const ComPortFile& file) {
-    if (file.read.Ok() || file.read.refusal == core::ReadRefusal::Missing) return {};
-    return core::FileNotReadMessage(file.path, file.read);
+    if (file.read.refusal == core::ReadRefusal::Missing) return {};
+    if (!file.read.Ok()) return core::FileNotReadMessage(file.path, file.read);
+    if (file.badLines.empty()) return {};
+    std::string message = core::TextOrEnglish(
+        kTxtComFileBadLines, "The COM port file %s has lines that cannot be used; the COM numbers they name have no device:",
+        {core::EscapeControls(file.path)});
+    const std::size_t shown = std::min(file.badLines.size(), static_cast<std::size_t>(kComBadLinesShown));
+    for (std::size_t i = 0; i < shown; ++i) {
+        const ComBadLine& bad = file.badLines[i];
+        message += '\n';
+        message += core::TextOrEnglish(kTxtComFileLine, "line %d: %s", {bad.line, BadLineReason(bad)});
+    }
+    if (shown < file.badLines.size()) {
+        message += '\n';
+        message += core::TextOrEnglish(kTxtComFileMoreLines, "and %d more lines", {file.badLines.size() - shown});
+    }
+    return message;
 }
 
 std::string ComPortDevice(int comNumber, const ComPortFile& file) {
     if (!ValidNumber(comNumber)) return {};
     const std::string var = "Z102_COM" + std::to_string(comNumber);
     if (const char* env = std::getenv(var.c_str()); env != nullptr && ValidDevice(env)) return env;
+    // A line the file has for the number and that cannot be used: which device it means is not
+    // known, so none is taken (the default device may be another one altogether).
+    if (file.Unusable(comNumber)) return {};
     if (const std::string& fromFile = file.Device(comNumber); !fromFile.empty()) return fromFile;
     return "/dev/ttyS" + std::to_string(comNumber - 1);
 }

@@ -3,7 +3,8 @@
 // turns one into a device path.
 //
 // COM n (1..255) is, in this order: the environment variable Z102_COM<n> when it holds an absolute
-// path; the line "n=/path" of the file `comports` in the data folder; /dev/ttyS<n-1>.
+// path; the line "n=/path" of the file `comports` in the data folder; /dev/ttyS<n-1>. A COM number
+// that a line of the file names but that line cannot be used has no device: it is not present.
 
 #include <cstdint>
 #include <string>
@@ -16,16 +17,38 @@ namespace z102::platform {
 
 inline constexpr int kMaxComNumber = 255;
 
-// The `comports` file: one "n=/absolute/device/path" per line, n in 1..255. Blank lines and lines
-// starting with '#' are comments; any other line that is not such an entry is ignored and its
-// number listed. When a COM number has several lines, the first one holds.
+// Why a line of the `comports` file cannot be used.
+enum class ComLineFault : std::uint8_t {
+    NoEquals,     // no '='
+    BadNumber,    // the text before '=' is not a number from 1 to 255
+    NoDevice,     // nothing after '='
+    NotAbsolute,  // the device is not an absolute path
+    Repeated,     // a line before it names the same COM number
+};
+// A line of the `comports` file that cannot be used.
+struct ComBadLine {
+    int line = 0;                            // 1-based
+    ComLineFault fault = ComLineFault::NoEquals;
+    int comNumber = 0;                       // the COM number it names; 0 when it names none
+    int firstLine = 0;                       // Repeated: the line that named the number first
+    bool operator==(const ComBadLine&) const = default;
+};
+
+// The `comports` file: one "n=/absolute/device/path" per line, n in 1..255, as UTF-8 (a byte-order
+// mark is skipped) with CR LF, LF or CR line ends. Blank lines and lines starting with '#' are
+// comments; any other line that is not such an entry is listed with why. A COM number named by a
+// line that cannot be used (also a second line for it) has no device, so that no device is opened
+// in its name that the file may not mean.
 struct ComPortFile {
     std::vector<std::string> devices;  // index n; empty where the file names no device
-    std::vector<int> ignoredLines;     // 1-based
+    std::vector<bool> unusable;        // index n; a line naming n cannot be used
+    std::vector<ComBadLine> badLines;  // in the order of the file
     std::string path;                  // the file read (ReadComPortFile)
     core::FileBytes read;              // what reading it met; its bytes are not kept
-    ComPortFile() : devices(kMaxComNumber + 1) {}
+    ComPortFile() : devices(kMaxComNumber + 1), unusable(kMaxComNumber + 1) {}
     const std::string& Device(int comNumber) const;
+    // A line naming comNumber cannot be used: the number has no device.
+    bool Unusable(int comNumber) const;
 };
 
 // The largest `comports` file read: 255 entries and comments.
@@ -36,10 +59,14 @@ ComPortFile ParseComPortFile(std::string_view text);
 // only when it is a regular file of at most kComPortFileMax bytes: a FIFO or a device in its place
 // is not opened (read tells why).
 ComPortFile ReadComPortFile(const std::string& dataFolder);
-// The message about a `comports` file that is there and was not read, empty when there is none.
+// The message about a `comports` file that is there and was not read, or that has lines that
+// cannot be used (the file, each line's number and why; at most kComBadLinesShown lines, then how
+// many more); empty when there is none.
 std::string ComPortFileMessage(const ComPortFile& file);
+inline constexpr int kComBadLinesShown = 10;
 
-// The device of COM n; empty when n is outside 1..255.
+// The device of COM n; empty when n is outside 1..255 or a line naming n cannot be used (and no
+// variable names it).
 std::string ComPortDevice(int comNumber, const ComPortFile& file);
 std::string ComPortDevice(int comNumber, const std::string& dataFolder);
 

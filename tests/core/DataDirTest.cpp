@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "core/DataDir.h"
 #include "core/Encoding.h"
@@ -24,6 +25,16 @@ std::string ReadAll(const fs::path& p) {
 }
 
 void WriteAll(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+// The temporary files of atomic writes of target left in its folder ("<name>.tmp~" and a suffix).
+int TempFilesLeft(const fs::path& target) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(target.parent_path(), ec)) {
+        if (e.path().filename().string().starts_with(target.filename().string() + ".tmp~")) ++n;
+    }
+    return n;
+}
 
 std::uint32_t Dword(const std::string& b, std::size_t off) {
     std::uint32_t v = 0;
@@ -211,7 +222,7 @@ TEST_F(DataDirFixture, SavedSettingsAreAValidImageAndRememberTheFolder) {
     EXPECT_EQ(Dword(img, 0x054), 1u);
     EXPECT_EQ(img.substr(0x1D0, 11), std::string("\x0A/p/par.z2p"));
     EXPECT_EQ(RegDatenVerzLesen(), AllgVar.DataDir);
-    EXPECT_FALSE(fs::exists(root_ / "home" / "Z102Setup.set.tmp~"));
+    EXPECT_EQ(TempFilesLeft(root_ / "home" / "Z102Setup.set"), 0);
 }
 
 TEST_F(DataDirFixture, AFolderWithALineBreakIsNotWrittenIntoTheRegistryFile) {
@@ -267,6 +278,66 @@ TEST_F(DataDirFixture, UnusableLockFolderTakesNoSlot) {
     EXPECT_EQ(AllgVar.pnr, 0);
 }
 
+// A lock file that cannot be opened is not held by anyone: the message names it and the system's
+// reason; only slots held by other instances say nothing (two instances run).
+TEST_F(DataDirFixture, LockFilesThatCannotBeUsedAreNamedWithTheReason) {
+    const fs::path run = root_ / "run";
+    const fs::path lock1 = run / "Z102Vand1.lock";
+    const fs::path lock2 = run / "Z102Vand2.lock";
+    const fs::path notAFolder = root_ / "run-file";
+    WriteAll(notAFolder, "x");
+    const auto says = [](int slot, const fs::path& file, int error) {
+        return "Instance slot " + std::to_string(slot) + " cannot be taken: its lock file " + file.string() +
+               " cannot be used: " + std::strerror(error) + ".\n";
+    };
+    const std::string ends = "This instance ends without a window.";
+    struct Case {
+        const char* name;
+        std::function<void()> make;  // what stands in the way
+        bool holdFirst;              // this process holds slot 1 (another instance)
+        std::string message;
+    };
+    const Case cases[] = {
+        {"folders in their place", [&] {
+             fs::create_directories(lock1);
+             fs::create_directories(lock2);
+         }, false,
+         says(1, lock1, EISDIR) + says(2, lock2, EISDIR) + ends},
+        {"links in a loop", [&] {
+             fs::create_symlink(lock2, lock1);
+             fs::create_symlink(lock1, lock2);
+         }, false,
+         says(1, lock1, ELOOP) + says(2, lock2, ELOOP) + ends},
+        {"a dangling link into a missing folder", [&] {
+             fs::create_symlink(run / "gone" / "x", lock1);
+             fs::create_directories(lock2);
+         },
+         false, says(1, lock1, ENOENT) + says(2, lock2, EISDIR) + ends},
+        {"the runtime folder a regular file", [&] { setenv("XDG_RUNTIME_DIR", notAFolder.c_str(), 1); }, false,
+         says(1, notAFolder / "Z102Vand1.lock", ENOTDIR) + says(2, notAFolder / "Z102Vand2.lock", ENOTDIR) + ends},
+        {"slot 1 held, slot 2 a folder", [&] { fs::create_directories(lock2); }, true, says(2, lock2, EISDIR) + ends},
+        {"both held", [] {}, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+        for (const fs::path& f : {lock1, lock2}) fs::remove_all(f);
+        if (c.holdFirst) {
+            ASSERT_TRUE(GetInstanceSlot());
+            if (c.message.empty()) {
+                ASSERT_TRUE(GetInstanceSlot());
+            }
+        }
+        c.make();
+        AllgVar.first = false;
+        AllgVar.pnr = 0;
+        EXPECT_FALSE(GetInstanceSlot());
+        EXPECT_EQ(AllgVar.pnr, 0);
+        EXPECT_EQ(SlotUnusableMessage(), c.message);
+        ReleaseInstanceSlots();
+    }
+}
+
 
 // A German text file of 1300 (or count) numbered texts with the few texts the start reads.
 std::string StartTexts(int count = 1300) {
@@ -292,6 +363,25 @@ TEST_F(DataDirFixture, StartWithoutGermanTextsEndsWithCode99AndTakesNoSlot) {
     EXPECT_EQ(AllgVar.pnr, 0);
     ProgStartFinal();
     EXPECT_TRUE(fs::is_empty(root_ / "data"));
+}
+
+TEST_F(DataDirFixture, AStartWhoseLockFilesCannotBeUsedSaysWhyAndEndsWithoutWritingAnything) {
+    WriteAll(root_ / "prog" / "Z102Text.ger", StartTexts());
+    const fs::path notAFolder = root_ / "run-file";
+    WriteAll(notAFolder, "x");
+    setenv("XDG_RUNTIME_DIR", notAFolder.c_str(), 1);
+    EXPECT_EQ(ProgStartInit(AllgVar.ProgDir), kExitSlotUnusable);
+    EXPECT_EQ(AllgVar.pnr, 0);
+    ASSERT_EQ(services_.prompt.shown.size(), 1u);
+    EXPECT_TRUE(services_.prompt.shown[0].centred);
+    EXPECT_EQ(services_.prompt.shown[0].message.rfind("Instance slot 1 cannot be taken: its lock file " +
+                                                          (notAFolder / "Z102Vand1.lock").string() + " cannot be used: " +
+                                                          std::strerror(ENOTDIR) + ".",
+                                                      0),
+              0u)
+        << services_.prompt.shown[0].message;
+    ProgStartFinal();
+    EXPECT_FALSE(fs::exists(AppFolder() + "Z102Setup.set"));
 }
 
 TEST_F(DataDirFixture, StartPreparesBothChannelsAndKeepsGermanWhenEnglishIsMissing) {
@@ -501,7 +591,7 @@ TEST_F(DataDirFixture, AFailedSettingsWriteIsShownOnceWithTheReasonUntilAWriteSu
     core::Setup.displayFormat = 5;
     SettingsChanged();
     ASSERT_EQ(Messages(), std::vector<std::string>{expected});
-    EXPECT_FALSE(fs::exists(file.string() + ".tmp~"));
+    EXPECT_EQ(TempFilesLeft(file), 0);
     fs::remove_all(file);
     SettingsChanged();  // the change not yet written goes out now
     EXPECT_EQ(Dword(ReadAll(file), 0x10), 5u);

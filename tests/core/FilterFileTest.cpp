@@ -32,6 +32,16 @@ namespace fs = std::filesystem;
 using testing::ByteImage;
 using testing::HexDiff;
 
+// The temporary files of atomic writes of target left in its folder ("<name>.tmp~" and a suffix).
+int TempFilesLeft(const fs::path& target) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(target.parent_path(), ec)) {
+        if (e.path().filename().string().starts_with(target.filename().string() + ".tmp~")) ++n;
+    }
+    return n;
+}
+
 // The octets of a 64-bit float, little endian as the file holds it.
 std::vector<std::uint8_t> Float64(double v) {
     std::vector<std::uint8_t> b(8);
@@ -282,7 +292,7 @@ TEST_F(FilterFileTest, WritingAndDeletingSayWhyTheyFailed) {
     const std::string file = data_ + "kept.flt";
     ASSERT_TRUE(FltFileWrite(file, f).Ok());
     EXPECT_EQ(Read(file), FltFileImage(f));
-    EXPECT_FALSE(fs::exists(file + ".tmp~"));
+    EXPECT_EQ(TempFilesLeft(file), 0);
 
     const std::string nowhere = data_ + "missing/x.flt";
     const FltFileResult notWritten = FltFileWrite(nowhere, f);

@@ -72,7 +72,9 @@ TEST_F(SettingsKept, AKeyPressedJustBeforeKillNineIsInTheSettingsFile) {
     EXPECT_EQ(Dword(s, 8), 16u);
     EXPECT_EQ(Dword(s, 0x10), 5u) << "display format";
     EXPECT_EQ(static_cast<unsigned char>(s[0xCF]), 0u) << "link-layer lines";
-    EXPECT_FALSE(fs::exists(settings.string() + ".tmp~"));
+    for (const auto& e : fs::directory_iterator(settings.parent_path())) {
+        EXPECT_FALSE(e.path().filename().string().starts_with(settings.filename().string() + ".tmp~")) << e.path();
+    }
 
     // The next start takes the file as it is (nothing kept aside as damaged) and ends with it.
     auto again = Start("b");

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -134,8 +135,14 @@ INSTANTIATE_TEST_SUITE_P(Files, BadParamFileTest,
                          ::testing::Values(BadFile{"oneByteShort", [](auto& b) { b.resize(511999); }, kWrongSize},
                                            BadFile{"oneByteLong", [](auto& b) { b.push_back(0); }, kWrongSize},
                                            BadFile{"empty", [](auto& b) { b.clear(); }, kWrongSize},
-                                           BadFile{"wrongMagic", [](auto& b) { b[0] = 2; }, ""},
-                                           BadFile{"not2000AtOffset8", [](auto& b) { PutI32(b, 8, 2128); }, ""}),
+                                           BadFile{"wrongMagic", [](auto& b) { b[0] = 2; },
+                                                   ": its identification at offset 0 is 0x5A000202 instead of 0x5A000201"},
+                                           BadFile{"not2000AtOffset8", [](auto& b) { PutI32(b, 8, 2128); },
+                                                   ": its identification at offset 8 is 2128 instead of 2000"},
+                                           BadFile{"allZero", [](auto& b) { std::fill(b.begin(), b.end(), 0); },
+                                                   ": its identification at offset 0 is 0x00000000 instead of 0x5A000201"},
+                                           BadFile{"negativeAtOffset8", [](auto& b) { PutI32(b, 8, -1); },
+                                                   ": its identification at offset 8 is -1 instead of 2000"}),
                          [](const ::testing::TestParamInfo<BadFile>& p) { return std::string(p.param.name); });
 
 TEST_F(ParamFileTest, LoadKeepsTheMaximumLogSizeAndSwitchesFiltersOff) {

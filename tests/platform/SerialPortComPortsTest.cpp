@@ -32,12 +32,19 @@ TEST(ComPortFile, TakesValidEntriesAndListsTheLinesItIgnores) {
         "12a=/dev/x\n"            // 14
         "9=/dev/last";            // 15 no final line end
     const ComPortFile f = ParseComPortFile(text);
-    EXPECT_EQ(f.Device(1), "/dev/ttyUSB0");
+    // COM 1 has two lines: which device is meant is not known, so it has none.
+    EXPECT_EQ(f.Device(1), "");
     EXPECT_EQ(f.Device(7), "/dev/serial/by-id/usb-x");
     EXPECT_EQ(f.Device(255), "/dev/pts/3");
     EXPECT_EQ(f.Device(9), "/dev/last");
     for (const int n : {0, 2, 3, 4, 5, 256, -1}) EXPECT_EQ(f.Device(n), "") << n;
-    EXPECT_EQ(f.ignoredLines, (std::vector<int>{5, 6, 7, 8, 9, 10, 12, 13, 14}));
+    using F = ComLineFault;
+    const std::vector<ComBadLine> bad = {{5, F::BadNumber, 0, 0},  {6, F::BadNumber, 0, 0},   {7, F::BadNumber, 0, 0},
+                                         {8, F::NotAbsolute, 3, 0}, {9, F::NoEquals, 0, 0},   {10, F::Repeated, 1, 2},
+                                         {12, F::BadNumber, 0, 0}, {13, F::NoDevice, 5, 0},   {14, F::BadNumber, 0, 0}};
+    EXPECT_EQ(f.badLines, bad);
+    for (const int n : {1, 3, 5}) EXPECT_TRUE(f.Unusable(n)) << n;
+    for (const int n : {0, 2, 4, 7, 256}) EXPECT_FALSE(f.Unusable(n)) << n;
 }
 
 class ComMap : public ::testing::Test {
