@@ -76,6 +76,13 @@ LogSyncer& Syncer();
 // stopped in is never written.
 LogStatus LogCheckpoint(T_LogVar& lv);
 
+// A log cut short by another process ends inside a block that is not whole: the part of the block
+// the file holds is written again with the records that run as one chain from its start, zeros
+// after them and a block header that claims just them, then the log's header with the state found
+// (so it must come after the parameters of the file were taken). It needs no new space. A block
+// damaged inside, a whole one and a log opened read-only are left as they are.
+LogStatus RepairCutBlock(T_LogVar& lv);
+
 // ---- arithmetic every job uses
 // Record numbers run on modulo 2^32: a is newer than b when a - b, taken as a signed 32-bit
 // difference, is positive.
