@@ -73,7 +73,6 @@ void ResetState(T_LogVar& lv) {
     lv.stalled = false;
     lv.held.clear();
     lv.held.shrink_to_fit();
-    lv.pathCheckAt = 0;
     lv.rescueFailTold = false;
 }
 

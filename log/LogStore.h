@@ -135,10 +135,8 @@ struct T_LogVar {
     bool stalled = false;
     std::vector<core::T_Telegramm> held;
 
-    // The durable tick looks once a second whether the log's name still names the file it writes
-    // (another process may delete it, put another file in its place or remove its folder).
-    std::uint64_t pathCheckAt = 0;
-    bool rescueFailTold = false;        // a failed rescue of a log taken away was told
+    // A log whose file another process took away could not be written out again, and that was told.
+    bool rescueFailTold = false;
 
     // Durable recording (the program's log): the tick time from which LogDurableTick has work
     // (0: a change it has not seen yet), and what that work is.
@@ -341,7 +339,8 @@ int LogSaveCopy(const std::string& target);
 // made again when it was removed), else beside it as "<name>-2.<ext>", "-3" ...; recording goes on
 // in that file, which becomes the log (AllgVar.dtLog). The status tells what happened; a failed
 // rescue is told once (final: at the close, where what it held is lost). Called by the durable
-// tick once a second and before the log's state is written (flush, close, copy).
+// tick before it writes the block being filled (about a second after a record; what it finds goes
+// to LogHooks::report) and before the log's state is written (flush, close, writing kept records).
 LogStatus LogCheckPath(bool final = false);
 
 }  // namespace z102::log

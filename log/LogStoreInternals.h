@@ -8,6 +8,7 @@
 // - log/LogStoreRecovery.cpp: the state of an opened log, trusted or recovered from its blocks;
 // - log/LogStoreIndex.cpp: the block index and the reading of blocks;
 // - log/LogStoreWriting.cpp: storing records and durable writing;
+// - log/LogStoreCopy.cpp: what a failed write keeps in memory, copies of the whole log, a log taken away;
 // - log/LogStoreReport.cpp: the failed-write state and the messages of a status.
 
 #include <cstdint>
