@@ -36,15 +36,12 @@ protected:
     }
     fs::path LogFile() const { return DataFolder() / (EnglishText(1199) + EnglishText(1200)); }
 
-    // Starts the program with args, waits until it holds its slot (and, when given, until ready()
-    // holds), ends it with SIGTERM and expects a clean end.
-    void RunAndEnd(const std::string& tag, const std::vector<std::string>& args, const std::function<bool()>& ready = {}) {
+    // Starts the program with args, waits until it holds its slot, ends it with SIGTERM and
+    // expects a clean end.
+    void RunAndEnd(const std::string& tag, const std::vector<std::string>& args) {
         auto p = Start(tag, args);
         ASSERT_TRUE(p->started());
         ASSERT_TRUE(WaitUntil([&] { return SlotHeld(root_ / "run", 1) || !p->running(); }));
-        if (ready) {
-            ASSERT_TRUE(WaitUntil([&] { return ready() || !p->running(); }));
-        }
         ASSERT_TRUE(p->running()) << ReadAll(StderrFile(tag));
         p->term();
         const auto code = p->wait();

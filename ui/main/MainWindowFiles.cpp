@@ -435,12 +435,9 @@ bool TfmMain::FormCloseQuery(bool ask) {
     }
     // Records a failed write keeps in memory are not given up unasked: the user may try again
     // (after making room) or save the log with them elsewhere. A signal asks nothing; the close
-    // then says how many were lost.
+    // says how many were lost.
     bool savedElsewhere = false;
-    if (ask && !KeepRecordsKeptInMemory(savedElsewhere)) {
-        closing_ = false;
-        return false;
-    }
+    if (ask) KeepRecordsKeptInMemory(savedElsewhere);
     ClosePorts();
     oTimer_->stop();
     SaveMru();
@@ -455,21 +452,21 @@ bool TfmMain::FormCloseQuery(bool ask) {
     return true;
 }
 
-bool TfmMain::KeepRecordsKeptInMemory(bool& savedElsewhere) {
+void TfmMain::KeepRecordsKeptInMemory(bool& savedElsewhere) {
     for (;;) {
         log::LogReport(log::LogWriteKept());
         const std::int64_t kept = log::LogRecordsInMemoryOnly();
-        if (kept == 0) return true;
+        if (kept == 0) return;
         const platform::Answer a = core::MeldungPos(log::LogKeptQuestion(kept), platform::DialogType::Question,
                                                     platform::Buttons::YesNoCancel);
         if (a == platform::Answer::Yes) continue;
         // Cancel (or a box closed unanswered): the close goes on without them, and says so.
-        if (a != platform::Answer::No) return true;
+        if (a != platform::Answer::No) return;
         const QString name = AskFileName(this, 1195, true, AllgVar.dtLog, false);
         // The copy holds them: nothing is lost by closing now.
         if (!name.isEmpty() && SaveLogAs(name.toStdString())) {
             savedElsewhere = true;
-            return true;
+            return;
         }
     }
 }
