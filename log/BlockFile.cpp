@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 namespace z102::log {
 
@@ -101,6 +103,19 @@ public:
         return std::make_unique<PosixDataSync>(fd);
     }
 
+    Named NamedBy(const std::string& name) override {
+        if (fd_ < 0) return Named::Same;
+        struct stat mine {};
+        if (::fstat(fd_, &mine) != 0) return Named::Same;
+        struct stat there {};
+        errno = 0;
+        if (::stat(name.c_str(), &there) != 0) {
+            // Gone with its folder, or the name leads nowhere now; any other failure tells nothing.
+            return errno == ENOENT || errno == ENOTDIR ? Named::Gone : Named::Same;
+        }
+        return there.st_dev == mine.st_dev && there.st_ino == mine.st_ino ? Named::Same : Named::Other;
+    }
+
     int Close() override {
         if (fd_ < 0) return EBADF;
         const int fd = fd_;
@@ -130,6 +145,9 @@ public:
                 // No O_TRUNC: the file is emptied only after the lock shows nobody records into it.
                 flags |= O_RDWR | O_CREAT;
                 break;
+            case OpenMode::CreateNew:
+                flags |= O_RDWR | O_CREAT | O_EXCL;
+                break;
         }
         errno = 0;
         const int fd = ::open(name.c_str(), flags, 0666);
@@ -148,6 +166,27 @@ public:
         }
         file = std::move(f);
         return 0;
+    }
+
+    int Rename(const std::string& from, const std::string& to) override {
+        if (from.empty() || to.empty()) return ENOENT;
+        errno = 0;
+        return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : Errno(EIO);
+    }
+
+    int Remove(const std::string& name) override {
+        if (name.empty()) return ENOENT;
+        errno = 0;
+        return ::unlink(name.c_str()) == 0 ? 0 : Errno(EIO);
+    }
+
+    int MakeFolderOf(const std::string& name) override {
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::path(name).parent_path();
+        if (folder.empty()) return 0;
+        std::filesystem::create_directories(folder, ec);
+        if (ec) return ec.value();
+        return std::filesystem::is_directory(folder, ec) ? 0 : ENOTDIR;
     }
 
     int RenameNoReplace(const std::string& from, const std::string& to) override {

@@ -42,12 +42,20 @@ public:
     virtual std::unique_ptr<DataSync> MakeDataSync() = 0;
     // Closes the file; the result tells whether the data written reached it. Further calls fail.
     virtual int Close() = 0;
+    // Whether name still names this open file: another process may have deleted it, put another
+    // file in its place or removed its folder. A file that cannot tell answers Same.
+    enum class Named { Same, Gone, Other };
+    virtual Named NamedBy(const std::string& name) {
+        (void)name;
+        return Named::Same;
+    }
 };
 
 enum class OpenMode {
     ReadWrite,  // an existing file, locked for recording
     ReadOnly,   // an existing file, for reading beside the recorder (no lock)
     Create,     // created or emptied, locked for recording; a file another instance records into is left alone
+    CreateNew,  // created, locked for recording; EEXIST when the name is taken
 };
 
 class BlockFileSystem {
@@ -58,6 +66,13 @@ public:
     virtual int Open(const std::string& name, OpenMode mode, std::unique_ptr<BlockFile>& file) = 0;
     // Renames from to to, but never over an existing file: EEXIST when to exists.
     virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
+    // Renames from to to, replacing a file of that name.
+    virtual int Rename(const std::string& from, const std::string& to) = 0;
+    // Removes the file name.
+    virtual int Remove(const std::string& name) = 0;
+    // Makes the folder of the file name, with the folders above it that are missing: 0 when it
+    // exists afterwards.
+    virtual int MakeFolderOf(const std::string& name) = 0;
 };
 
 // The file system in use: POSIX files unless a test installed another. Returns the previous one.

@@ -3,6 +3,7 @@
 // kind at most once (LogReport). The store itself never shows a dialog: a message box would run a
 // nested event loop in the middle of recording.
 
+#include <cstdint>
 #include <string>
 
 namespace z102::log {
@@ -23,6 +24,15 @@ struct LogStatus {
     std::string aside;          // the name it was kept, or was to be kept, under
     std::string asideFrom;      // the damaged log's own name
     std::string name;           // the file concerned
+    // Records a failed write kept in memory that were given up when the log was closed.
+    std::int64_t dropped = 0;
+    // The log's file was taken away while recording (deleted, replaced, its folder removed):
+    // what it held was written to rescuedTo, or could not be written there (rescueIo).
+    bool takenAway = false;
+    bool rescueFinal = false;   // ... and it could not be written at the close: it is lost
+    int rescueIo = 0;
+    std::string takenFrom;
+    std::string rescuedTo;
 
     LogStatus& operator|=(const LogStatus& o) {
         if (io == 0) io = o.io;
@@ -42,10 +52,20 @@ struct LogStatus {
             asideFrom = o.asideFrom;
         }
         if (name.empty()) name = o.name;
+        dropped += o.dropped;
+        if (!takenAway && o.takenAway) {
+            takenAway = true;
+            rescueFinal = o.rescueFinal;
+            rescueIo = o.rescueIo;
+            takenFrom = o.takenFrom;
+            rescuedTo = o.rescuedTo;
+        }
         return *this;
     }
     // Something the user is to be told about.
-    bool Problem() const { return damaged || refused || readOnly || writeFailed || keptAside || asideIo != 0; }
+    bool Problem() const {
+        return damaged || refused || readOnly || writeFailed || keptAside || asideIo != 0 || dropped != 0 || takenAway;
+    }
 };
 
 }  // namespace z102::log

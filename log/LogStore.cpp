@@ -73,6 +73,7 @@ void ResetState(T_LogVar& lv) {
     lv.stalled = false;
     lv.held.clear();
     lv.held.shrink_to_fit();
+    lv.rescueFailTold = false;
 }
 
 // Closes lv's file; for the program's log the syncer lets go of its handle first (it keeps the
@@ -393,6 +394,7 @@ LogStatus LogOpen(const std::string& name, bool dayflag) {
             } else {
                 AllgVar.logsave = false;
                 LogHdrApply(hdr);
+                s |= RepairCutBlock(LogVar);
             }
             break;
         }
@@ -414,6 +416,7 @@ LogStatus LogReopen(const std::string& name) {
         case Load::Ok:
             AllgVar.logsave = false;
             LogHdrApply(hdr);
+            s |= RepairCutBlock(LogVar);
             break;
         case Load::NotALog:
             if (!IsOwnLogName(name)) {
@@ -475,6 +478,7 @@ LogStatus LogNewDay(const std::string& name) {
                 // Continued after its newest record, with the parameters in force: the channels
                 // run on.
                 AllgVar.logsave = false;
+                s |= RepairCutBlock(LogVar);
             } else {
                 // A log of an earlier month: what it held no longer matters.
                 s.damaged = false;
@@ -490,7 +494,12 @@ LogStatus LogNewDay(const std::string& name) {
 }
 
 LogStatus LogCloseState(T_LogVar& lv) {
-    LogStatus s = LogCheckpoint(lv);
+    LogStatus s;
+    // A file taken away is written out again first: closing the one held open would lose it.
+    if (&lv == &LogVar) s |= LogCheckPath(true);
+    s |= LogCheckpoint(lv);
+    // What a failed write still keeps in memory is given up now: the status says how much.
+    if (&lv == &LogVar) s.dropped = LogRecordsInMemoryOnly();
     const int rc = CloseFile(lv);
     core::IoRes = rc;
     if (rc != 0 && !lv.readOnly) {
@@ -506,7 +515,8 @@ LogStatus LogClose() { return LogCloseState(LogVar); }
 
 LogStatus LogFlush() {
     if (!AllgVar.logsave && !AllgVar.logopt) return LogStatus{};
-    LogStatus s = LogCheckpoint(LogVar);
+    LogStatus s = LogCheckPath();
+    s |= LogCheckpoint(LogVar);
     core::IoRes = 0;
     return s;
 }

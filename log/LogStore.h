@@ -135,6 +135,9 @@ struct T_LogVar {
     bool stalled = false;
     std::vector<core::T_Telegramm> held;
 
+    // A log whose file another process took away could not be written out again, and that was told.
+    bool rescueFailTold = false;
+
     // Durable recording (the program's log): the tick time from which LogDurableTick has work
     // (0: a change it has not seen yet), and what that work is.
     std::uint64_t durableDue = kDurableNever;
@@ -173,6 +176,9 @@ struct LogHooks {
     // offline at once, before more records come than memory is meant to hold. Called in the
     // middle of recording: the main window acts on it later, not from inside the call.
     std::function<void()> writeStalled;
+    // Something met outside any operation the window called (the log's file taken away, noticed by
+    // the durable tick): the window reports it with LogReport after the current event.
+    std::function<void(const LogStatus&)> report;
 };
 // Installed by the main window and the log view; empty members do nothing.
 LogHooks& Hooks();
@@ -312,5 +318,29 @@ LogStatus LogHdrUpdate();
 std::string LogWriteFailureTake();
 // Notes that lv could not take a record (opened read-only, or no log open): a failed write.
 void LogWriteRefused(T_LogVar& lv);
+
+// ---- what a failed write keeps in memory, a copy of the log, and a log taken away
+// Records of the program's log that a failed write keeps in memory only (0 when none).
+std::int64_t LogRecordsInMemoryOnly();
+// Tries now to write what a failed write keeps in memory (the state of a close; the file stays open).
+LogStatus LogWriteKept();
+// The question before the program closes while n records are kept in memory only: try again
+// (Yes), save the log with them elsewhere (No), or close without them (Cancel).
+std::string LogKeptQuestion(std::int64_t n);
+// Saves a copy of the program's log as target (replacing a file of that name, through a temporary
+// file beside it): the file as it is, with every record kept in memory after a failed write in its
+// place, so the copy holds every record taken. The log itself stays open and goes on as it was.
+// Returns 0, or the system's reason why the copy could not be written (nothing is left at target
+// then).
+int LogSaveCopy(const std::string& target);
+// Whether the program's log's name still names the file it writes; when another process took it
+// away (deleted it, put another file in its place or removed its folder), what the file held (it
+// is still open, so still readable) is written out again: at its name when that is free (its folder
+// made again when it was removed), else beside it as "<name>-2.<ext>", "-3" ...; recording goes on
+// in that file, which becomes the log (AllgVar.dtLog). The status tells what happened; a failed
+// rescue is told once (final: at the close, where what it held is lost). Called by the durable
+// tick before it writes the block being filled (about a second after a record; what it finds goes
+// to LogHooks::report) and before the log's state is written (flush, close, writing kept records).
+LogStatus LogCheckPath(bool final = false);
 
 }  // namespace z102::log

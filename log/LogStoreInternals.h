@@ -8,6 +8,7 @@
 // - log/LogStoreRecovery.cpp: the state of an opened log, trusted or recovered from its blocks;
 // - log/LogStoreIndex.cpp: the block index and the reading of blocks;
 // - log/LogStoreWriting.cpp: storing records and durable writing;
+// - log/LogStoreCopy.cpp: what a failed write keeps in memory, copies of the whole log, a log taken away;
 // - log/LogStoreReport.cpp: the failed-write state and the messages of a status.
 
 #include <cstdint>
@@ -75,6 +76,13 @@ LogSyncer& Syncer();
 // A log that took no record is not written, except the header of the default log; a damaged block
 // stopped in is never written.
 LogStatus LogCheckpoint(T_LogVar& lv);
+
+// A log cut short by another process ends inside a block that is not whole: the part of the block
+// the file holds is written again with the records that run as one chain from its start, zeros
+// after them and a block header that claims just them, then the log's header with the state found
+// (so it must come after the parameters of the file were taken). It needs no new space. A block
+// damaged inside, a whole one and a log opened read-only are left as they are.
+LogStatus RepairCutBlock(T_LogVar& lv);
 
 // ---- arithmetic every job uses
 // Record numbers run on modulo 2^32: a is newer than b when a - b, taken as a signed 32-bit

@@ -50,6 +50,13 @@ constexpr int kTxtNotKeptAside = 2034;
 // Reasons where the system gives none (why a file is refused: log/LogStore.cpp).
 constexpr int kTxtLeftOut = 2037;
 constexpr int kTxtOtherInstance = 2038;
+// The log taken away: kept in another file, not written there yet, or lost at the close.
+constexpr int kTxtRescued = 1630;
+constexpr int kTxtRescueFailed = 1631;
+constexpr int kTxtRescueLost = 1633;
+// Records kept in memory after a failed write: lost at the close, or the question before it.
+constexpr int kTxtDropped = 1632;
+constexpr int kTxtKeptQuestion = 1634;
 
 std::string Reason(int io, int why) {
     if (io == EWOULDBLOCK) return core::TxtHolen(kTxtOtherInstance);
@@ -85,8 +92,24 @@ void LogReport(const LogStatus& s) {
         if (!s.locked && s.readOnlyWhy != 0) t += " (" + Reason(s.readOnlyWhy, 0) + ")";
         core::Meldung(t, DialogType::Warning);
     }
+    if (s.takenAway) {
+        if (s.rescueIo == 0) {
+            core::Meldung(core::TxtFormat(kTxtRescued, {Quoted(s.takenFrom), Quoted(s.rescuedTo)}), DialogType::Warning);
+        } else {
+            core::Meldung(core::TxtFormat(s.rescueFinal ? kTxtRescueLost : kTxtRescueFailed,
+                                          {Quoted(s.takenFrom), Quoted(s.rescuedTo), Reason(s.rescueIo, 0)}),
+                          DialogType::Error);
+        }
+    }
+    if (s.dropped > 0) {
+        // Says what the failure cost; the failure itself needs no second message.
+        const int io = gFailure.active ? gFailure.io : s.io != 0 ? s.io : EIO;
+        const std::string& name = gFailure.active ? gFailure.name : s.name;
+        core::Meldung(core::TxtFormat(kTxtDropped, {std::to_string(s.dropped), Quoted(name), Reason(io, 0)}), DialogType::Error);
+        if (gFailure.active) gFailure.told = true;
+    }
     if (s.writeFailed) {
-        if (!(gFailure.active && gFailure.told)) {
+        if (!(gFailure.active && gFailure.told) && s.dropped == 0) {
             const int io = gFailure.active ? gFailure.io : s.io != 0 ? s.io : EIO;
             const std::string& name = gFailure.active ? gFailure.name : s.name;
             core::Meldung(core::TxtFormat(kTxtWriteFailed, {Quoted(name), Reason(io, 0)}), DialogType::Error);
@@ -95,6 +118,12 @@ void LogReport(const LogStatus& s) {
         // Told while offline: there is nothing left for the tick to take offline.
         if (!core::SetupOnline()) AllgVar.logerr = false;
     }
+}
+
+std::string LogKeptQuestion(std::int64_t n) {
+    const int io = gFailure.active ? gFailure.io : EIO;
+    const std::string& name = gFailure.active ? gFailure.name : LogVar.name;
+    return core::TxtFormat(kTxtKeptQuestion, {std::to_string(n), Quoted(name), Reason(io, 0)});
 }
 
 std::string LogWriteFailureTake() {

@@ -161,7 +161,7 @@ void Stall(T_LogVar& lv) {
     lv.blDirty = true;
     lv.blNoted = false;
     lv.durableDue = 0;
-    if (gHooks.writeStalled) gHooks.writeStalled();
+    if (&lv == &LogVar && gHooks.writeStalled) gHooks.writeStalled();
 }
 
 // Writes what a failed write left in memory: the block being filled, then the records held after
@@ -386,6 +386,64 @@ void LogRecStore(T_LogVar& lv, core::T_Telegramm& te) {
     if (lv.stalled) RetrySoon(lv);
 }
 
+// ---------------------------------------------------------------- repair of a cut log
+
+LogStatus RepairCutBlock(T_LogVar& lv) {
+    LogStatus s;
+    s.name = lv.name;
+    if (!lv.file || lv.readOnly || lv.st.blanz < 1) return s;
+    const std::int64_t size = lv.indexSize;
+    const std::int64_t inBlocks = size - kLogHdrSize;
+    if (inBlocks <= 0 || inBlocks % kLogBlkSize == 0) return s;
+    const auto n = static_cast<std::int32_t>(inBlocks / kLogBlkSize);
+    if (n >= lv.st.blanz) return s;
+    static std::unique_ptr<T_LogBlk> blk;
+    if (!blk) blk = std::make_unique<T_LogBlk>();
+    std::vector<std::uint16_t> recs;
+    LogStatus rs;
+    // A whole block (its records all there, the rest of it missing) needs nothing; one that cannot
+    // be read is left to the readers.
+    if (LogBlkRead(lv.file.get(), n, *blk, recs, rs) || rs.io != 0) return s;
+    // Only records that run as one chain from the start of the block, numbered one after the
+    // other: a block damaged inside stays as it is.
+    std::int32_t end = 0;
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        if (recs[i] != end) return s;
+        std::int32_t nr = 0;
+        std::int32_t before = 0;
+        std::memcpy(&nr, blk->rec + recs[i] + kRecOfsNr, sizeof nr);
+        if (i > 0) std::memcpy(&before, blk->rec + recs[i - 1] + kRecOfsNr, sizeof before);
+        if (i > 0 && static_cast<std::uint32_t>(nr) != static_cast<std::uint32_t>(before) + 1U) return s;
+        end += LgaAt(*blk, recs[i]);
+    }
+    LogBlkSetHeader(*blk, recs);
+    blk->k.pz = 0;
+    std::memset(blk->rec + end, 0, static_cast<std::size_t>(kLogRecArea - end));
+    const auto avail = static_cast<std::size_t>(size - LogBlkOffset(n));
+    std::size_t done = 0;
+    int rc = lv.file->WriteAt(LogBlkOffset(n), blk.get(), avail, done);
+    if (rc == 0 && done != avail) rc = ENOSPC;
+    if (rc != 0) {
+        WriteFailed(lv, rc);
+        s.writeFailed = true;
+        s.io = rc;
+        return s;
+    }
+    auto& e = lv.index[static_cast<std::size_t>(n)];
+    const auto version = e.version + 1;
+    e = BlockInfoOf(blk->k);
+    e.version = version;
+    // The header describes the state found, so that the file agrees with itself as after a close.
+    if (WriteHeader(lv, s)) {
+        if (const int sr = lv.file->Sync(); sr != 0) {
+            WriteFailed(lv, sr);
+            s.writeFailed = true;
+            s.io = sr;
+        }
+    }
+    return s;
+}
+
 // ---------------------------------------------------------------- durable recording
 
 namespace {
@@ -431,6 +489,9 @@ void LogDurableStep(std::uint64_t now) {
         if (now >= lv.blWriteAt) {
             lv.blDirty = false;
             lv.blNoted = false;
+            // The file written is still the one the log's name names (another process may have
+            // taken it away): else what it holds is written out again first, and the window told.
+            if (const LogStatus ps = LogCheckPath(); ps.takenAway && gHooks.report) gHooks.report(ps);
             WriteInPlace(lv);
         }
     }

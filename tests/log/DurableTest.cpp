@@ -222,7 +222,10 @@ TEST_F(DurableTest, FullDiskIsToldOnceByTheTickAndNotAgainByGoingOfflineOrLeavin
     log::LogReport(log::LogFlush());  // inside going offline
     core::AllgVar.logerr = false;
     log::LogReport(log::LogCloseExit());  // at the end
-    EXPECT_TRUE(services.prompt.shown.empty());
+    // The failure is not told again; the end says what it cost: the records kept in memory.
+    ASSERT_EQ(services.prompt.shown.size(), 1U);
+    EXPECT_EQ(services.prompt.shown[0].message,
+              "The last 3 records could not be written to the log file /data/Z102Log.lg1 (No space left on device) and are lost.");
 }
 
 TEST_F(DurableTest, FailureWhileOfflineIsToldOnceAndAFailureAfterASuccessAgain) {

@@ -180,6 +180,7 @@ struct CurrentBlockFault {
     std::function<void(std::vector<std::uint8_t>&, MemFiles&)> fault;
     std::int32_t newest;    // number of the newest record found intact
     int shownInBlock2;      // records of block 2 found intact
+    bool cut = false;       // the file ends inside block 2: the block is left with a header for what it holds
 };
 void PrintTo(const CurrentBlockFault& c, std::ostream* os) { *os << c.name; }
 
@@ -218,8 +219,23 @@ TEST_P(CurrentBlockTest, DamagedBlockStaysAsItIsAndRecordingGoesOnInTheNext) {
     const auto& b = files.Bytes(kUserLog);
     const std::size_t keep = std::min(before.size(), Blk(3));
     ASSERT_GE(b.size(), Blk(4));
-    EXPECT_TRUE(std::equal(before.begin() + static_cast<std::ptrdiff_t>(Blk(2)), before.begin() + static_cast<std::ptrdiff_t>(keep),
-                           b.begin() + static_cast<std::ptrdiff_t>(Blk(2))));
+    if (GetParam().cut) {
+        // Cut short by the end of the file: its whole records as they were, a header that claims
+        // just them, and nothing torn after them.
+        const auto shown = static_cast<std::size_t>(GetParam().shownInBlock2);
+        const std::size_t recEnd = Rec(2, shown * 38);
+        EXPECT_TRUE(std::equal(before.begin() + static_cast<std::ptrdiff_t>(Rec(2, 0)), before.begin() + static_cast<std::ptrdiff_t>(recEnd),
+                               b.begin() + static_cast<std::ptrdiff_t>(Rec(2, 0))));
+        EXPECT_EQ(I32(b, Blk(2) + kNra), 1721);
+        EXPECT_EQ(I32(b, Blk(2) + kNre), GetParam().newest);
+        EXPECT_EQ(I32(b, Blk(2) + kAnz), GetParam().shownInBlock2);
+        EXPECT_EQ(I32(b, Blk(2) + kOfs), static_cast<std::int32_t>((shown - 1) * 38));
+        EXPECT_TRUE(std::all_of(b.begin() + static_cast<std::ptrdiff_t>(recEnd), b.begin() + static_cast<std::ptrdiff_t>(Blk(3)),
+                                [](std::uint8_t x) { return x == 0; }));
+    } else {
+        EXPECT_TRUE(std::equal(before.begin() + static_cast<std::ptrdiff_t>(Blk(2)), before.begin() + static_cast<std::ptrdiff_t>(keep),
+                               b.begin() + static_cast<std::ptrdiff_t>(Blk(2))));
+    }
     EXPECT_EQ(I32(b, Blk(3) + kNra), 1821);
     EXPECT_EQ(I32(b, Rec(3, 0) + kNr), 1821);
     EXPECT_EQ(I32(b, kStBlakt), 3);
@@ -231,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
     Open, CurrentBlockTest,
     ::testing::Values(
         CurrentBlockFault{"damagedLengthInTheFiftiethRecord", [](auto& b, MemFiles&) { PutU16(b, Rec(2, 49 * 38) + kLga, 39); }, 1820, 99},
-        CurrentBlockFault{"truncatedFileInsideARecord", [](auto& b, MemFiles&) { b.resize(Rec(2, 60 * 38) + 10); }, 1780, 60},
+        CurrentBlockFault{"truncatedFileInsideARecord", [](auto& b, MemFiles&) { b.resize(Rec(2, 60 * 38) + 10); }, 1780, 60, true},
         CurrentBlockFault{"shortRead", [](auto&, MemFiles& f) { f.readEnd = static_cast<std::int64_t>(Rec(2, 70 * 38) + 10); }, 1790, 100},
         CurrentBlockFault{"readError", [](auto&, MemFiles& f) { f.readErrorAt = static_cast<std::int64_t>(Rec(2, 0)); }, 1820, 100}),
     [](const ::testing::TestParamInfo<CurrentBlockFault>& p) { return std::string(p.param.name); });
@@ -287,7 +303,10 @@ TEST_F(LogDamageTest, FullDiskCountsOnlyTheBlocksOnDisk) {
     EXPECT_TRUE(s.writeFailed);
     log::LogReport(s);
     ASSERT_EQ(services.prompt.shown.size(), 1U);
-    EXPECT_EQ(services.prompt.shown[0].message, "Writing the log file /data/Z102Log.lg1 failed: No space left on device.");
+    // The records kept in memory since block 2 failed are given up now: the message says how many.
+    EXPECT_EQ(s.dropped, 870);
+    EXPECT_EQ(services.prompt.shown[0].message,
+              "The last 870 records could not be written to the log file /data/Z102Log.lg1 (No space left on device) and are lost.");
 
     // The header describes blocks 0 and 1, the last ones written.
     const auto& b = files.Bytes(kDefaultLog);

@@ -150,6 +150,49 @@ private:
     std::vector<std::uint8_t> b_;
 };
 
+// Walks a log image from its oldest block to its newest by the format's definition: every record's
+// number follows the one before it, and every block header (first and last number, count, offset
+// of the last record) agrees with the records the block holds. Returns the numbers found.
+inline std::vector<std::int32_t> CheckedNumbers(const std::vector<std::uint8_t>& b) {
+    std::vector<std::int32_t> out;
+    const std::int32_t blanz = I32(b, lay::kStBlanz);
+    const std::int32_t blalt = I32(b, lay::kStBlalt);
+    const std::int32_t blakt = I32(b, lay::kStBlakt);
+    if (blanz < 1 || blalt < 0 || blakt < 0 || blalt >= blanz || blakt >= blanz) {
+        ADD_FAILURE() << "control block";
+        return out;
+    }
+    for (std::int32_t n = blalt;; n = (n + 1) % blanz) {
+        const std::size_t base = lay::Blk(static_cast<std::size_t>(n));
+        std::size_t off = 0;
+        std::size_t last = 0;
+        int count = 0;
+        std::int32_t first = 0;
+        while (base + 64 + off + 32 <= b.size() && off + 32 < 32704) {
+            const std::uint16_t lga = U16(b, base + 64 + off + lay::kLga);
+            if (lga == 0) break;
+            const std::int32_t nr = I32(b, base + 64 + off + lay::kNr);
+            if (!out.empty() && nr != out.back() + 1) ADD_FAILURE() << "block " << n << ": " << nr << " after " << out.back();
+            if (count == 0) first = nr;
+            out.push_back(nr);
+            last = off;
+            ++count;
+            off += lga;
+        }
+        if (count > 0) {
+            EXPECT_EQ(I32(b, base + lay::kNra), first) << "block " << n;
+            EXPECT_EQ(I32(b, base + lay::kNre), out.back()) << "block " << n;
+            EXPECT_EQ(I32(b, base + lay::kAnz), count) << "block " << n;
+            EXPECT_EQ(static_cast<std::size_t>(I32(b, base + lay::kOfs)), last) << "block " << n;
+        }
+        if (n == blakt) break;
+    }
+    if (!out.empty()) {
+        EXPECT_EQ(I32(b, lay::kStNre), out.back()) << "the newest number of the control block";
+    }
+    return out;
+}
+
 inline void SetText(int n, std::string s) {
     auto& list = core::AllgVar.TxtList;
     if (list.size() <= static_cast<std::size_t>(n)) list.resize(static_cast<std::size_t>(n) + 1);
@@ -201,6 +244,11 @@ protected:
         SetText(2036, "its header contradicts itself or the length of the file");
         SetText(2037, "damaged records are left out");
         SetText(2038, "another instance of the program records into it");
+        SetText(1630, "The log file %s was taken away while the program recorded into it. Everything it held is now in %s.");
+        SetText(1631, "The log file %s was taken away, and what it held cannot be written to %s: %s.");
+        SetText(1632, "The last %s records could not be written to the log file %s (%s) and are lost.");
+        SetText(1633, "The log file %s was taken away, and what it held could not be written to %s (%s): it is lost.");
+        SetText(1634, "%s records could not be written to the log file %s (%s) and are kept in memory only.");
         SetText(1216, "Cannot load the parameter file ");
         SetText(1217, "Cannot save the parameter file ");
         SetText(656, "14");

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +39,11 @@ public:
     int syncResult = 0;
     int dataSyncResult = 0;             // result of a sync from the background syncer
     int renameResult = 0;               // a rename fails with this (0: it works)
+    // diskSpace limits only the files whose names begin with this (empty: every file), so that a
+    // copy can go to another disk with room.
+    std::string fullDisk;
+    // Folders that are gone: creating a file in one fails (ENOENT) until MakeFolderOf makes it.
+    std::vector<std::string> goneFolders;
     int closeResult = 0;
 
     // Counters.
@@ -61,8 +67,10 @@ public:
         ++opens;
         out.reset();
         auto it = files.find(name);
+        if (mode == log::OpenMode::CreateNew && it != files.end()) return EEXIST;
         if (it == files.end()) {
-            if (mode != log::OpenMode::Create) return ENOENT;
+            if (mode != log::OpenMode::Create && mode != log::OpenMode::CreateNew) return ENOENT;
+            if (InGoneFolder(name)) return ENOENT;
             it = files.emplace(name, std::make_shared<File>()).first;
         }
         const auto f = it->second;
@@ -88,7 +96,39 @@ public:
         return 0;
     }
 
+    int Rename(const std::string& from, const std::string& to) override {
+        if (renameResult != 0) return renameResult;
+        auto it = files.find(from);
+        if (it == files.end()) return ENOENT;
+        auto f = it->second;
+        files.erase(it);
+        files[to] = std::move(f);
+        return 0;
+    }
+
+    int Remove(const std::string& name) override { return files.erase(name) != 0 ? 0 : ENOENT; }
+
+    int MakeFolderOf(const std::string& name) override {
+        const std::string folder = name.substr(0, name.rfind('/') + 1);
+        goneFolders.erase(std::remove_if(goneFolders.begin(), goneFolders.end(),
+                                         [&](const std::string& g) { return folder.rfind(g, 0) == 0; }),
+                          goneFolders.end());
+        return 0;
+    }
+
+    // Takes a folder away with every file in it (an open handle keeps its file).
+    void RemoveFolder(const std::string& folder) {
+        for (auto it = files.begin(); it != files.end();) it = it->first.rfind(folder, 0) == 0 ? files.erase(it) : std::next(it);
+        goneFolders.push_back(folder);
+    }
+
 private:
+    bool InGoneFolder(const std::string& name) const {
+        for (const auto& g : goneFolders)
+            if (name.rfind(g, 0) == 0) return true;
+        return false;
+    }
+
     class DataSyncHandle final : public log::DataSync {
     public:
         DataSyncHandle(std::atomic<int>& count, int result) : count_(count), result_(result) {}
@@ -136,7 +176,7 @@ private:
             } else if (fs_.writesLeft > 0) {
                 --fs_.writesLeft;
             }
-            if (fs_.diskSpace >= 0 && offset + static_cast<std::int64_t>(allowed) > fs_.diskSpace) {
+            if (fs_.diskSpace >= 0 && offset + static_cast<std::int64_t>(allowed) > fs_.diskSpace && OnFullDisk()) {
                 const std::int64_t room = std::max<std::int64_t>(0, fs_.diskSpace - offset);
                 allowed = static_cast<std::size_t>(std::min<std::int64_t>(room, static_cast<std::int64_t>(allowed)));
                 rc = ENOSPC;
@@ -166,8 +206,20 @@ private:
             Release();
             return fs_.closeResult;
         }
+        Named NamedBy(const std::string& name) override {
+            const auto it = fs_.files.find(name);
+            if (it == fs_.files.end()) return Named::Gone;
+            return it->second == f_ ? Named::Same : Named::Other;
+        }
 
     private:
+        // Whether this file lies on the disk that diskSpace limits.
+        bool OnFullDisk() const {
+            if (fs_.fullDisk.empty()) return true;
+            for (const auto& [name, f] : fs_.files)
+                if (f == f_) return name.rfind(fs_.fullDisk, 0) == 0;
+            return true;
+        }
         void Release() {
             if (f_ && f_->lockHolder == this) f_->lockHolder = nullptr;
             f_.reset();

@@ -178,6 +178,8 @@ TfmMain::TfmMain(MainOptions options) : options_(std::move(options)) {
             LogWriteFailed();
         });
     };
+    // What the log meets outside any command (its file taken away) is told after the event.
+    log::Hooks().report = [this](const log::LogStatus& s) { QTimer::singleShot(0, this, [s] { log::LogReport(s); }); };
 
     // 8. - 11. The command line, the captions of the send lists and telegrams, the texts of the
     // window and the shortcuts.
@@ -224,6 +226,7 @@ TfmMain::~TfmMain() {
     link::SetRecordSink(nullptr);
     log::Hooks().updCounter = nullptr;
     log::Hooks().writeStalled = nullptr;
+    log::Hooks().report = nullptr;
     log::ScrSetSurface(nullptr);
     for (core::T_ComVar* ch : {&core::ComVar1, &core::ComVar2}) {
         ch->pCp = nullptr;

@@ -109,15 +109,14 @@ bool TfmMain::SaveLogAs(const std::string& name) {
                       platform::DialogType::Warning);
         return false;
     }
-    const bool viewOpen = AllgVar.LogAusg;
-    log::LogReport(log::LogCloseExit());
-    std::error_code why;
-    const bool copied = core::FileCopyReplace(current, target, &why);
-    log::LogReport(log::LogReopen(current));
-    if (viewOpen) log::LogViewOpen();
-    if (!copied) {
+    // The copy holds every record taken, also those a failed write keeps in memory; the log
+    // itself goes on as it was.
+    core::CursorWarten();
+    const int rc = log::LogSaveCopy(target);
+    core::CursorNormal();
+    if (rc != 0) {
         // The copy failed: the user learns which file was not written, and why.
-        core::Meldung(core::TxtHolen(1174) + core::EscapeControls(target) + ": " + why.message(),
+        core::Meldung(core::TxtHolen(1174) + core::EscapeControls(target) + ": " + std::strerror(rc),
                       platform::DialogType::Error);
         return false;
     }
@@ -434,15 +433,42 @@ bool TfmMain::FormCloseQuery(bool ask) {
         closing_ = false;
         return false;
     }
+    // Records a failed write keeps in memory are not given up unasked: the user may try again
+    // (after making room) or save the log with them elsewhere. A signal asks nothing; the close
+    // says how many were lost.
+    bool savedElsewhere = false;
+    if (ask) KeepRecordsKeptInMemory(savedElsewhere);
     ClosePorts();
     oTimer_->stop();
     SaveMru();
-    // A failed close of the log is reported before the program ends.
-    log::LogReport(log::LogCloseExit());
+    // A failed close of the log is reported before the program ends; records saved in a copy
+    // just now are not lost.
+    log::LogStatus cs = log::LogCloseExit();
+    if (savedElsewhere) cs.dropped = 0;
+    log::LogReport(cs);
     SavePlacement();
     closed_ = true;
     closing_ = false;
     return true;
+}
+
+void TfmMain::KeepRecordsKeptInMemory(bool& savedElsewhere) {
+    for (;;) {
+        log::LogReport(log::LogWriteKept());
+        const std::int64_t kept = log::LogRecordsInMemoryOnly();
+        if (kept == 0) return;
+        const platform::Answer a = core::MeldungPos(log::LogKeptQuestion(kept), platform::DialogType::Question,
+                                                    platform::Buttons::YesNoCancel);
+        if (a == platform::Answer::Yes) continue;
+        // Cancel (or a box closed unanswered): the close goes on without them, and says so.
+        if (a != platform::Answer::No) return;
+        const QString name = AskFileName(this, 1195, true, AllgVar.dtLog, false);
+        // The copy holds them: nothing is lost by closing now.
+        if (!name.isEmpty() && SaveLogAs(name.toStdString())) {
+            savedElsewhere = true;
+            return;
+        }
+    }
 }
 
 void TfmMain::CloseQuietly() {
