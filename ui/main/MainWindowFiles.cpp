@@ -462,6 +462,10 @@ void TfmMain::KeepRecordsKeptInMemory(bool& savedElsewhere) {
         if (a == platform::Answer::Yes) continue;
         // Cancel (or a box closed unanswered): the close goes on without them, and says so.
         if (a != platform::Answer::No) return;
+        // Without a screen nobody can choose a file: the close goes on as with Cancel.
+        if (const QString p = QGuiApplication::platformName();
+            p == QLatin1String("offscreen") || p == QLatin1String("minimal"))
+            return;
         const QString name = AskFileName(this, 1195, true, AllgVar.dtLog, false);
         // The copy holds them: nothing is lost by closing now.
         if (!name.isEmpty() && SaveLogAs(name.toStdString())) {
