@@ -127,6 +127,21 @@ public:
     // Passes of LinkZyklus the main window ran for WM_COMSCHRITT.
     int comSteps = 0;
 
+    // The timer loop's ticks so far: the count the loop saw (before counting it up) and the time.
+    struct TickEvent {
+        std::uint32_t tick;
+        std::uint64_t ms;
+    };
+    const std::vector<TickEvent>& Ticks() const { return ticks_; }
+    // The tick in which moment ms fell: the count of the last tick before it.
+    std::uint32_t TickOf(std::uint64_t ms) const {
+        std::uint32_t t = 0;
+        for (const TickEvent& e : ticks_) {
+            if (e.ms < ms) t = e.tick;
+        }
+        return t;
+    }
+
 private:
     struct Delivery {
         std::uint64_t at;
@@ -167,6 +182,7 @@ private:
         }
         if (nextTick_ <= now) {
             nextTick_ += tickMs_;
+            ticks_.push_back({core::AllgVar.Tick, now});
             link::PortTick(*a_.ch);
             Settle();
             link::PortTick(*b_.ch);
@@ -242,6 +258,7 @@ private:
     std::uint64_t tickMs_;
     std::uint64_t nextTick_ = 0;
     std::size_t posted_ = 0;
+    std::vector<TickEvent> ticks_;
 };
 
 }  // namespace z102::testing
