@@ -267,11 +267,12 @@ void TelSenden(T_ComVar& ch) {
     auto& se = ch.se;
     auto& te = se.te;
     // What came in before this frame is logged before it and is not taken as its reply: the units
-    // whose character time-out has passed, and on a channel with a link role its own open unit,
-    // which belongs to the exchange before this frame (a request repeated after its reply
-    // time-out, a station answering after noise).
+    // whose character time-out has passed, and on the polling master its own open unit, which
+    // belongs to the exchange before this request (a station answering after noise, or too late).
+    // A secondary station's open unit is the next request still arriving while the answer to the
+    // one before goes out: it completes with its last octets and is answered then.
     CloseTimedOutUnits(core::MsTick());
-    if (RoleOf(ch) != Role::None && ch.em.bnr > 0) EmTelFertig(ch);
+    if (RoleOf(ch) == Role::PollingMaster && ch.em.bnr > 0) EmTelFertig(ch);
     const int lg = std::clamp<int>(te.lg, 0, static_cast<int>(sizeof te.b));
     te.lg = static_cast<std::int16_t>(lg);
     FinishAcd(ch);

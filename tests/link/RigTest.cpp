@@ -537,6 +537,44 @@ TEST_F(Rig, SecondarySendDelayEndsOnItsTimer) {
     EXPECT_EQ(Count("2|event 45@1"), 1);
 }
 
+// A request that is still arriving when the secondary station's delayed answer to the one before
+// goes out (its first 3 octets before the answer, its last 2 after) is one unit: logged once, good,
+// and answered once the answer before has left.
+TEST_F(Rig, RequestArrivingWhileTheAnswerGoesOutIsCompletedAndAnswered) {
+    secondary().bp.sverz = 200;
+    master().bp.zztpoll = 60000;
+    Start();
+    rig().RunMs(3000);
+    ASSERT_EQ(master().se.uslstat & 1, 0) << "the link did not come up";
+    ASSERT_EQ(master().se.lks, link::Lks::Idle);
+    const std::size_t logged = Logged().size();
+    auto& m = rig().side1();
+    auto& s = rig().side2();
+    s.silent = true;  // the master hears none of this
+    s.chunk = 1;      // the secondary's receiver takes octet by octet
+    const Bytes status = FromHex("10 49 01 4A 16");
+    m.port.writes.push_back({rig().Now(), status});
+    // The answer leaves 200 ms after the request's last octet came in (6 ms at 9600 baud).
+    const std::uint64_t answerAt = rig().Now() + 6 + 200;
+    const std::size_t before = s.port.writes.size();
+    rig().RunUntil(answerAt - 4);
+    ASSERT_EQ(s.port.writes.size(), before);
+    // The second request's octets come in 2, 3, 4, 5 and 6 ms after this: 3 by the answer.
+    m.port.writes.push_back({rig().Now(), status});
+    rig().RunMs(300);
+    ASSERT_GE(s.port.writes.size(), before + 1);
+    EXPECT_EQ(s.port.writes[before].ms, answerAt);
+    std::vector<std::string> got;
+    const auto all = Logged();
+    for (std::size_t i = logged; i < all.size(); ++i) got.push_back(Line(all[i]));
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "3|40|10 49 01 4A 16",
+                       "4|40|10 0B 01 0C 16",
+                       "3|40|10 49 01 4A 16",  // its last octet came after the answer went out
+                       "4|40|10 0B 01 0C 16",
+                   }));
+}
+
 // The single character E5h by bp.vwe5 at both ends: as the acknowledgement of the reset (1 and 3)
 // and as the answer no data (3 only); the master takes each as the reply it awaits.
 struct Vwe5Case {
