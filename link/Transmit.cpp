@@ -271,6 +271,8 @@ void TelSenden(T_ComVar& ch) {
     // belongs to the exchange before this request (a station answering after noise, or too late).
     // A secondary station's open unit is the next request still arriving while the answer to the
     // one before goes out: it completes with its last octets and is answered then.
+    // Bytes the ports have read already count as come in before it, however busy the window was.
+    TakeInReadBytes(core::MsTick());
     CloseTimedOutUnits(core::MsTick());
     if (RoleOf(ch) == Role::PollingMaster && ch.em.bnr > 0) EmTelFertig(ch);
     const int lg = std::clamp<int>(te.lg, 0, static_cast<int>(sizeof te.b));

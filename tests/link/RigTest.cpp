@@ -575,6 +575,40 @@ TEST_F(Rig, RequestArrivingWhileTheAnswerGoesOutIsCompletedAndAnswered) {
                    }));
 }
 
+// The master's window takes in what its port read 30 ms late (a busy window). An E5h that its port
+// read 11 ms before a class poll went out came before the poll: it is taken in before the poll is
+// written, logged before it as unexpected, and the station's answer that follows is the reply.
+TEST_F(Rig, BytesReadBeforeARequestAreTakenInBeforeItGoesOut) {
+    master().bp.vwe5 = 3;
+    secondary().bp.vwe5 = 3;
+    master().bp.zztpoll = 60000;
+    BringUp();
+    rig().RunMs(500);
+    ASSERT_EQ(master().se.lks, link::Lks::Idle);
+    auto& m = rig().side1();
+    auto& s = rig().side2();
+    m.takeInLagMs = 30;
+    master().se.polltick = core::AllgVar.Tick + 1;  // the poll goes out at the tick after next
+    rig().RunUntil(rig().NextTickAt() + rig().TickMs() - 11 - 2);  // an E5h arrives 11 ms before it
+    s.port.writes.push_back({rig().Now(), {0xE5}});
+    const std::size_t logged = Logged().size();
+    const std::size_t polls = m.port.writes.size();
+    rig().RunMs(300);
+    ASSERT_EQ(m.port.writes.size(), polls + 1);
+    const std::string poll = fakes::FakeSerialPort::Hex(m.port.writes[polls].bytes);
+    std::vector<std::string> got;
+    const auto all = Logged();
+    for (std::size_t i = logged; i < all.size(); ++i) got.push_back(Line(all[i]));
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "1|21|E5",  // read before the poll went out: no reply to it
+                       "2|40|" + poll,
+                       "3|40|" + poll,
+                       "4|40|E5",
+                       "1|40|E5",  // the station's answer is the reply
+                   }));
+    EXPECT_EQ(master().se.lks, link::Lks::Idle);
+}
+
 // The single character E5h by bp.vwe5 at both ends: as the acknowledgement of the reset (1 and 3)
 // and as the answer no data (3 only); the master takes each as the reply it awaits.
 struct Vwe5Case {
