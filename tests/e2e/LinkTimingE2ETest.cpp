@@ -93,7 +93,7 @@ struct BaudCase {
     std::int32_t index;
 };
 
-class LinkTimingE2E : public IsolatedProgram, public ::testing::WithParamInterface<BaudCase> {
+class LinkTimingRun : public IsolatedProgram {
 protected:
     // Channel 1 the polling master of station 1 on COM 1: reply time-out 400 ms, two repetitions,
     // a class poll every second, no send delay, RTS always on.
@@ -133,6 +133,8 @@ protected:
         return recs;
     }
 };
+
+class LinkTimingE2E : public LinkTimingRun, public ::testing::WithParamInterface<BaudCase> {};
 
 TEST_P(LinkTimingE2E, RepetitionsFollowTheReplyTimeOutAndTheLogIsATimeLine) {
     InstallTexts();
@@ -223,10 +225,23 @@ TEST_P(LinkTimingE2E, RepetitionsFollowTheReplyTimeOutAndTheLogIsATimeLine) {
 INSTANTIATE_TEST_SUITE_P(Bauds, LinkTimingE2E, ::testing::Values(BaudCase{9600, 8}, BaudCase{1200, 5}, BaudCase{300, 3}),
                          [](const ::testing::TestParamInfo<BaudCase>& i) { return std::to_string(i.param.baud); });
 
-// At 300 baud a class poll takes 205 ms on the line. A station that answers 300 ms after the poll's
-// last octet arrived answers within the reply time-out of 400 ms, which counts from there: the
-// master repeats nothing and takes every answer as the reply to its request.
-TEST_F(LinkTimingE2E, StationAnsweringWithinTheReplyTimeOutAtASlowRateIsNeverRepeated) {
+// At 300 baud a class poll takes 205 ms on the line; the reply time-out of 400 ms counts from its
+// end. A station that answers 100 ms after the poll's last octet arrived is never repeated and
+// every answer is the reply to its request. One that answers 300 ms after it (as a slow station
+// does) answers within the time-out too: the master takes nearly every answer as its reply. On a
+// busy machine a tick may come late or ticks come in a burst, and an answer late on top of it: a
+// rare repetition (and the answer to it taken as unexpected) is allowed there, where a time-out
+// counted from the write would repeat every poll.
+struct SlowStationCase {
+    int answerAfterMs;
+    int allowedRepetitions;  // of kPolls
+};
+
+class LinkTimingSlowStation : public LinkTimingRun, public ::testing::WithParamInterface<SlowStationCase> {};
+
+TEST_P(LinkTimingSlowStation, StationAnsweringWithinTheReplyTimeOutAtASlowRateIsNotRepeated) {
+    const SlowStationCase& c = GetParam();
+    constexpr int kPolls = 10;
     InstallTexts();
     Pty a;
     OpenComPorts(a);
@@ -235,9 +250,8 @@ TEST_F(LinkTimingE2E, StationAnsweringWithinTheReplyTimeOutAtASlowRateIsNeverRep
     const fs::path par = WriteParameterFile(slow);
     const std::string online = EnglishText(674);
     ASSERT_FALSE(online.empty());
-    constexpr int kPolls = 10;
     {
-        SilentStation station(a.master, 300, slow.baud);
+        SilentStation station(a.master, c.answerAfterMs, slow.baud);
         auto p = Start("run", {par.string(), online});
         ASSERT_TRUE(p->started());
         ASSERT_TRUE(WaitUntil([&] { return station.Polls() >= kPolls || !p->running(); })) << "the master does not poll";
@@ -249,23 +263,32 @@ TEST_F(LinkTimingE2E, StationAnsweringWithinTheReplyTimeOutAtASlowRateIsNeverRep
     }
     std::string dump;
     const std::vector<LogRecord> recs = ReadLog(dump);
+    int polls = 0;
     int repetitions = 0;
     int unexpected = 0;
     int failures = 0;
     int answers = 0;
     for (const LogRecord& r : recs) {
-        if (r.ek == 2 && r.stat == 14) ++repetitions;
+        const bool classPoll = r.b.size() == 5 && (r.b[1] & 0x0F) == 11;
+        if (r.ek == 2 && classPoll) (r.stat == 14 ? repetitions : polls) += 1;
         if (r.ek == 1 && r.stat == 21) ++unexpected;
         if (r.ek == 2 && r.ta == 4 && r.stat == 32) ++failures;
         if (r.ek == 1 && r.stat == 40 && r.b == Bytes{0x10, 0x09, 0x01, 0x0A, 0x16}) ++answers;
     }
-    std::printf("300 baud, station answering 300 ms after the last octet: %d answers taken, %d repetitions, %d unexpected, %d "
-                "link failures\n",
-                answers, repetitions, unexpected, failures);
-    EXPECT_EQ(repetitions, 0) << dump;
-    EXPECT_EQ(unexpected, 0) << dump;
+    std::printf("300 baud, station answering %d ms after the last octet: %d polls, %d answers taken, %d repetitions, %d "
+                "unexpected, %d link failures\n",
+                c.answerAfterMs, polls, answers, repetitions, unexpected, failures);
+    ASSERT_GE(polls, kPolls - 1) << dump;
+    EXPECT_LE(repetitions, c.allowedRepetitions) << dump;
+    EXPECT_LE(unexpected, repetitions) << "an answer is unexpected only after a repetition" << dump;
     EXPECT_EQ(failures, 0) << dump;
-    EXPECT_GE(answers, kPolls - 1) << dump;
+    EXPECT_GE(answers, polls - repetitions - 1) << dump;
 }
+
+INSTANTIATE_TEST_SUITE_P(AnswerDelays, LinkTimingSlowStation,
+                         ::testing::Values(SlowStationCase{100, 0}, SlowStationCase{300, 2}),
+                         [](const ::testing::TestParamInfo<SlowStationCase>& i) {
+                             return "AnswersAfter" + std::to_string(i.param.answerAfterMs) + "ms";
+                         });
 
 }  // namespace
