@@ -267,17 +267,19 @@ void TelSenden(T_ComVar& ch) {
     auto& se = ch.se;
     auto& te = se.te;
     // What came in before this frame is logged before it and is not taken as its reply: the units
-    // whose character time-out has passed, and on the polling master its own open unit, which
-    // belongs to the exchange before this request (a station answering after noise, or too late).
-    // A secondary station's open unit is the next request still arriving while the answer to the
-    // one before goes out: it completes with its last octets and is answered then.
-    // Bytes the ports have read already count as come in before it, however busy the window was.
-    TakeInReadBytes(core::MsTick());
+    // whose character time-out has passed, the bytes the ports have read already however busy the
+    // window was, and on the polling master its own open unit, which belongs to the exchange
+    // before this request (a station answering after noise, or too late). A secondary station's
+    // open unit is the next request still arriving while the answer to the one before goes out:
+    // it completes with its last octets and is answered then. This answer keeps the station and
+    // ACD it was built with: a request taken in here is evaluated after them.
     CloseTimedOutUnits(core::MsTick());
-    if (RoleOf(ch) == Role::PollingMaster && ch.em.bnr > 0) EmTelFertig(ch);
     const int lg = std::clamp<int>(te.lg, 0, static_cast<int>(sizeof te.b));
     te.lg = static_cast<std::int16_t>(lg);
     FinishAcd(ch);
+    TakeInReadBytes(core::MsTick());
+    if (!se.open) return;
+    if (RoleOf(ch) == Role::PollingMaster && ch.em.bnr > 0) EmTelFertig(ch);
     te.ek = se.snr;
     te.ta = (lg > 0 && te.b[0] == kStartVariable) || te.stat == kStatRaw || te.stat == kStatText ||
                     ch.bp.fkt == kFktTextLines

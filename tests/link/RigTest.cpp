@@ -539,8 +539,11 @@ TEST_F(Rig, SecondarySendDelayEndsOnItsTimer) {
 
 // A request that is still arriving when the secondary station's delayed answer to the one before
 // goes out (its first 3 octets before the answer, its last 2 after) is one unit: logged once, good,
-// and answered once the answer before has left.
-TEST_F(Rig, RequestArrivingWhileTheAnswerGoesOutIsCompletedAndAnswered) {
+// and answered once the answer before has left; also when the secondary's window takes in what
+// its port read a few ms late, so that the first octets are taken in as the answer goes out.
+class RigSplitRequest : public Rig, public ::testing::WithParamInterface<std::uint64_t> {};
+
+TEST_P(RigSplitRequest, RequestArrivingWhileTheAnswerGoesOutIsCompletedAndAnswered) {
     secondary().bp.sverz = 200;
     master().bp.zztpoll = 60000;
     Start();
@@ -552,10 +555,12 @@ TEST_F(Rig, RequestArrivingWhileTheAnswerGoesOutIsCompletedAndAnswered) {
     auto& s = rig().side2();
     s.silent = true;  // the master hears none of this
     s.chunk = 1;      // the secondary's receiver takes octet by octet
+    s.takeInLagMs = GetParam();
     const Bytes status = FromHex("10 49 01 4A 16");
     m.port.writes.push_back({rig().Now(), status});
-    // The answer leaves 200 ms after the request's last octet came in (6 ms at 9600 baud).
-    const std::uint64_t answerAt = rig().Now() + 6 + 200;
+    // The answer leaves 200 ms after the request's last octet came in (6 ms at 9600 baud) and was
+    // taken in.
+    const std::uint64_t answerAt = rig().Now() + 6 + GetParam() + 200;
     const std::size_t before = s.port.writes.size();
     rig().RunUntil(answerAt - 4);
     ASSERT_EQ(s.port.writes.size(), before);
@@ -574,6 +579,7 @@ TEST_F(Rig, RequestArrivingWhileTheAnswerGoesOutIsCompletedAndAnswered) {
                        "4|40|10 0B 01 0C 16",
                    }));
 }
+INSTANTIATE_TEST_SUITE_P(TakeInLag, RigSplitRequest, ::testing::Values(0U, 5U));
 
 // The master's window takes in what its port read 30 ms late (a busy window). An E5h that its port
 // read 11 ms before a class poll went out came before the poll: it is taken in before the poll is
