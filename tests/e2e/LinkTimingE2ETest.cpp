@@ -237,6 +237,10 @@ struct SlowStationCase {
     int allowedRepetitions;  // of kPolls
 };
 
+void PrintTo(const SlowStationCase& c, std::ostream* os) {
+    *os << "answers " << c.answerAfterMs << " ms after the last octet, at most " << c.allowedRepetitions << " repetitions";
+}
+
 class LinkTimingSlowStation : public LinkTimingRun, public ::testing::WithParamInterface<SlowStationCase> {};
 
 TEST_P(LinkTimingSlowStation, StationAnsweringWithinTheReplyTimeOutAtASlowRateIsNotRepeated) {
