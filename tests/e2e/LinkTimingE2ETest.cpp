@@ -295,4 +295,74 @@ INSTANTIATE_TEST_SUITE_P(AnswerDelays, LinkTimingSlowStation,
                              return "AnswersAfter" + std::to_string(i.param.answerAfterMs) + "ms";
                          });
 
+// Both channels watch their lines (no link role) while the far ends flood them with fixed frames,
+// about 2,500 a second each: the program's input threads read them as they come and the window
+// takes them in when it gets to them. The log is a time line across the two channels: no record
+// older than the one before it, whichever channel the window got to first.
+TEST_F(LinkTimingRun, FloodOnBothChannelsIsLoggedInTheOrderOfItsTimes) {
+    InstallTexts();
+    Pty a;
+    Pty b;
+    OpenComPorts(a, b);
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path par = e2e::WriteParameterFile(root_ / "home" / "Flood.pa1", [](core::T_BetriebsPar& bp1) {
+        bp1.BaudI = 13;
+        bp1.baud = 115200;
+        bp1.fkt = 0;
+        bp1.la.a[0] = 1;
+        bp1.la.anz = 1;
+        core::ComVar2.bp = bp1;
+        core::ComVar2.bp.cnr = 2;
+    });
+    const std::string online = EnglishText(674);
+    ASSERT_FALSE(online.empty());
+    constexpr int kFramesEach = 20000;
+    {
+        auto p = Start("run", {par.string(), online});
+        ASSERT_TRUE(p->started());
+        // Five frames every 2 ms; what is written before the port opens waits in the line.
+        const auto flood = [](int fd, std::uint8_t address) {
+            const std::uint8_t c = 0x49;
+            const Bytes frame = {0x10, c, address, static_cast<std::uint8_t>(c + address), 0x16};
+            Bytes burst;
+            for (int i = 0; i < 5; ++i) burst.insert(burst.end(), frame.begin(), frame.end());
+            for (int n = 0; n < kFramesEach; n += 5) {
+                std::size_t done = 0;
+                while (done < burst.size()) {
+                    const ssize_t w = ::write(fd, burst.data() + done, burst.size() - done);
+                    if (w > 0) done += static_cast<std::size_t>(w);
+                    else if (w < 0 && errno != EAGAIN && errno != EINTR) return;
+                    else std::this_thread::sleep_for(1ms);
+                }
+                std::this_thread::sleep_for(2ms);
+            }
+        };
+        std::thread one(flood, a.master, 1);
+        std::thread two(flood, b.master, 2);
+        one.join();
+        two.join();
+        p->term();
+        const auto code = p->wait(30s);
+        ASSERT_TRUE(code.has_value()) << "the program did not end after SIGTERM";
+        EXPECT_EQ(*code, 0) << ReadAll(StderrFile("run"));
+    }
+    std::string dump;
+    const std::vector<LogRecord> recs = ReadLog(dump);
+    int frames[2] = {0, 0};
+    int backwards = 0;
+    double worst = 0;
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        if (recs[i].stat == 40 && (recs[i].ek == 1 || recs[i].ek == 3)) ++frames[recs[i].ek == 1 ? 0 : 1];
+        if (i > 0 && recs[i].dt < recs[i - 1].dt) {
+            ++backwards;
+            worst = std::max(worst, StampMs(recs[i - 1].dt - recs[i].dt));
+        }
+    }
+    std::printf("flood: %zu records, %d and %d good frames, %d older than the one before (by up to %.1f ms)\n", recs.size(),
+                frames[0], frames[1], backwards, worst);
+    EXPECT_GE(frames[0], kFramesEach / 2);
+    EXPECT_GE(frames[1], kFramesEach / 2);
+    EXPECT_EQ(backwards, 0);
+}
+
 }  // namespace
