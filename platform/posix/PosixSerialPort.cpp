@@ -419,8 +419,9 @@ void PosixSerialPort::HandOn(std::optional<std::uint64_t> readBy) {
     // of this port's bytes ahead of the chunk being taken in.
     struct HandingOn {
         bool& flag;
-        explicit HandingOn(bool& f) : flag(f) { flag = true; }
-        ~HandingOn() { flag = false; }
+        const bool before;
+        explicit HandingOn(bool& f) : flag(f), before(f) { flag = true; }
+        ~HandingOn() { flag = before; }
         HandingOn(const HandingOn&) = delete;
         HandingOn& operator=(const HandingOn&) = delete;
     } handingOn(handingOn_);

@@ -3,9 +3,10 @@
 // the link up but leaves the class polls unanswered, every second one with the first two octets of
 // an answer and nothing more. Afterwards the log file, decoded here from its byte layout, must show
 // each repetition after its request by about the reply time-out, and its records in the order of
-// their times. A station that answers every request 300 ms after its last octet would have left a
-// line at 300 baud is answered within the reply time-out, which counts from the end of the request
-// on the line: no repetition, no unexpected answer.
+// their times. A station that answers every request 100 or 300 ms after its last octet would have
+// left a line at 300 baud answers within the reply time-out, which counts from the end of the
+// request on the line: its polls are not repeated and its answers are replies. Both channels
+// flooded at once log their frames in the order of their times.
 
 #include <gtest/gtest.h>
 
