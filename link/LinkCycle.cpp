@@ -2,6 +2,7 @@
 #include "link/LinkCycle.h"
 
 #include "core/Dialogs.h"
+#include "core/TimeBase.h"
 #include "link/Ft12.h"
 #include "link/Master.h"
 #include "link/Modem.h"
@@ -39,6 +40,7 @@ void LinkZyklus(core::T_ComVar& ch) {
 }
 
 void PortTick(core::T_ComVar& ch) {
+    NoteTimerTick(core::AllgVar.Tick, core::MsTick());
     core::LedTakt(ch.LedR);
     core::LedSeTakt(ch);
     if (UnitTimedOut(ch)) EmTelFertig(ch);

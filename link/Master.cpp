@@ -71,6 +71,14 @@ void ReplyTimeOut(T_ComVar& ch) {
     }
 }
 
+// The reply deadline has passed and no reply is in, also after taking in what the port has read
+// by now: a reply that came before the deadline is the reply, however late the window gets to it.
+bool ReplyOverdue(T_ComVar& ch) {
+    if (!DeadlinePassed(ch.se.u2)) return false;
+    TakeInReadBytes(core::MsTick());
+    return ch.se.empfq == kEmpfqNone;
+}
+
 void AwaitReplyStep(T_ComVar& ch) {
     auto& se = ch.se;
     std::uint8_t r = 0;
@@ -85,7 +93,7 @@ void AwaitReplyStep(T_ComVar& ch) {
         NaechsteStation(ch);
         se.la = ch.bp.la.a[static_cast<std::size_t>(CurrentStation(ch))];
         StationRuhe(ch);
-    } else if (DeadlinePassed(se.u2)) {
+    } else if (ReplyOverdue(ch)) {
         ReplyTimeOut(ch);
     }
 }
@@ -100,7 +108,7 @@ void StatusRequestedStep(T_ComVar& ch) {
             SetLinkState(ch, Lks::ResetSent);
             KurzTelBilden(ch, kFixedResetRemoteLink);
         }
-    } else if (DeadlinePassed(se.u2)) {
+    } else if (ReplyOverdue(ch)) {
         ReplyTimeOut(ch);
     }
 }
@@ -116,7 +124,7 @@ void ResetSentStep(T_ComVar& ch) {
             se.whzl = 0;
         }
         SetLinkState(ch, Lks::Idle);
-    } else if (DeadlinePassed(se.u2)) {
+    } else if (ReplyOverdue(ch)) {
         // The link stays not established: the next idle step asks for its status again.
         se.wquit = false;
         SetLinkState(ch, Lks::Idle);

@@ -14,6 +14,7 @@
 #include "link/LogRecords.h"
 #include "link/Modem.h"
 #include "link/RecordSink.h"
+#include "platform/SerialPort.h"
 
 namespace z102::link {
 
@@ -337,7 +338,9 @@ void EmTelFertig(T_ComVar& ch) {
     auto& se = ch.se;
     auto& te = em.te;
     const FinishingScope finishing(ch);
-    // A unit of the other channel that timed out before this one's last octet goes first.
+    // What the other channel's port read before this unit's last octet is taken in first, and a
+    // unit of the other channel that timed out before it goes first.
+    TakeInReadBytes(em.tlast);
     CloseTimedOutUnits(em.tlast);
     te.lg = static_cast<std::int16_t>(std::min<std::uint16_t>(em.bnr, kUnitCapacity));
     te.ek = em.enr;
@@ -398,6 +401,12 @@ void EmTelFertig(T_ComVar& ch) {
 void CloseTimedOutUnits(std::uint64_t upToMs) {
     for (T_ComVar* ch : {&core::ComVar1, &core::ComVar2}) {
         if (UnitTimedOut(*ch) && ch->em.tlast <= upToMs && !BeingFinished(*ch)) EmTelFertig(*ch);
+    }
+}
+
+void TakeInReadBytes(std::uint64_t upToMs) {
+    for (T_ComVar* ch : {&core::ComVar1, &core::ComVar2}) {
+        if (ch->se.open && ch->pCp != nullptr && !BeingFinished(*ch)) ch->pCp->DeliverRead(upToMs);
     }
 }
 

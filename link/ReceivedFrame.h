@@ -76,4 +76,11 @@ void AntwortSpeichern(core::T_ComVar& ch, int station);
 // not taken as the reply to a frame sent after it. A unit being finished already is left alone.
 void CloseTimedOutUnits(std::uint64_t upToMs);
 
+// Before anything newer is sent, decided or logged: the bytes that the port of each open channel
+// has already read at or before upToMs (a MsTick reading) and not yet handed on are taken in now
+// (SerialPort::DeliverRead), so that what arrived earlier is framed, evaluated and logged first and
+// is not taken as the reply to a frame written after it. A channel whose unit is being finished
+// takes in nothing meanwhile.
+void TakeInReadBytes(std::uint64_t upToMs);
+
 }  // namespace z102::link

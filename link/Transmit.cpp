@@ -3,6 +3,7 @@
 #include "link/Transmit.h"
 
 #include <algorithm>
+#include <array>
 
 #include "core/Channel.h"
 #include "core/Dialogs.h"
@@ -60,6 +61,57 @@ void FinishAcd(T_ComVar& ch) {
     if (!ch.se.class1) ClearAcd(ch.se.te);
 }
 
+// The timer loop's last ticks (count and time), for the tick in which a moment fell: a minute of
+// ticks, longer than any frame takes on the line above 50 baud.
+struct TickNote {
+    std::uint32_t tick;
+    std::uint64_t ms;
+};
+constexpr std::size_t kTickNotes = 1200;
+std::array<TickNote, kTickNotes> gTickNotes{};
+std::size_t gTickNotesUsed = 0;  // notes held, the newest at gTickNotes[gTickNotesNext - 1]
+std::size_t gTickNotesNext = 0;
+
+const TickNote& TickNoteBack(std::size_t i) {  // i = 0: the newest
+    return gTickNotes[(gTickNotesNext + kTickNotes - 1 - i) % kTickNotes];
+}
+
+// When each channel's frame that awaits a reply has left the line (MsTick): its write moment plus
+// its transmission time. Kept here for the two channels of the engine and any other record.
+struct LineEnd {
+    const T_ComVar* ch;
+    std::uint64_t ms;
+};
+std::array<LineEnd, 4> gLineEnds{};
+
+void SetLineEnd(const T_ComVar& ch, std::uint64_t ms) {
+    LineEnd* free = nullptr;
+    for (LineEnd& e : gLineEnds) {
+        if (e.ch == &ch) {
+            e.ms = ms;
+            return;
+        }
+        if (free == nullptr && e.ch == nullptr) free = &e;
+    }
+    if (free == nullptr) free = &gLineEnds[0];
+    *free = {&ch, ms};
+}
+
+std::uint64_t LineEndOf(const T_ComVar& ch) {
+    for (const LineEnd& e : gLineEnds) {
+        if (e.ch == &ch) return e.ms;
+    }
+    return core::MsTick();
+}
+
+// The reply deadline: SekTicks(qzt) after the tick in which the frame left the line, however late
+// its transmission time is seen to be over (the timer loop, the window's other work). Without
+// notes of the timer loop it counts from the tick of the write.
+std::uint32_t ReplyDeadline(const T_ComVar& ch) {
+    const std::uint64_t left = std::min(LineEndOf(ch), core::MsTick());
+    return TickOfMoment(left, ch.se.tsent) + core::SekTicks(static_cast<float>(ch.bp.qzt) * 0.001F);
+}
+
 void SwitchRts(T_ComVar& ch, bool on) {
     if (ch.pCp != nullptr) {
         ch.pCp->SetRts(on);
@@ -69,6 +121,33 @@ void SwitchRts(T_ComVar& ch, bool on) {
 }
 
 }  // namespace
+
+void NoteTimerTick(std::uint32_t tick, std::uint64_t ms) {
+    if (gTickNotesUsed > 0) {
+        const TickNote& last = TickNoteBack(0);
+        if (last.tick == tick) return;  // the other channel's PortTick of the same tick
+        // A count set anew or a clock that went back: the notes before tell nothing any more.
+        if (tick != last.tick + 1 || ms < last.ms) gTickNotesUsed = 0;
+    }
+    gTickNotes[gTickNotesNext] = {tick, ms};
+    gTickNotesNext = (gTickNotesNext + 1) % kTickNotes;
+    gTickNotesUsed = std::min(gTickNotesUsed + 1, kTickNotes);
+}
+
+std::uint32_t TickOfMoment(std::uint64_t ms, std::uint32_t otherwise) {
+    if (gTickNotesUsed == 0) return otherwise;
+    // Current only while the window counts on from the newest note: within its tick, or after it.
+    const TickNote& newest = TickNoteBack(0);
+    if ((AllgVar.Tick != newest.tick && AllgVar.Tick != newest.tick + 1) || newest.ms > core::MsTick()) return otherwise;
+    for (std::size_t i = 0; i < gTickNotesUsed; ++i) {
+        const TickNote& n = TickNoteBack(i);
+        if (n.ms < ms) return n.tick;
+    }
+    const TickNote& oldest = TickNoteBack(gTickNotesUsed - 1);
+    const std::uint64_t per = std::max<std::uint32_t>(AllgVar.msjetick, 1);
+    const auto back = static_cast<std::uint32_t>((oldest.ms - ms) / per + 1);
+    return oldest.tick - back;
+}
 
 int TransmissionTimeMs(int octets, int baud) {
     if (baud <= 0 || octets < 0) return 2;
@@ -123,10 +202,8 @@ void SendeAblauf(T_ComVar& ch) {
             core::SetSendStat(ch, SendStat::RtsHold);
             se.wait = false;
             if (se.loadu2) {
-                // From the tick the frame went out at: the timer loop may have counted a tick
-                // since, when the transmission time ended after it.
                 se.loadu2 = false;
-                se.u2 = se.tsent + core::SekTicks(static_cast<float>(bp.qzt) * 0.001F);
+                se.u2 = ReplyDeadline(ch);
             }
             if (m >= 2) {
                 int ms = bp.tn;
@@ -190,14 +267,19 @@ void TelSenden(T_ComVar& ch) {
     auto& se = ch.se;
     auto& te = se.te;
     // What came in before this frame is logged before it and is not taken as its reply: the units
-    // whose character time-out has passed, and on a channel with a link role its own open unit,
-    // which belongs to the exchange before this frame (a request repeated after its reply
-    // time-out, a station answering after noise).
+    // whose character time-out has passed, the bytes the ports have read already however busy the
+    // window was, and on the polling master its own open unit, which belongs to the exchange
+    // before this request (a station answering after noise, or too late). A secondary station's
+    // open unit is the next request still arriving while the answer to the one before goes out:
+    // it completes with its last octets and is answered then. This answer keeps the station and
+    // ACD it was built with: a request taken in here is evaluated after them.
     CloseTimedOutUnits(core::MsTick());
-    if (RoleOf(ch) != Role::None && ch.em.bnr > 0) EmTelFertig(ch);
     const int lg = std::clamp<int>(te.lg, 0, static_cast<int>(sizeof te.b));
     te.lg = static_cast<std::int16_t>(lg);
     FinishAcd(ch);
+    TakeInReadBytes(core::MsTick());
+    if (!se.open) return;
+    if (RoleOf(ch) == Role::PollingMaster && ch.em.bnr > 0) EmTelFertig(ch);
     te.ek = se.snr;
     te.ta = (lg > 0 && te.b[0] == kStartVariable) || te.stat == kStatRaw || te.stat == kStatText ||
                     ch.bp.fkt == kFktTextLines
@@ -208,6 +290,7 @@ void TelSenden(T_ComVar& ch) {
     const std::uint64_t sent = core::MsTick();
     if (!PortWrite(ch, std::span<const std::uint8_t>(te.b, static_cast<std::size_t>(lg)))) return;
     se.tsent = AllgVar.Tick;
+    SetLineEnd(ch, sent + static_cast<std::uint64_t>(TransmissionTimeMs(lg, ch.bp.baud)));
     AntwortErwarten(ch);
     core::LedEin(ch.LedT);
     TelKopfLesen(te);

@@ -69,4 +69,12 @@ void StopSending(core::T_ComVar& ch);
 // Transmission time in ms of n octets of 11 bits plus 6 bit times, rounded half to even, + 2.
 int TransmissionTimeMs(int octets, int baud);
 
+// The timer loop runs tick `tick` (the count before it is counted up) at ms (MsTick); PortTick
+// notes every tick once. The reply deadline counts from the tick in which a frame left the line.
+void NoteTimerTick(std::uint32_t tick, std::uint64_t ms);
+// The tick in which moment ms fell: the count of the last tick noted before it. A moment before
+// the oldest tick noted is counted back from it by the tick length (msjetick). Without current
+// notes (the timer loop has not run, or its count was set anew since), `otherwise`.
+std::uint32_t TickOfMoment(std::uint64_t ms, std::uint32_t otherwise);
+
 }  // namespace z102::link

@@ -1,7 +1,8 @@
 #pragma once
 // A serial port as the link engine and the main window see it: one object per channel, used on
-// the UI thread only. Callbacks run from the event loop or from PollModemStatus, never from inside
-// Open, Close, Write, FlushInput or SetRts/SetDtr; a callback must not destroy the port.
+// the UI thread only. Callbacks run from the event loop, from PollModemStatus or from DeliverRead,
+// never from inside Open, Close, Write, FlushInput or SetRts/SetDtr; a callback must not destroy
+// the port.
 
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +65,12 @@ public:
     virtual bool Write(std::span<const std::uint8_t> bytes) = 0;
     // Discards every received byte not yet handed on, including a chunk being handed on now.
     virtual void FlushInput() = 0;
+    // Hands on now, through onData on the calling thread, the bytes the port has already read from
+    // the device at or before upToMs (Clock::SteadyMs) and not yet handed on, so that they are taken
+    // in before what the caller does next (a frame written, a record made). Nothing while this
+    // port is handing on bytes already (a call from inside its own onData), or when none waits. A
+    // port that hands on every byte as it reads it has nothing to do.
+    virtual void DeliverRead(std::uint64_t upToMs) { static_cast<void>(upToMs); }
     // RTS and DTR levels are kept while the port is closed and applied when it opens.
     virtual void SetRts(bool on) = 0;
     virtual void SetDtr(bool on) = 0;

@@ -152,6 +152,17 @@ public:
         room_.notify_all();
         return true;
     }
+    // The oldest batch when its bytes were read at or before upToMs; false when none such waits
+    // (also when the oldest tells of a failure, which the event loop reports).
+    bool TakeReadBy(Batch& out, std::uint64_t upToMs) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (queue_.empty() || queue_.front().failedStep != nullptr || queue_.front().ms > upToMs) return false;
+        out = std::move(queue_.front());
+        queue_.pop_front();
+        queued_ -= out.raw.size();
+        room_.notify_all();
+        return true;
+    }
     std::size_t Queued() const {
         std::lock_guard<std::mutex> lock(mutex_);
         return queued_;
@@ -395,14 +406,34 @@ void PosixSerialPort::OnReadable() {
     if (fd_ < 0) return;
     std::uint64_t wakeups = 0;
     if (::read(wake_, &wakeups, sizeof wakeups) < 0) wakeups = 0;  // nothing signalled: look anyway
+    HandOn(std::nullopt);
+}
+
+void PosixSerialPort::DeliverRead(std::uint64_t upToMs) {
+    if (fd_ < 0 || handingOn_) return;
+    HandOn(upToMs);
+}
+
+void PosixSerialPort::HandOn(std::optional<std::uint64_t> readBy) {
+    // Set while bytes are handed on: a DeliverRead from inside onData must not hand on the rest
+    // of this port's bytes ahead of the chunk being taken in.
+    struct HandingOn {
+        bool& flag;
+        const bool before;
+        explicit HandingOn(bool& f) : flag(f), before(f) { flag = true; }
+        ~HandingOn() { flag = before; }
+        HandingOn(const HandingOn&) = delete;
+        HandingOn& operator=(const HandingOn&) = delete;
+    } handingOn(handingOn_);
+    const bool event = !readBy.has_value();
     readingEpoch_ = inputEpoch_;
-    arrivalMs_ = SystemSteadyMs();  // an overrun reported without bytes is known now
+    if (event) arrivalMs_ = SystemSteadyMs();  // an overrun reported without bytes is known now
     std::size_t total = 0;
     int failure = 0;
     const char* failedStep = nullptr;
     bool more = false;
     InputThread::Batch batch;
-    while (input_->Take(batch)) {
+    while (event ? input_->Take(batch) : input_->TakeReadBy(batch, *readBy)) {
         if (!batch.raw.empty()) {
             // The chunks that end in these bytes (also the one Flush hands on below) go out while
             // this value stands.
@@ -416,11 +447,12 @@ void PosixSerialPort::OnReadable() {
             failure = batch.error;
             break;
         }
-        if (total >= kMaxReadPerEvent) {
+        if (event && total >= kMaxReadPerEvent) {
             more = true;
             break;
         }
     }
+    if (!event && total == 0) return;
     if (errors_.Counted()) {
         RefreshErrorCounts();
         if (errors_.TakeOverrun()) decoder_.MarkOverrun();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ public:
     bool IsOpen() const override { return fd_ >= 0; }
     bool Write(std::span<const std::uint8_t> bytes) override;
     void FlushInput() override;
+    void DeliverRead(std::uint64_t upToMs) override;
     void SetRts(bool on) override;
     void SetDtr(bool on) override;
     bool Rts() const override { return rts_; }
@@ -60,6 +62,9 @@ public:
 
 private:
     void OnReadable();
+    // Hands on the bytes the input thread has read: every one (an event of the notifier, at most
+    // kMaxReadPerEvent at a time, also a failure) or those read by a time (DeliverRead).
+    void HandOn(std::optional<std::uint64_t> readBy);
     void OnWritable();
     // Hands queued bytes to the driver until it takes no more; false when the port failed.
     bool Drain();
@@ -88,6 +93,7 @@ private:
     bool rts_ = true;  // RTS level, applied at open
     bool dtr_ = true;  // DTR level, applied at open
     bool modemLines_ = false;  // the device answers the modem-line calls
+    bool handingOn_ = false;  // received bytes are being handed on (onData may be running)
     ParmrkDecoder decoder_;  // undoes the driver's marking of erroneous bytes
     LineErrorCounter errors_;  // tells parity, framing, overrun and break apart
     ModemLineTracker modem_;  // finds modem-line changes

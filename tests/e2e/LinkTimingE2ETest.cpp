@@ -1,8 +1,12 @@
 // The reply time-out and the log's time line with the real program: channel 1 polls station 1 as
-// the master on a pseudo-terminal; a station thread of the test brings the link up but leaves the
-// class polls unanswered, every second one with the first two octets of an answer and nothing
-// more. Afterwards the log file, decoded here from its byte layout, must show each repetition
-// after its request by about the reply time-out, and its records in the order of their times.
+// the master on a pseudo-terminal at 9600, 1200 and 300 baud; a station thread of the test brings
+// the link up but leaves the class polls unanswered, every second one with the first two octets of
+// an answer and nothing more. Afterwards the log file, decoded here from its byte layout, must show
+// each repetition after its request by about the reply time-out, and its records in the order of
+// their times. A station that answers every request 100 or 300 ms after its last octet would have
+// left a line at 300 baud answers within the reply time-out, which counts from the end of the
+// request on the line: its polls are not repeated and its answers are replies. Both channels
+// flooded at once log their frames in the order of their times.
 
 #include <gtest/gtest.h>
 
@@ -32,10 +36,13 @@ double StampMs(double dt) { return dt * 86400000.0; }
 
 // Station 1 on the far side of the master's line: answers a request for the status of link and a
 // reset of remote link, leaves class polls unanswered, every second one with a cut answer (10h
-// 09h, the start of "no data") whose octets stop there.
+// 09h, the start of "no data") whose octets stop there. With answerAfterMs, it answers every
+// request in full instead (class polls with "no data"), that long after the request's last octet
+// would have left a line at the given baud rate (a pseudo-terminal passes octets at once).
 class SilentStation {
 public:
-    explicit SilentStation(int fd) : fd_(fd), requests_(fd, [this](const Bytes& req) { Answer(req); }) {}
+    explicit SilentStation(int fd, int answerAfterMs = -1, int baud = 9600)
+        : fd_(fd), answerAfterMs_(answerAfterMs), baud_(baud), requests_(fd, [this](const Bytes& req) { Answer(req); }) {}
 
     int Polls() const { return polls_; }
     int Resets() const { return resets_; }
@@ -46,6 +53,10 @@ private:
     }
     void Answer(const Bytes& req) {
         const std::uint8_t a = req[2];
+        if (answerAfterMs_ >= 0) {
+            const int onTheLineMs = static_cast<int>(req.size()) * 11000 / baud_;
+            std::this_thread::sleep_for(std::chrono::milliseconds(onTheLineMs + answerAfterMs_));
+        }
         switch (req[1] & 0x0F) {
             case 9:  // request status of link -> status of link
                 Write({0x10, 0x0B, a, static_cast<std::uint8_t>(0x0B + a), 0x16});
@@ -56,7 +67,12 @@ private:
                 break;
             case 10:
             case 11:
-                if (++polls_ % 2 == 0) Write({0x10, 0x09});
+                if (answerAfterMs_ >= 0) {
+                    ++polls_;
+                    Write({0x10, 0x09, a, static_cast<std::uint8_t>(0x09 + a), 0x16});
+                } else if (++polls_ % 2 == 0) {
+                    Write({0x10, 0x09});
+                }
                 break;
             default:
                 break;
@@ -64,18 +80,28 @@ private:
     }
 
     int fd_;
+    int answerAfterMs_;
+    int baud_;
     std::atomic<bool> failed_{false};
     std::atomic<int> polls_{0};
     std::atomic<int> resets_{0};
     FixedFrameRequests requests_;  // last: its thread ends before the members it answers with
 };
 
-class LinkTimingE2E : public IsolatedProgram {
+// Baud rates of the runs and their index in the channel dialog's list.
+struct BaudCase {
+    int baud;
+    std::int32_t index;
+};
+
+class LinkTimingRun : public IsolatedProgram {
 protected:
-    // Channel 1 the polling master of station 1 on COM 1 at 9600 baud: reply time-out 400 ms, two
-    // repetitions, a class poll every second, no send delay, RTS always on.
-    fs::path WriteParameterFile() {
-        return e2e::WriteParameterFile(root_ / "home" / "Timing.pa1", [](core::T_BetriebsPar& bp1) {
+    // Channel 1 the polling master of station 1 on COM 1: reply time-out 400 ms, two repetitions,
+    // a class poll every second, no send delay, RTS always on.
+    fs::path WriteParameterFile(BaudCase baud = {9600, 8}) {
+        return e2e::WriteParameterFile(root_ / "home" / "Timing.pa1", [baud](core::T_BetriebsPar& bp1) {
+            bp1.BaudI = baud.index;
+            bp1.baud = baud.baud;
             bp1.la.a[0] = 1;
             bp1.la.anz = 1;
             bp1.vwe5 = 0;
@@ -89,14 +115,34 @@ protected:
             core::ComVar2.bp.cnr = 0;  // no port on channel 2
         });
     }
+    // The records of the log the program left, and a dump of them for failure messages.
+    std::vector<LogRecord> ReadLog(std::string& dump, std::string* file = nullptr, std::vector<LogBlock>* blocks = nullptr) {
+        const std::string lf = ReadAll(DataFolder() / (EnglishText(1199) + EnglishText(1200)));
+        if (file != nullptr) *file = lf;
+        std::vector<LogRecord> recs = DecodeLogRecords(lf, LogWalk::kStrict, blocks);
+        std::ostringstream out;
+        for (const LogRecord& r : recs) {
+            out << "\n nr " << r.nr << " ek" << r.ek << " stat " << r.stat << " +" << static_cast<long long>(StampMs(r.dt)) % 100000
+                << " ms:";
+            char o[4];
+            for (const std::uint8_t b : r.b) {
+                std::snprintf(o, sizeof o, " %02X", b);
+                out << o;
+            }
+        }
+        dump = out.str();
+        return recs;
+    }
 };
 
-TEST_F(LinkTimingE2E, RepetitionsFollowTheReplyTimeOutAndTheLogIsATimeLine) {
+class LinkTimingE2E : public LinkTimingRun, public ::testing::WithParamInterface<BaudCase> {};
+
+TEST_P(LinkTimingE2E, RepetitionsFollowTheReplyTimeOutAndTheLogIsATimeLine) {
     InstallTexts();
     Pty a;
     OpenComPorts(a);
     ASSERT_FALSE(HasFatalFailure());
-    const fs::path par = WriteParameterFile();
+    const fs::path par = WriteParameterFile(GetParam());
     const std::string online = EnglishText(674);
     ASSERT_FALSE(online.empty());
     {
@@ -116,21 +162,13 @@ TEST_F(LinkTimingE2E, RepetitionsFollowTheReplyTimeOutAndTheLogIsATimeLine) {
         EXPECT_EQ(*code, 0) << ReadAll(StderrFile("run"));
     }
 
-    const std::string lf = ReadAll(DataFolder() / (EnglishText(1199) + EnglishText(1200)));
+    std::string lf;
+    std::string dumpText;
     std::vector<LogBlock> blocks;
-    const std::vector<LogRecord> recs = DecodeLogRecords(lf, LogWalk::kStrict, &blocks);
+    const std::vector<LogRecord> recs = ReadLog(dumpText, &lf, &blocks);
     ASSERT_FALSE(recs.empty());
-
     std::ostringstream dump;
-    for (const LogRecord& r : recs) {
-        dump << "\n nr " << r.nr << " ek" << r.ek << " stat " << r.stat << " +" << static_cast<long long>(StampMs(r.dt)) % 100000
-             << " ms:";
-        char o[4];
-        for (const std::uint8_t b : r.b) {
-            std::snprintf(o, sizeof o, " %02X", b);
-            dump << o;
-        }
-    }
+    dump << dumpText;
 
     // The log is a time line: records in the order of their times, the blocks' and the log's first
     // and last times those of their first and last records.
@@ -178,11 +216,154 @@ TEST_F(LinkTimingE2E, RepetitionsFollowTheReplyTimeOutAndTheLogIsATimeLine) {
     EXPECT_GE(cutAnswers, 2) << dump.str();
 
     std::ostringstream report;
-    report << "request to repetition, ms (reply time-out " << kReplyTimeOutMs << "): " << gaps.size() << " repetitions, min "
+    report << GetParam().baud << " baud, request to repetition, ms (reply time-out " << kReplyTimeOutMs << "): " << gaps.size() << " repetitions, min "
            << gaps.front() << " median " << gaps[gaps.size() / 2] << " max " << gaps.back() << "; " << recs.size()
            << " records, " << backwards << " older than the one before, " << cutAnswers << " cut answers";
     std::printf("%s\n", report.str().c_str());
     RecordProperty("repetition_median_ms", static_cast<int>(gaps[gaps.size() / 2]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bauds, LinkTimingE2E, ::testing::Values(BaudCase{9600, 8}, BaudCase{1200, 5}, BaudCase{300, 3}),
+                         [](const ::testing::TestParamInfo<BaudCase>& i) { return std::to_string(i.param.baud); });
+
+// At 300 baud a class poll takes 205 ms on the line; the reply time-out of 400 ms counts from its
+// end. A station that answers 100 ms after the poll's last octet arrived is never repeated and
+// every answer is the reply to its request. One that answers 300 ms after it (as a slow station
+// does) answers within the time-out too: the master takes nearly every answer as its reply. On a
+// busy machine a tick may come late or ticks come in a burst, and an answer late on top of it: a
+// rare repetition (and the answer to it taken as unexpected) is allowed there, where a time-out
+// counted from the write would repeat every poll.
+struct SlowStationCase {
+    int answerAfterMs;
+    int allowedRepetitions;  // of kPolls
+};
+
+void PrintTo(const SlowStationCase& c, std::ostream* os) {
+    *os << "answers " << c.answerAfterMs << " ms after the last octet, at most " << c.allowedRepetitions << " repetitions";
+}
+
+class LinkTimingSlowStation : public LinkTimingRun, public ::testing::WithParamInterface<SlowStationCase> {};
+
+TEST_P(LinkTimingSlowStation, StationAnsweringWithinTheReplyTimeOutAtASlowRateIsNotRepeated) {
+    const SlowStationCase& c = GetParam();
+    constexpr int kPolls = 10;
+    InstallTexts();
+    Pty a;
+    OpenComPorts(a);
+    ASSERT_FALSE(HasFatalFailure());
+    const BaudCase slow{300, 3};
+    const fs::path par = WriteParameterFile(slow);
+    const std::string online = EnglishText(674);
+    ASSERT_FALSE(online.empty());
+    {
+        SilentStation station(a.master, c.answerAfterMs, slow.baud);
+        auto p = Start("run", {par.string(), online});
+        ASSERT_TRUE(p->started());
+        ASSERT_TRUE(WaitUntil([&] { return station.Polls() >= kPolls || !p->running(); })) << "the master does not poll";
+        ASSERT_GE(station.Polls(), kPolls) << ReadAll(StderrFile("run"));
+        p->term();
+        const auto code = p->wait(20s);
+        ASSERT_TRUE(code.has_value()) << "the program did not end after SIGTERM";
+        EXPECT_EQ(*code, 0) << ReadAll(StderrFile("run"));
+    }
+    std::string dump;
+    const std::vector<LogRecord> recs = ReadLog(dump);
+    int polls = 0;
+    int repetitions = 0;
+    int unexpected = 0;
+    int failures = 0;
+    int answers = 0;
+    for (const LogRecord& r : recs) {
+        const bool classPoll = r.b.size() == 5 && (r.b[1] & 0x0F) == 11;
+        if (r.ek == 2 && classPoll) (r.stat == 14 ? repetitions : polls) += 1;
+        if (r.ek == 1 && r.stat == 21) ++unexpected;
+        if (r.ek == 2 && r.ta == 4 && r.stat == 32) ++failures;
+        if (r.ek == 1 && r.stat == 40 && r.b == Bytes{0x10, 0x09, 0x01, 0x0A, 0x16}) ++answers;
+    }
+    std::printf("300 baud, station answering %d ms after the last octet: %d polls, %d answers taken, %d repetitions, %d "
+                "unexpected, %d link failures\n",
+                c.answerAfterMs, polls, answers, repetitions, unexpected, failures);
+    ASSERT_GE(polls, kPolls - 1) << dump;
+    EXPECT_LE(repetitions, c.allowedRepetitions) << dump;
+    EXPECT_LE(unexpected, repetitions) << "an answer is unexpected only after a repetition" << dump;
+    EXPECT_EQ(failures, 0) << dump;
+    EXPECT_GE(answers, polls - repetitions - 1) << dump;
+}
+
+INSTANTIATE_TEST_SUITE_P(AnswerDelays, LinkTimingSlowStation,
+                         ::testing::Values(SlowStationCase{100, 0}, SlowStationCase{300, 2}),
+                         [](const ::testing::TestParamInfo<SlowStationCase>& i) {
+                             return "AnswersAfter" + std::to_string(i.param.answerAfterMs) + "ms";
+                         });
+
+// Both channels watch their lines (no link role) while the far ends flood them with fixed frames,
+// about 2,500 a second each: the program's input threads read them as they come and the window
+// takes them in when it gets to them. The log is a time line across the two channels: no record
+// older than the one before it, whichever channel the window got to first.
+TEST_F(LinkTimingRun, FloodOnBothChannelsIsLoggedInTheOrderOfItsTimes) {
+    InstallTexts();
+    Pty a;
+    Pty b;
+    OpenComPorts(a, b);
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path par = e2e::WriteParameterFile(root_ / "home" / "Flood.pa1", [](core::T_BetriebsPar& bp1) {
+        bp1.BaudI = 13;
+        bp1.baud = 115200;
+        bp1.fkt = 0;
+        bp1.la.a[0] = 1;
+        bp1.la.anz = 1;
+        core::ComVar2.bp = bp1;
+        core::ComVar2.bp.cnr = 2;
+    });
+    const std::string online = EnglishText(674);
+    ASSERT_FALSE(online.empty());
+    constexpr int kFramesEach = 20000;
+    {
+        auto p = Start("run", {par.string(), online});
+        ASSERT_TRUE(p->started());
+        // Five frames every 2 ms; what is written before the port opens waits in the line.
+        const auto flood = [](int fd, std::uint8_t address) {
+            const std::uint8_t c = 0x49;
+            const Bytes frame = {0x10, c, address, static_cast<std::uint8_t>(c + address), 0x16};
+            Bytes burst;
+            for (int i = 0; i < 5; ++i) burst.insert(burst.end(), frame.begin(), frame.end());
+            for (int n = 0; n < kFramesEach; n += 5) {
+                std::size_t done = 0;
+                while (done < burst.size()) {
+                    const ssize_t w = ::write(fd, burst.data() + done, burst.size() - done);
+                    if (w > 0) done += static_cast<std::size_t>(w);
+                    else if (w < 0 && errno != EAGAIN && errno != EINTR) return;
+                    else std::this_thread::sleep_for(1ms);
+                }
+                std::this_thread::sleep_for(2ms);
+            }
+        };
+        std::thread one(flood, a.master, 1);
+        std::thread two(flood, b.master, 2);
+        one.join();
+        two.join();
+        p->term();
+        const auto code = p->wait(30s);
+        ASSERT_TRUE(code.has_value()) << "the program did not end after SIGTERM";
+        EXPECT_EQ(*code, 0) << ReadAll(StderrFile("run"));
+    }
+    std::string dump;
+    const std::vector<LogRecord> recs = ReadLog(dump);
+    int frames[2] = {0, 0};
+    int backwards = 0;
+    double worst = 0;
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        if (recs[i].stat == 40 && (recs[i].ek == 1 || recs[i].ek == 3)) ++frames[recs[i].ek == 1 ? 0 : 1];
+        if (i > 0 && recs[i].dt < recs[i - 1].dt) {
+            ++backwards;
+            worst = std::max(worst, StampMs(recs[i - 1].dt - recs[i].dt));
+        }
+    }
+    std::printf("flood: %zu records, %d and %d good frames, %d older than the one before (by up to %.1f ms)\n", recs.size(),
+                frames[0], frames[1], backwards, worst);
+    EXPECT_GE(frames[0], kFramesEach / 2);
+    EXPECT_GE(frames[1], kFramesEach / 2);
+    EXPECT_EQ(backwards, 0);
 }
 
 }  // namespace

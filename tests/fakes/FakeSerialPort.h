@@ -3,7 +3,9 @@
 // keeps the history of RTS and DTR, and lets the test hand in received chunks with line errors,
 // modem-line changes and failures. It behaves as the real port does where the engine can tell:
 // nothing is written or received while closed, a failure closes the port before onFailed runs,
-// and modem-line changes are reported by PollModemStatus.
+// and modem-line changes are reported by PollModemStatus. With holdInput, received bytes wait as
+// the real port's input thread keeps them, each with the time it read them, until the event loop
+// gets to them (HandOnHeld) or the engine asks for them (DeliverRead).
 
 #include <cerrno>
 #include <cstdint>
@@ -40,6 +42,7 @@ public:
     std::optional<std::string> failNextOpen;  // the next Open fails with this error
     platform::PortFault openFault;            // ... and this fault (device, errno, in use)
     bool refuseWrites = false;                // Write returns false as with a full queue
+    bool holdInput = false;                   // Receive keeps the bytes until they are handed on
 
     // --- what the test reads ---
     int comNumber = 0;
@@ -48,6 +51,7 @@ public:
     int closes = 0;
     int flushes = 0;
     int polls = 0;
+    int deliverReads = 0;
     std::vector<Written> writes;
     std::vector<LineLevel> lineHistory;
 
@@ -80,7 +84,14 @@ public:
         return true;
     }
     void FlushInput() override {
-        if (open_) ++flushes;
+        if (!open_) return;
+        ++flushes;
+        held_.clear();
+    }
+    void DeliverRead(std::uint64_t upToMs) override {
+        ++deliverReads;
+        if (handingOn_) return;
+        while (open_ && !held_.empty() && held_.front().ms <= upToMs) HandOnOldest();
     }
     void SetRts(bool on) override {
         rts_ = on;
@@ -108,15 +119,20 @@ public:
     bool Receive(std::span<const std::uint8_t> bytes, std::uint16_t lineError = platform::kLineOk) {
         if (!open_) return false;
         if (bytes.empty() && lineError == platform::kLineOk) return true;
-        arrivalMs_ = Now();
-        do {
-            const std::size_t n = bytes.size() < platform::kMaxChunk ? bytes.size() : platform::kMaxChunk;
-            const bool last = n == bytes.size();
-            if (onData) onData(bytes.first(n), last ? lineError : std::uint16_t{platform::kLineOk});
-            bytes = bytes.subspan(n);
-        } while (!bytes.empty() && open_);
+        if (holdInput) {
+            held_.push_back({Now(), {bytes.begin(), bytes.end()}, lineError});
+            return true;
+        }
+        HandOn(Now(), bytes, lineError);
         return true;
     }
+    // The event loop gets to the bytes held (holdInput): all of them are handed on, oldest first.
+    void HandOnHeld() {
+        while (open_ && !held_.empty()) HandOnOldest();
+    }
+    std::size_t HeldReads() const { return held_.size(); }
+    // When the oldest bytes held were read (only with HeldReads() > 0).
+    std::uint64_t OldestHeldMs() const { return held_.empty() ? 0 : held_.front().ms; }
     bool Receive(const std::vector<std::uint8_t>& bytes, std::uint16_t lineError = platform::kLineOk) {
         return Receive(std::span<const std::uint8_t>(bytes), lineError);
     }
@@ -150,6 +166,28 @@ public:
     std::string LastWriteHex() const { return writes.empty() ? std::string{} : Hex(writes.back().bytes); }
 
 private:
+    struct Held {
+        std::uint64_t ms;
+        std::vector<std::uint8_t> bytes;
+        std::uint16_t lineError;
+    };
+    void HandOnOldest() {
+        Held h = std::move(held_.front());
+        held_.erase(held_.begin());
+        HandOn(h.ms, std::span<const std::uint8_t>(h.bytes), h.lineError);
+    }
+    void HandOn(std::uint64_t readMs, std::span<const std::uint8_t> bytes, std::uint16_t lineError) {
+        arrivalMs_ = readMs;
+        const bool outer = !handingOn_;
+        handingOn_ = true;
+        do {
+            const std::size_t n = bytes.size() < platform::kMaxChunk ? bytes.size() : platform::kMaxChunk;
+            const bool last = n == bytes.size();
+            if (onData) onData(bytes.first(n), last ? lineError : std::uint16_t{platform::kLineOk});
+            bytes = bytes.subspan(n);
+        } while (!bytes.empty() && open_);
+        if (outer) handingOn_ = false;
+    }
     static std::uint8_t WithChanges(std::uint8_t before, std::uint8_t now) {
         const std::uint8_t flipped = static_cast<std::uint8_t>(before ^ now);
         std::uint8_t status = now;
@@ -168,6 +206,8 @@ private:
     std::uint8_t lines_ = 0;
     std::uint8_t reported_ = 0;
     std::size_t popped_ = 0;
+    std::vector<Held> held_;
+    bool handingOn_ = false;
 };
 
 }  // namespace z102::fakes

@@ -53,6 +53,9 @@ public:
         std::size_t chunk = 0;
         // Nothing this side writes reaches the other side.
         bool silent = false;
+        // The window takes in what this side's port read this many ms after the read (0: at once),
+        // as a busy window does; the port holds the bytes meanwhile.
+        std::uint64_t takeInLagMs = 0;
         std::map<int, FrameFault> faults;   // by frame number of this side's writes
         int framesWritten = 0;
         std::vector<std::uint32_t> writeTicks;  // AllgVar.Tick at each of this side's writes
@@ -96,7 +99,9 @@ public:
             core::T_ComVar& ch = *s->ch;
             ch.pCp = &s->port;
             ch.pTimer = &s->timer;
-            s->port.onData = [&ch](std::span<const std::uint8_t> bytes, std::uint16_t err) { link::EmBytes(ch, bytes, err); };
+            s->port.onData = [&ch, s](std::span<const std::uint8_t> bytes, std::uint16_t err) {
+                link::EmBytes(ch, bytes, err, s->port.ArrivalMs());
+            };
             std::string error;
             s->port.Open(ch.bp.cnr != 0 ? ch.bp.cnr : 1, platform::PortSettings{}, error);
             link::ResetReceiver(ch);
@@ -113,9 +118,10 @@ public:
         for (int i = 0; i < n; ++i) RunUntil(nextTick_);
     }
     void RunUntil(std::uint64_t end) {
+        for (Side* s : {&a_, &b_}) s->port.holdInput = s->takeInLagMs > 0;
         Settle();
         for (;;) {
-            const std::uint64_t next = std::min({NextDelivery(), a_.timerDue, b_.timerDue, nextTick_});
+            const std::uint64_t next = std::min({NextDelivery(), NextTakeIn(a_), NextTakeIn(b_), a_.timerDue, b_.timerDue, nextTick_});
             if (next > end) break;
             if (next > Now()) services_.clock.ms = next;
             Step();
@@ -127,6 +133,21 @@ public:
     // Passes of LinkZyklus the main window ran for WM_COMSCHRITT.
     int comSteps = 0;
 
+    // The timer loop's ticks so far: the count the loop saw (before counting it up) and the time.
+    struct TickEvent {
+        std::uint32_t tick;
+        std::uint64_t ms;
+    };
+    const std::vector<TickEvent>& Ticks() const { return ticks_; }
+    // The tick in which moment ms fell: the count of the last tick before it.
+    std::uint32_t TickOf(std::uint64_t ms) const {
+        std::uint32_t t = 0;
+        for (const TickEvent& e : ticks_) {
+            if (e.ms < ms) t = e.tick;
+        }
+        return t;
+    }
+
 private:
     struct Delivery {
         std::uint64_t at;
@@ -135,6 +156,11 @@ private:
         std::vector<std::uint8_t> bytes;
         std::uint16_t lineError;
     };
+
+    // When the window gets to the oldest bytes side s's port holds.
+    static std::uint64_t NextTakeIn(const Side& s) {
+        return s.port.HeldReads() == 0 ? kNever : s.port.OldestHeldMs() + s.takeInLagMs;
+    }
 
     std::uint64_t NextDelivery() const {
         std::uint64_t t = kNever;
@@ -158,6 +184,13 @@ private:
             return;
         }
         for (Side* s : {&a_, &b_}) {
+            if (NextTakeIn(*s) <= now) {
+                s->port.DeliverRead(now - s->takeInLagMs);
+                Settle();
+                return;
+            }
+        }
+        for (Side* s : {&a_, &b_}) {
             if (s->timerDue <= now) {
                 s->timerDue = kNever;
                 s->timer.Fire();
@@ -167,6 +200,7 @@ private:
         }
         if (nextTick_ <= now) {
             nextTick_ += tickMs_;
+            ticks_.push_back({core::AllgVar.Tick, now});
             link::PortTick(*a_.ch);
             Settle();
             link::PortTick(*b_.ch);
@@ -242,6 +276,7 @@ private:
     std::uint64_t tickMs_;
     std::uint64_t nextTick_ = 0;
     std::size_t posted_ = 0;
+    std::vector<TickEvent> ticks_;
 };
 
 }  // namespace z102::testing

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "link/Receive.h"
 #include "link/ReceivedFrame.h"
 #include "log/LogStore.h"
+#include "platform/Clock.h"
 #include "platform/ComPorts.h"
 #include "platform/posix/PosixSerialPort.h"
 #include "tests/link/LinkTestSupport.h"
@@ -127,6 +129,42 @@ TEST_F(PtyReceive, FramesWrittenToTheLineAreLoggedWithTheirResultCodes) {
     EXPECT_EQ(r[2].typ, 100);
     EXPECT_EQ(r[0].ta, 2);
     EXPECT_EQ(r[2].ta, 3);
+}
+
+// What the port's input thread has read is handed on by DeliverRead on the calling thread, without
+// the event loop: only bytes read by the time asked for, and nothing from inside the port's own
+// onData (the chunk being taken in goes first).
+TEST_F(PtyReceive, DeliverReadHandsOnWhatTheInputThreadHasReadWithoutTheEventLoop) {
+    int nested = 0;
+    port.onData = [&](std::span<const std::uint8_t> chunk, std::uint16_t err) {
+        const std::size_t before = received;
+        received += chunk.size();
+        port.DeliverRead(platform::SystemSteadyMs());  // from inside: nothing
+        nested += received != before + chunk.size() ? 1 : 0;
+        link::EmBytes(ch(), chunk, err, port.ArrivalMs());
+    };
+    std::string error;
+    ASSERT_TRUE(port.Open(ch().bp.cnr, {9600, 8, platform::Parity::None, 1}, error)) << error;
+    link::ResetReceiver(ch());
+    // The port stamps its reads with the system's monotonic clock (the program's MsTick).
+    const std::uint64_t beforeSend = platform::SystemSteadyMs();
+    const Bytes frame = FromHex("10 49 01 4A 16");
+    Send(frame);
+    // The input thread takes the bytes off the device on its own; no event is processed here.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (port.PendingInput() < frame.size() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    port.DeliverRead(beforeSend - 1);
+    EXPECT_EQ(received, 0U) << "read after the time asked for";
+    while (received < frame.size() && std::chrono::steady_clock::now() < deadline) {
+        port.DeliverRead(platform::SystemSteadyMs());
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(received, frame.size());
+    EXPECT_EQ(nested, 0);
+    EXPECT_GE(ch().em.tlast, beforeSend);
+    const auto r = Logged();
+    ASSERT_EQ(r.size(), 1U);
+    EXPECT_EQ(r[0].Short(), "40|10 49 01 4A 16");
 }
 
 }  // namespace

@@ -189,58 +189,94 @@ TEST_F(Rig, SilentStationIsRepeatedReportedOnceThenAskedForItsStatus) {
     EXPECT_EQ(master().se.uslstat & 1, 0);
 }
 
-// The reply time-out counts from the tick at which the request went out, whether it went out in
-// the timer loop (whose tick count moves on before the transmission time ends) or on a
-// WM_COMSCHRITT, also one that comes just before a tick: the repetition of an unanswered poll
-// goes out SekTicks(qzt) ticks after the poll.
+// The reply time-out counts from the end of the frame's time on the line: the repetition of an
+// unanswered request goes out SekTicks(qzt) ticks after the tick in which the transmission time
+// (TransmissionTimeMs of the request at the channel's baud rate) ended after the write, whether
+// the request went out in the timer loop (whose tick count moves on right after it) or on a
+// WM_COMSCHRITT between two ticks, also one just before a tick, and however many ticks the frame
+// takes on the line.
 enum class SentFrom { Tick, ComStep, ComStepJustBeforeTick };
 
 struct ReplyTimeOutCase {
     std::uint64_t tickMs;
     std::int32_t qzt;
     SentFrom from;
+    std::int32_t baudIndex = 8;  // 9600
+    int octets = 5;              // a class 2 poll; 26: a user-data request
 };
 
 void PrintTo(const ReplyTimeOutCase& c, std::ostream* os) {
     static const char* const kFrom[] = {"Tick", "ComStep", "ComStepJustBeforeTick"};
-    *os << c.tickMs << " ms ticks, qzt " << c.qzt << ", " << kFrom[static_cast<int>(c.from)];
+    *os << c.tickMs << " ms ticks, qzt " << c.qzt << ", " << kFrom[static_cast<int>(c.from)] << ", baud index " << c.baudIndex
+        << ", " << c.octets << " octets";
 }
 
 class RigReplyTimeOut : public Rig, public ::testing::WithParamInterface<ReplyTimeOutCase> {};
 
-TEST_P(RigReplyTimeOut, RepetitionGoesOutSekTicksOfTheReplyTimeOutAfterTheRequest) {
+TEST_P(RigReplyTimeOut, RepetitionGoesOutSekTicksAfterTheTickInWhichTheFrameLeftTheLine) {
     const ReplyTimeOutCase& c = GetParam();
-    master().bp.qzt = c.qzt;
+    for (auto* ch : {&master(), &secondary()}) {
+        ch->bp.BaudI = c.baudIndex;
+        core::ComBaud(*ch);
+    }
+    master().bp.qzt = 5000;  // the link comes up at every rate; the time-out under test is set below
     master().bp.zztpoll = 60000;  // no poll but the one made due below
     Start(c.tickMs);
-    rig().RunTicks(3);
+    for (int i = 0; i < 400 && (master().se.uslstat & 1) != 0; ++i) rig().RunTicks(1);
     ASSERT_EQ(master().se.uslstat & 1, 0) << "the link did not come up";
-    rig().RunMs(200);
+    for (int i = 0; i < 400 && master().se.lks != link::Lks::Idle; ++i) rig().RunTicks(1);
+    rig().RunMs(6000);  // the answer to the first poll is in
     ASSERT_EQ(master().se.lks, link::Lks::Idle);
+    master().bp.qzt = c.qzt;
     auto& m = rig().side1();
     const std::size_t req = m.port.writes.size();
-    m.faults[m.framesWritten + 1].drop = true;  // the poll is lost on the wire
-    master().se.polltick = core::AllgVar.Tick;
+    m.faults[m.framesWritten + 1].drop = true;  // the request is lost on the wire
+    if (c.octets == 5) {
+        master().se.polltick = core::AllgVar.Tick;
+    } else {
+        auto& t = core::SeTeTab.t[0];  // a request with a time range, send/confirm
+        t.k.kanal = 2;
+        t.k.la = 1;
+        t.k.anzahl = 1;
+        t.k.steuer = 0;
+        t.k.el.typ = 120;
+        t.k.tpn = 6;
+        t.k.el.urs = 6;
+        t.k.struk = 1;
+        t.k.zustand = core::kZustDue;
+    }
     switch (c.from) {
         case SentFrom::Tick:
             rig().RunTicks(1);
             break;
         case SentFrom::ComStep:
         case SentFrom::ComStepJustBeforeTick:
-            // 2 ms before the tick: the 8 ms of the poll on the line end after it.
+            // Mid-tick, or 2 ms before the tick: the frame's time on the line ends after it.
+            if (c.octets != 5) core::SeTeTab.t[0].k.zustand = 0;
             rig().RunUntil(rig().NextTickAt() - (c.from == SentFrom::ComStep ? rig().TickMs() / 2 : 2));
+            if (c.octets != 5) core::SeTeTab.t[0].k.zustand = core::kZustDue;
             link::PostComStep(master());
             rig().RunMs(0);
             break;
     }
     ASSERT_EQ(m.port.writes.size(), req + 1);
-    const std::string poll = fakes::FakeSerialPort::Hex(m.port.writes[req].bytes);
-    ASSERT_TRUE(poll == "10 7B 01 7C 16" || poll == "10 5B 01 5C 16") << poll;
+    const auto sent = m.port.writes[req];  // a copy: the writes grow
+    ASSERT_EQ(sent.bytes.size(), static_cast<std::size_t>(c.octets));
+    const std::string hex = fakes::FakeSerialPort::Hex(sent.bytes);
     for (int i = 0; i < 1000 && m.port.writes.size() < req + 2; ++i) rig().RunTicks(1);
     ASSERT_EQ(m.port.writes.size(), req + 2);
-    EXPECT_EQ(fakes::FakeSerialPort::Hex(m.port.writes[req + 1].bytes), poll);
-    EXPECT_EQ(Count("2|14|" + poll), 1);
-    EXPECT_EQ(m.writeTicks[req + 1] - m.writeTicks[req], core::SekTicks(static_cast<float>(c.qzt) * 0.001F));
+    EXPECT_EQ(fakes::FakeSerialPort::Hex(m.port.writes[req + 1].bytes), hex);
+    EXPECT_EQ(Count("2|14|" + hex), 1);
+    // The frame has left the line when its transmission time is over; the repetition goes out at
+    // the tick SekTicks(qzt) after the tick in which that happened.
+    const std::uint64_t left = sent.ms + static_cast<std::uint64_t>(link::TransmissionTimeMs(c.octets, master().bp.baud));
+    const std::uint32_t s = core::SekTicks(static_cast<float>(c.qzt) * 0.001F);
+    EXPECT_EQ(m.writeTicks[req + 1], rig().TickOf(left) + s) << "request at tick " << m.writeTicks[req] << ", left the line at tick "
+                                                             << rig().TickOf(left);
+    // In time: between SekTicks - 1 and SekTicks ticks after the frame left the line.
+    const std::uint64_t after = m.port.writes[req + 1].ms - left;
+    EXPECT_GT(after, (s - 1) * rig().TickMs());
+    EXPECT_LE(after, s * rig().TickMs());
 }
 
 std::vector<ReplyTimeOutCase> ReplyTimeOutCases() {
@@ -249,6 +285,16 @@ std::vector<ReplyTimeOutCase> ReplyTimeOutCases() {
         for (const std::int32_t qzt : {200, 400, 1000}) {
             for (const SentFrom from : {SentFrom::Tick, SentFrom::ComStep, SentFrom::ComStepJustBeforeTick}) {
                 out.push_back({tick, qzt, from});
+            }
+        }
+    }
+    // 300, 1200 and 9600 baud, a poll and a 26-octet request, from the tick or between two ticks.
+    for (const std::int32_t baudIndex : {3, 5, 8}) {
+        for (const int octets : {5, 26}) {
+            for (const std::int32_t qzt : {200, 400}) {
+                for (const SentFrom from : {SentFrom::Tick, SentFrom::ComStep}) {
+                    out.push_back({LinkRig::kTickMs, qzt, from, baudIndex, octets});
+                }
             }
         }
     }
@@ -489,6 +535,84 @@ TEST_F(Rig, SecondarySendDelayEndsOnItsTimer) {
     EXPECT_GE(ans.ms, arrived + 200);
     EXPECT_LT(ans.ms, arrived + 200 + LinkRig::kTickMs);
     EXPECT_EQ(Count("2|event 45@1"), 1);
+}
+
+// A request that is still arriving when the secondary station's delayed answer to the one before
+// goes out (its first 3 octets before the answer, its last 2 after) is one unit: logged once, good,
+// and answered once the answer before has left; also when the secondary's window takes in what
+// its port read a few ms late, so that the first octets are taken in as the answer goes out.
+class RigSplitRequest : public Rig, public ::testing::WithParamInterface<std::uint64_t> {};
+
+TEST_P(RigSplitRequest, RequestArrivingWhileTheAnswerGoesOutIsCompletedAndAnswered) {
+    secondary().bp.sverz = 200;
+    master().bp.zztpoll = 60000;
+    Start();
+    rig().RunMs(3000);
+    ASSERT_EQ(master().se.uslstat & 1, 0) << "the link did not come up";
+    ASSERT_EQ(master().se.lks, link::Lks::Idle);
+    const std::size_t logged = Logged().size();
+    auto& m = rig().side1();
+    auto& s = rig().side2();
+    s.silent = true;  // the master hears none of this
+    s.chunk = 1;      // the secondary's receiver takes octet by octet
+    s.takeInLagMs = GetParam();
+    const Bytes status = FromHex("10 49 01 4A 16");
+    m.port.writes.push_back({rig().Now(), status});
+    // The answer leaves 200 ms after the request's last octet came in (6 ms at 9600 baud) and was
+    // taken in.
+    const std::uint64_t answerAt = rig().Now() + 6 + GetParam() + 200;
+    const std::size_t before = s.port.writes.size();
+    rig().RunUntil(answerAt - 4);
+    ASSERT_EQ(s.port.writes.size(), before);
+    // The second request's octets come in 2, 3, 4, 5 and 6 ms after this: 3 by the answer.
+    m.port.writes.push_back({rig().Now(), status});
+    rig().RunMs(300);
+    ASSERT_GE(s.port.writes.size(), before + 1);
+    EXPECT_EQ(s.port.writes[before].ms, answerAt);
+    std::vector<std::string> got;
+    const auto all = Logged();
+    for (std::size_t i = logged; i < all.size(); ++i) got.push_back(Line(all[i]));
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "3|40|10 49 01 4A 16",
+                       "4|40|10 0B 01 0C 16",
+                       "3|40|10 49 01 4A 16",  // its last octet came after the answer went out
+                       "4|40|10 0B 01 0C 16",
+                   }));
+}
+INSTANTIATE_TEST_SUITE_P(TakeInLag, RigSplitRequest, ::testing::Values(0U, 5U));
+
+// The master's window takes in what its port read 30 ms late (a busy window). An E5h that its port
+// read 11 ms before a class poll went out came before the poll: it is taken in before the poll is
+// written, logged before it as unexpected, and the station's answer that follows is the reply.
+TEST_F(Rig, BytesReadBeforeARequestAreTakenInBeforeItGoesOut) {
+    master().bp.vwe5 = 3;
+    secondary().bp.vwe5 = 3;
+    master().bp.zztpoll = 60000;
+    BringUp();
+    rig().RunMs(500);
+    ASSERT_EQ(master().se.lks, link::Lks::Idle);
+    auto& m = rig().side1();
+    auto& s = rig().side2();
+    m.takeInLagMs = 30;
+    master().se.polltick = core::AllgVar.Tick + 1;  // the poll goes out at the tick after next
+    rig().RunUntil(rig().NextTickAt() + rig().TickMs() - 11 - 2);  // an E5h arrives 11 ms before it
+    s.port.writes.push_back({rig().Now(), {0xE5}});
+    const std::size_t logged = Logged().size();
+    const std::size_t polls = m.port.writes.size();
+    rig().RunMs(300);
+    ASSERT_EQ(m.port.writes.size(), polls + 1);
+    const std::string poll = fakes::FakeSerialPort::Hex(m.port.writes[polls].bytes);
+    std::vector<std::string> got;
+    const auto all = Logged();
+    for (std::size_t i = logged; i < all.size(); ++i) got.push_back(Line(all[i]));
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "1|21|E5",  // read before the poll went out: no reply to it
+                       "2|40|" + poll,
+                       "3|40|" + poll,
+                       "4|40|E5",
+                       "1|40|E5",  // the station's answer is the reply
+                   }));
+    EXPECT_EQ(master().se.lks, link::Lks::Idle);
 }
 
 // The single character E5h by bp.vwe5 at both ends: as the acknowledgement of the reset (1 and 3)
