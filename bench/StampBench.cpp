@@ -1,8 +1,10 @@
 // How late the arrival stamps of received frames are: the real program on two pseudo-terminals,
 // channel 1 polling station 1 (a responder thread answers at once) while numbered frames are
 // written into channel 2's line at irregular moments, as in the end-to-end test of the stamps.
-// From the log file it leaves: stamp minus the end of the write, median, 95th percentile and
-// maximum, for the frames on channel 2 and the answers on channel 1. Run idle (argument 0) and
+// From the log file it leaves: stamp minus the end of the write, mean, median, 95th percentile and
+// maximum, for the frames on channel 2 and the answers on channel 1. Both are read in whole
+// milliseconds (the end of the write cut down to its millisecond, the stamp rounded), so the mean
+// shows what the median cannot: a shift by a fraction of a millisecond. Run idle (argument 0) and
 // with 1.5 busy loops per processor beside it (argument 1). Also reported: the program's peak
 // resident memory.
 
@@ -59,6 +61,7 @@ private:
 };
 
 struct Figures {
+    double mean = 0;  // to a fraction of a millisecond: the whole-millisecond readings average out
     std::int64_t median = 0;
     std::int64_t p95 = 0;
     std::int64_t max = 0;
@@ -67,6 +70,8 @@ Figures FiguresOf(std::vector<std::int64_t> v) {
     Figures f;
     if (v.empty()) return f;
     std::sort(v.begin(), v.end());
+    for (const std::int64_t x : v) f.mean += static_cast<double>(x);
+    f.mean /= static_cast<double>(v.size());
     f.median = v[v.size() / 2];
     f.p95 = v[std::min(v.size() - 1, v.size() * 95 / 100)];
     f.max = v.back();
@@ -130,10 +135,12 @@ void BM_StampLateness(benchmark::State& state) {
     const Figures f2 = FiguresOf(late2);
     state.counters["busy_loops"] = loops;
     state.counters["frames"] = static_cast<double>(late2.size());
+    state.counters["frame_mean_ms"] = f2.mean;
     state.counters["frame_median_ms"] = static_cast<double>(f2.median);
     state.counters["frame_p95_ms"] = static_cast<double>(f2.p95);
     state.counters["frame_max_ms"] = static_cast<double>(f2.max);
     state.counters["answers"] = static_cast<double>(late1.size());
+    state.counters["answer_mean_ms"] = f1.mean;
     state.counters["answer_median_ms"] = static_cast<double>(f1.median);
     state.counters["answer_p95_ms"] = static_cast<double>(f1.p95);
     state.counters["answer_max_ms"] = static_cast<double>(f1.max);

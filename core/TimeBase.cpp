@@ -15,11 +15,15 @@ namespace {
 
 constexpr std::uint64_t kMsPerDay = 86400000;
 constexpr double kMsPerDayF = 86400000.0;
-// Readings of the wall clock between two counter readings that DateTimeAtMs tries at most.
+// Readings of the wall clock between two counter readings that a pairing of the clocks tries at
+// most.
 constexpr int kPairTries = 8;
-// Wall clock (ms since 1899-12-30) minus the counter, as DateTimeAtMs last took it.
-constexpr std::int64_t kNoOffset = std::numeric_limits<std::int64_t>::min();
-std::int64_t gWallMinusCounter = kNoOffset;
+// The pairing is renewed after this much of the counter: a step of the wall clock (set by hand, by
+// time service, a resume from suspend) is taken over within it.
+constexpr std::uint64_t kRenewMs = 1000;
+// After a pairing whose readings lay far apart (a busy thread), a close one is tried this soon.
+constexpr std::uint64_t kRetryMs = 10;
+constexpr std::int64_t kNsPerMs = 1000000;
 // Tick length before the first measurement; stands in for a zero tick length.
 constexpr std::uint32_t kStartMsPerTick = 60;
 // TimeBaseSyncTick gives up on a clock that does not step within this time (or this many reads).
@@ -205,29 +209,134 @@ TDateTime NowDateTime() {
     return EncodeDateTime(n.year, n.month, n.day, n.hour, n.minute, n.second, n.ms);
 }
 
-TDateTime DateTimeAtMs(std::uint64_t steadyMs) {
-    // The wall clock is read between two counter readings, and the pair counts only when they lie
-    // at most 1 ms apart (else read again, a few times): a pause of the thread between the
-    // readings (a busy machine) would otherwise move the stamp by as much.
-    std::uint64_t now = MsTick();
-    TDateTime wall = NowDateTime();
-    bool close = MsTick() - now <= 1;
-    for (int tries = 0; tries < kPairTries && !close; ++tries) {
-        now = MsTick();
-        wall = NowDateTime();
-        close = MsTick() - now <= 1;
+namespace {
+
+// Wall clock minus counter, as the last pairing of the two clocks found it.
+struct Pairing {
+    bool taken = false;
+    // From readings finer than the millisecond: the difference to the nanosecond, and a counter
+    // reading of whole milliseconds stands for the middle of its millisecond. Else both clocks
+    // counted whole milliseconds and the difference is one of whole milliseconds.
+    bool fine = false;
+    // The readings lay close together; else the difference is a first guess that the next close
+    // pairing replaces when it is later.
+    bool close = false;
+    bool early = false;  // the wall clock showed a time before 1899-12-30: times are that reading
+    TDateTime earlyTime = 0;
+    std::int64_t wallMinusCounterNs = 0;
+    std::uint64_t atMs = 0;     // the counter when it was taken
+    std::uint64_t renewMs = 0;  // the counter from which it is renewed
+    std::uint64_t installation = 0;  // platform::Installations() when it was taken
+};
+Pairing gPairing;
+
+// Nanoseconds since 1899-12-30 00:00 of a local date and time.
+std::int64_t WallNs(const SysTime& t, std::uint32_t nsPastMs) {
+    const std::int64_t days = DaysFromCivil(t.year, t.month, t.day) - kDateDelta;
+    const std::int64_t ms = static_cast<std::int64_t>(t.hour) * 3600000 + t.minute * 60000 + t.second * 1000 + t.ms;
+    return (days * static_cast<std::int64_t>(kMsPerDay) + ms) * kNsPerMs + nsPastMs;
+}
+
+// One pairing: the wall clock read between two readings of the counter, again while they lie
+// apart (a pause of the thread between the readings would otherwise move every time told by as
+// much), a few times at most; the closest pair counts.
+Pairing ReadBothClocks(platform::Clock& clock, std::uint64_t nowMs) {
+    Pairing p;
+    p.taken = true;
+    p.fine = clock.HasFineReadings();
+    p.atMs = nowMs;
+    p.installation = platform::Installations();
+    std::uint64_t bestApart = std::numeric_limits<std::uint64_t>::max();
+    for (int tries = 0; tries < kPairTries && !p.close; ++tries) {
+        std::uint64_t before = 0;
+        std::uint64_t after = 0;
+        std::uint32_t nsPastMs = 0;
+        SysTime wall;
+        if (p.fine) {
+            before = clock.SteadyNs();
+            wall = clock.NowFine(nsPastMs);
+            after = clock.SteadyNs();
+        } else {
+            before = clock.SteadyMs() * kNsPerMs;
+            wall = clock.Now();
+            after = clock.SteadyMs() * kNsPerMs;
+        }
+        const std::uint64_t apart = after - before;
+        if (apart >= bestApart) continue;
+        bestApart = apart;
+        const TDateTime wallTime = EncodeDateTime(wall.year, wall.month, wall.day, wall.hour, wall.minute, wall.second, wall.ms);
+        p.early = wallTime < 0;
+        p.earlyTime = wallTime;
+        const std::int64_t wallNs = WallNs(wall, nsPastMs);
+        if (p.fine) {
+            // Close: within 0.2 ms, the middle of the two counter readings is the moment of the
+            // wall-clock reading. Else the latest moment it may have been, so that the close
+            // pairing that follows can only move times on.
+            p.close = apart <= 200000;
+            p.wallMinusCounterNs = wallNs - static_cast<std::int64_t>(p.close ? before + apart / 2 : after);
+        } else {
+            // Whole milliseconds: close when the counter moved on by one at most.
+            p.close = apart <= static_cast<std::uint64_t>(kNsPerMs);
+            p.wallMinusCounterNs = wallNs - static_cast<std::int64_t>(before);
+        }
     }
-    if (wall < 0) return wall;
-    // Both clocks count whole milliseconds, so wall minus counter reads one of two neighbouring
-    // values depending on the moment: the difference last taken is kept while a new one lies
-    // within 2 ms of it, so that one moment of the counter always gives the same time and stamps
-    // keep the order of their moments. A step of the clock (set by hand or by time service) is
-    // taken over.
-    const std::int64_t wallMs = std::llround(wall * kMsPerDayF);
-    const std::int64_t offset = wallMs - static_cast<std::int64_t>(now);
-    if (gWallMinusCounter == kNoOffset || (close && std::llabs(offset - gWallMinusCounter) > 2)) gWallMinusCounter = offset;
-    const std::uint64_t at = std::min(steadyMs, now);
-    return static_cast<double>(static_cast<std::int64_t>(at) + gWallMinusCounter) / kMsPerDayF;
+    p.renewMs = nowMs + (p.close ? kRenewMs : kRetryMs);
+    return p;
+}
+
+// The pairing for a time told at counter reading nowMs, renewed when due.
+const Pairing& PairingAt(std::uint64_t nowMs) {
+    Pairing& kept = gPairing;
+    // A clock installed anew, or a counter that went back (a clock of its own), is paired at once.
+    const bool due = !kept.taken || nowMs >= kept.renewMs || nowMs < kept.atMs || kept.installation != platform::Installations();
+    if (!due) return kept;
+    Pairing p = ReadBothClocks(*platform::Get().clock, nowMs);
+    const bool sameClock = kept.taken && !kept.early && !p.early && kept.fine == p.fine && nowMs >= kept.atMs &&
+                           kept.installation == p.installation;
+    if (sameClock) {
+        // The same difference read again with the noise of two readings is kept, so that a moment
+        // told before and after the renewal gets one time and later moments never earlier ones;
+        // only a step of the wall clock beyond that noise is taken over. A first guess (readings
+        // far apart) gives way to a later one and to a close pairing that is later.
+        const std::int64_t tolerance = p.fine ? kNsPerMs : 2 * kNsPerMs;
+        const std::int64_t moved = p.wallMinusCounterNs - kept.wallMinusCounterNs;
+        if (!p.close) {
+            if (kept.close) {
+                kept.renewMs = p.renewMs;  // no better reading now: tried again soon
+                return kept;
+            }
+            p.wallMinusCounterNs = std::max(p.wallMinusCounterNs, kept.wallMinusCounterNs);
+        } else if (moved <= tolerance && moved >= -tolerance && (kept.close || moved < 0)) {
+            p.wallMinusCounterNs = kept.wallMinusCounterNs;
+        }
+    }
+    kept = p;
+    return kept;
+}
+
+TDateTime TellTime(std::uint64_t steadyMs, std::uint64_t nowMs) {
+    const Pairing& p = PairingAt(nowMs);
+    if (p.early) return p.earlyTime;
+    const std::uint64_t at = std::min(steadyMs, nowMs);
+    const std::int64_t ns = static_cast<std::int64_t>(at) * kNsPerMs + (p.fine ? kNsPerMs / 2 : 0) + p.wallMinusCounterNs;
+    // Whole milliseconds and the rest apart, so that a time of whole milliseconds is the same
+    // value as the day count of its date and time.
+    std::int64_t wholeMs = ns / kNsPerMs;
+    std::int64_t restNs = ns % kNsPerMs;
+    if (restNs < 0) {
+        restNs += kNsPerMs;
+        --wholeMs;
+    }
+    return (static_cast<double>(wholeMs) + static_cast<double>(restNs) / static_cast<double>(kNsPerMs)) / kMsPerDayF;
+}
+
+}  // namespace
+
+TDateTime DateTimeAtMs(std::uint64_t steadyMs) { return TellTime(steadyMs, MsTick()); }
+
+TDateTime DateTimeNow() {
+    const std::uint64_t now = MsTick();
+    return TellTime(now, now);
 }
 
 }  // namespace z102::core

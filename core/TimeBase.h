@@ -43,9 +43,14 @@ SysTime NowLocal();
 // The same as a day count.
 TDateTime NowDateTime();
 // Local date and time at which MsTick read steadyMs (now for a reading not yet taken): the time a
-// received octet arrived, or with MsTick() the time now. Told from one kept reading of the wall
-// clock and the monotonic clock together, so that equal readings give equal times and later
-// readings later ones; the kept reading is taken again when the wall clock steps.
+// received octet arrived, or with MsTick() the time now. Told from a kept pairing of the wall clock
+// and the monotonic clock, so that equal readings give equal times and later readings later ones;
+// the wall clock is read only to renew the pairing (once a second, and at once for a clock
+// installed anew), and a step of it is taken over then. With a clock that reads finer than the
+// millisecond the pairing is kept to the microsecond and a reading stands for the middle of its
+// millisecond.
 TDateTime DateTimeAtMs(std::uint64_t steadyMs);
+// The same for the moment now, with one reading of the counter: DateTimeAtMs(MsTick()).
+TDateTime DateTimeNow();
 
 }  // namespace z102::core

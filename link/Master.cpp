@@ -245,4 +245,12 @@ void LinkStatusMeld(T_ComVar& ch, int code, std::uint16_t la) {
     }
 }
 
+namespace {
+
+// The modem's commands go to the port through the transmit side's writer (EngineHooks.h): installed
+// before main runs, so that it holds in every program and test that has the link procedures.
+[[maybe_unused]] const bool kPortWriterInstalled = (SetPortWriter(&PortWrite), true);
+
+}  // namespace
+
 }  // namespace z102::link

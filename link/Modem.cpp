@@ -14,9 +14,7 @@
 #include "link/FrameCheck.h"
 #include "link/Ft12.h"
 #include "link/LogRecords.h"
-#include "link/Master.h"
 #include "link/RecordSink.h"
-#include "link/Transmit.h"
 #include "platform/SerialPort.h"
 
 namespace z102::link {
@@ -43,11 +41,16 @@ bool Contains(const std::string& upperText, const std::string& what) {
     return !what.empty() && upperText.find(what) != std::string::npos;
 }
 
+// The modem's way to change se.lks: through core::SetLks, and a change is shown in the status grid.
+void ChangeLinkState(T_ComVar& ch, Lks s) {
+    if (core::SetLks(ch, s)) ShowLinkState(ch);
+}
+
 // The link procedure after a connection: a polling master starts at its current station.
 Lks LinkProcedureState(const T_ComVar& ch) { return RoleOf(ch) == Role::PollingMaster ? Lks::Idle : Lks::None; }
 
 void StartHangUp(T_ComVar& ch, int text) {
-    SetLinkState(ch, Lks::ModemHangUp);
+    ChangeLinkState(ch, Lks::ModemHangUp);
     ch.se.ubreak = 0;
     LogMeldung(text, kChannelNone);
 }
@@ -88,7 +91,7 @@ void ModemText(T_ComVar& ch) {
     const std::string upper = Upper(s);
     const std::string connect = ch.wm.connect.bytes();
     if (Contains(upper, connect)) {
-        SetLinkState(ch, Lks::ModemConnected);
+        ChangeLinkState(ch, Lks::ModemConnected);
         s.clear();
         ch.se.u3 = AllgVar.Tick + core::SekTicks(1);
     } else if (Contains(upper, core::Utf8ToCp1252(core::TxtHolen(kTxtModemRing)))) {
@@ -119,7 +122,7 @@ void ModemAblauf(T_ComVar& ch) {
         case Lks::ModemConnected:
             if (DeadlinePassed(se.u3)) {
                 LogMeldung(kTxtModemReady, kChannelNone);
-                SetLinkState(ch, LinkProcedureState(ch));
+                ChangeLinkState(ch, LinkProcedureState(ch));
                 se.udauer = core::SekTicks(static_cast<float>(ch.wm.dauer));
                 se.ulink = core::SekTicks(static_cast<float>(ch.wm.link));
                 ch.modemTick = AllgVar.Tick;
@@ -185,7 +188,7 @@ void ModemBefehl(T_ComVar& ch, std::string_view text) {
     te.ek = ch.se.snr;
     // Stamped with the moment it goes to the port, before the modem's answer can arrive.
     const std::uint64_t sent = core::MsTick();
-    if (!PortWrite(ch, std::span<const std::uint8_t>(te.b, n + 2))) return;
+    if (!WriteToPort(ch, std::span<const std::uint8_t>(te.b, n + 2))) return;
     core::LedEin(ch.LedT);
     RecordSentTelegram(te, sent);
 }

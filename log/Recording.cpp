@@ -48,8 +48,9 @@ void Count(const core::T_Telegramm& te) {
 void LogTelAdd(core::T_Telegramm& te) {
     // Date and time as one value, so that a record made at midnight never carries the new date with
     // the old day's time; told from the monotonic clock like the times of received units, so that
-    // records made one after the other never carry times that go backwards.
-    LogTelAdd(te, core::DateTimeAtMs(core::MsTick()));
+    // records made one after the other never carry times that go backwards (one counter reading; the
+    // wall clock is read only to renew the pairing of the two clocks).
+    LogTelAdd(te, core::DateTimeNow());
 }
 
 void LogTelAdd(core::T_Telegramm& te, core::TDateTime dt) {

@@ -22,6 +22,9 @@ class SystemClock final : public Clock {
 public:
     std::uint64_t SteadyMs() override { return SystemSteadyMs(); }
     LocalTime Now() override { return SystemLocalTime(); }
+    bool HasFineReadings() const override { return true; }
+    std::uint64_t SteadyNs() override { return SystemSteadyNs(); }
+    LocalTime NowFine(std::uint32_t& nsPastMs) override { return SystemLocalTimeFine(nsPastMs); }
     void ProcessEvents() override {}
     void SleepMs(unsigned ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 };
@@ -43,23 +46,32 @@ NoCursor gCursor;
 NoPost gPost;
 Services gDefaults{&gPrompt, &gClock, &gCursor, &gPost};
 Services gCurrent = gDefaults;
+std::uint64_t gInstallations = 0;
 
 }  // namespace
 
-std::uint64_t SystemSteadyMs() {
+std::uint64_t SystemSteadyNs() {
     using namespace std::chrono;
-    return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return static_cast<std::uint64_t>(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-LocalTime SystemLocalTime() {
+std::uint64_t SystemSteadyMs() { return SystemSteadyNs() / 1000000; }
+
+LocalTime SystemLocalTimeFine(std::uint32_t& nsPastMs) {
     using namespace std::chrono;
     const auto now = system_clock::now();
     const std::time_t secs = system_clock::to_time_t(now);
-    auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    if (ms < 0) ms += 1000;
+    auto ns = duration_cast<nanoseconds>(now.time_since_epoch()).count() % 1000000000;
+    if (ns < 0) ns += 1000000000;
     std::tm tm{};
     localtime_r(&secs, &tm);
-    return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_wday, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms)};
+    nsPastMs = static_cast<std::uint32_t>(ns % 1000000);
+    return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_wday, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ns / 1000000)};
+}
+
+LocalTime SystemLocalTime() {
+    std::uint32_t nsPastMs = 0;
+    return SystemLocalTimeFine(nsPastMs);
 }
 
 Services& Get() { return gCurrent; }
@@ -70,7 +82,10 @@ Services Install(const Services& s) {
     gCurrent.clock = s.clock ? s.clock : gDefaults.clock;
     gCurrent.cursor = s.cursor ? s.cursor : gDefaults.cursor;
     gCurrent.post = s.post ? s.post : gDefaults.post;
+    ++gInstallations;
     return old;
 }
+
+std::uint64_t Installations() { return gInstallations; }
 
 }  // namespace z102::platform

@@ -20,5 +20,8 @@ struct Services {
 Services& Get();
 // Installs services; members left null keep the headless defaults. Returns the previous set.
 Services Install(const Services& s);
+// How many times services were installed: a clock installed anew (a test's fake) is told apart
+// from the one before it even at the same address.
+std::uint64_t Installations();
 
 }  // namespace z102::platform

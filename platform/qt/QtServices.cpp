@@ -143,6 +143,10 @@ std::uint64_t QtClock::SteadyMs() { return SystemSteadyMs(); }
 
 LocalTime QtClock::Now() { return SystemLocalTime(); }
 
+std::uint64_t QtClock::SteadyNs() { return SystemSteadyNs(); }
+
+LocalTime QtClock::NowFine(std::uint32_t& nsPastMs) { return SystemLocalTimeFine(nsPastMs); }
+
 void QtClock::ProcessEvents() { QCoreApplication::processEvents(); }
 
 void QtClock::SleepMs(unsigned ms) { QThread::msleep(ms); }

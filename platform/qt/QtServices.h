@@ -47,6 +47,9 @@ class QtClock final : public Clock {
 public:
     std::uint64_t SteadyMs() override;
     LocalTime Now() override;
+    bool HasFineReadings() const override { return true; }
+    std::uint64_t SteadyNs() override;
+    LocalTime NowFine(std::uint32_t& nsPastMs) override;
     void ProcessEvents() override;
     void SleepMs(unsigned ms) override;
 };

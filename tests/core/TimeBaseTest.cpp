@@ -1,8 +1,10 @@
 // Tests of the millisecond time base: ticks, time of day across midnight, clock syncing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "core/TimeBase.h"
 #include "core/Records.h"
@@ -197,7 +199,7 @@ TEST_F(TimeBaseTest, TimeWithMilliseconds) {
 
 // Times are told from one kept reading of both clocks: the wall clock read a millisecond ahead or
 // behind changes no time, a later monotonic reading never gives an earlier time, and a step of the
-// wall clock is followed.
+// wall clock is followed once the pairing is renewed, a second of the counter later.
 TEST_F(TimeBaseTest, TimesAreToldFromOneReadingOfBothClocks) {
     const auto msOfDay = [](TDateTime t) {
         const SysTime d = DecodeDateTime(t);
@@ -219,10 +221,11 @@ TEST_F(TimeBaseTest, TimesAreToldFromOneReadingOfBothClocks) {
     EXPECT_EQ(DateTimeAtMs(199990), first);
     // A reading not yet taken is now.
     EXPECT_EQ(DateTimeAtMs(clock.ms + 50), DateTimeAtMs(clock.ms));
-    // The wall clock set an hour on.
-    SetTimeOfDay(10, 30, 0, 501);
-    EXPECT_EQ(msOfDay(DateTimeAtMs(clock.ms)), k0930 + 3600000 + 501);
-    EXPECT_EQ(msOfDay(DateTimeAtMs(clock.ms - 1)), k0930 + 3600000 + 500);
+    // The wall clock set an hour on, seen at the renewal a second later.
+    clock.ms += 1000;
+    SetTimeOfDay(10, 30, 1, 501);
+    EXPECT_EQ(msOfDay(DateTimeAtMs(clock.ms)), k0930 + 3600000 + 1000 + 501);
+    EXPECT_EQ(msOfDay(DateTimeAtMs(clock.ms - 1)), k0930 + 3600000 + 1000 + 500);
 }
 
 TEST_F(TimeBaseTest, NowFromOneReading) {
@@ -288,14 +291,138 @@ TEST_F(TimeBaseTest, DateTimeAtMsGivesOneMomentOneTime) {
     const platform::Services old = platform::Install({nullptr, &halfApart, nullptr, nullptr});
     const TDateTime first = DateTimeAtMs(7'000'000);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(DateTimeAtMs(7'000'000), first) << "reading " << i;
-    // A later moment never gets an earlier time.
+    // A later moment never gets an earlier time, and a moment told again gets its time, across
+    // the renewals of the pairing (one a second).
     TDateTime previous = first;
-    for (std::uint64_t ms = 7'000'001; ms < 7'000'030; ++ms) {
+    for (std::uint64_t ms = 7'000'001; ms < 7'003'030; ++ms) {
+        halfApart.us = std::max(halfApart.us, ms * 1000);
         const TDateTime t = DateTimeAtMs(ms);
-        EXPECT_GT(t, previous) << ms;
+        ASSERT_GT(t, previous) << ms;
+        ASSERT_EQ(DateTimeAtMs(ms - 1), previous) << ms - 1 << " told again";
         previous = t;
     }
     platform::Install(old);
+}
+
+// A clock with readings finer than the millisecond, as the system's are: the counter and the wall
+// clock in microseconds, the wall clock (local time from 2026-12-15 00:00) ahead of the counter by
+// wallMinusCounterUs. Each reading of either clock takes readUs; each wall-clock reading is off by
+// the next value of noiseUs in turn, as separate reads of two clocks find them.
+class FineClock final : public platform::Clock {
+public:
+    std::int64_t us = 5'000'000'000;
+    std::int64_t wallMinusCounterUs = 36'000'000'000;  // 10:00 at counter 0
+    std::int64_t readUs = 2;
+    std::vector<std::int64_t> noiseUs{0};
+    int wallReads = 0;
+
+    std::uint64_t SteadyMs() override { return SteadyNs() / 1000000; }
+    std::uint64_t SteadyNs() override {
+        us += readUs;
+        return static_cast<std::uint64_t>(us) * 1000;
+    }
+    bool HasFineReadings() const override { return true; }
+    platform::LocalTime NowFine(std::uint32_t& nsPastMs) override {
+        us += readUs;
+        const std::int64_t wall = us + wallMinusCounterUs + noiseUs[static_cast<std::size_t>(wallReads++) % noiseUs.size()];
+        nsPastMs = static_cast<std::uint32_t>(wall % 1000 * 1000);
+        const std::int64_t ms = wall / 1000;
+        return {2026, 12, 2, 15, static_cast<int>(ms / 3600000), static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60),
+                static_cast<int>(ms % 1000)};
+    }
+    platform::LocalTime Now() override {
+        std::uint32_t ns = 0;
+        return NowFine(ns);
+    }
+    void ProcessEvents() override {}
+    void SleepMs(unsigned) override {}
+
+    // The counter's reading in whole milliseconds, without taking time.
+    std::uint64_t Ms() const { return static_cast<std::uint64_t>(us) / 1000; }
+};
+
+// A time as microseconds since 2026-12-15 00:00.
+std::int64_t UsOfDay(TDateTime t) {
+    return static_cast<std::int64_t>(std::llround((t - EncodeDateTime(2026, 12, 15, 0, 0, 0, 0)) * 86400000000.0));
+}
+
+class FineTimeBaseTest : public TimeBaseTest {
+protected:
+    FineClock fine;
+    platform::Services old = platform::Install({nullptr, &fine, nullptr, nullptr});
+    void TearDown() override {
+        platform::Install(old);
+        TimeBaseTest::TearDown();
+    }
+};
+
+// A counter reading of whole milliseconds stands for the middle of its millisecond, and wall
+// minus counter is kept to the microsecond, not rounded to a whole millisecond.
+TEST_F(FineTimeBaseTest, TheSubMillisecondOffsetIsKept) {
+    for (const std::int64_t pastMs : {0, 300, 500, 701, 999}) {
+        SCOPED_TRACE(pastMs);
+        fine.wallMinusCounterUs = 36'000'000'000 + pastMs;
+        platform::Install({nullptr, &fine, nullptr, nullptr});  // a clock installed anew is paired anew
+        const std::uint64_t at = fine.Ms() - 3;
+        const std::int64_t expected = static_cast<std::int64_t>(at) * 1000 + 500 + fine.wallMinusCounterUs;
+        EXPECT_NEAR(static_cast<double>(UsOfDay(DateTimeAtMs(at))), static_cast<double>(expected), 5.0);
+        EXPECT_NEAR(static_cast<double>(UsOfDay(DateTimeAtMs(at + 1))), static_cast<double>(expected + 1000), 5.0);
+    }
+}
+
+// Recording takes the time of every record: the wall clock is read to renew the pairing (about
+// once a second), not for each time told.
+TEST_F(FineTimeBaseTest, TheWallClockIsReadOnlyToRenewThePairing) {
+    const std::uint64_t start = fine.Ms();
+    int told = 0;
+    while (fine.Ms() - start < 3000) {
+        (void)DateTimeAtMs(fine.Ms());
+        fine.us += 97;
+        ++told;
+    }
+    EXPECT_GT(told, 20000);
+    EXPECT_LE(fine.wallReads, 4) << "wall-clock readings for " << told << " times told over 3 s";
+}
+
+// The wall clock read with noise of up to 0.15 ms and a pairing renewed many times: a moment told
+// again after renewals gets the time it got first, and later moments never get earlier times.
+TEST_F(FineTimeBaseTest, RenewalsKeepOneMomentOneTimeAndNeverGoBack) {
+    fine.noiseUs = {0, 80, -90, 150, -40, 120, -150};
+    const std::uint64_t first = fine.Ms();
+    const TDateTime firstTime = DateTimeAtMs(first);
+    TDateTime previous = firstTime;
+    std::uint64_t previousMs = first;
+    for (int k = 0; k < 6000; ++k) {
+        fine.us += 1000;
+        const std::uint64_t at = fine.Ms();
+        const TDateTime t = DateTimeAtMs(at);
+        ASSERT_GT(t, previous) << "moment " << at << " after " << previousMs << " (" << k << " ms on)";
+        ASSERT_EQ(DateTimeAtMs(previousMs), previous) << "moment " << previousMs << " told again";
+        previous = t;
+        previousMs = at;
+    }
+    EXPECT_EQ(DateTimeAtMs(first), firstTime) << "the first moment told again after 6 s";
+    EXPECT_GE(fine.wallReads, 6) << "the pairing was renewed";
+}
+
+// The wall clock set on by an hour, then back by ten seconds: each step is taken over, to the
+// microsecond, at the latest a second of the counter later.
+TEST_F(FineTimeBaseTest, AStepOfTheWallClockIsPickedUp) {
+    // The time told for counter reading `at`, less the counter.
+    const auto told = [](std::uint64_t at) { return UsOfDay(DateTimeAtMs(at)) - static_cast<std::int64_t>(at) * 1000; };
+    for (const std::int64_t stepUs : {3'600'000'000LL, -10'000'000LL}) {
+        SCOPED_TRACE(stepUs);
+        const std::int64_t before = told(fine.Ms());
+        fine.wallMinusCounterUs += stepUs;
+        std::uint64_t waited = 0;
+        std::int64_t error = 0;
+        for (; waited <= 1001; ++waited) {
+            fine.us += 1000;
+            error = told(fine.Ms()) - (before + stepUs);
+            if (std::llabs(error) <= 5) break;
+        }
+        EXPECT_LE(waited, 1001u) << "still " << error << " us off after a second";
+    }
 }
 
 }  // namespace

@@ -207,6 +207,7 @@ TEST_F(LogOutputTest, TextFileHoldsTheTelegramTextOfEveryDisplayFormat) {
 TEST_F(LogOutputTest, DateLineBeforeEachNewDayButNotBeforeTheFirstRecord) {
     AddFixed(2);
     services.clock.now.day = 15;
+    services.clock.ms += 1000;  // a second on: the time base reads the wall clock again
     AddFixed(1);
     ASSERT_FALSE(Run(kOut, 0).failed);
     const auto lines = Lines(kOut);

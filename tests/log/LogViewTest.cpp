@@ -225,6 +225,7 @@ TEST_F(LogViewTest, DateLineBeforeTheFirstRecordOfANewDay) {
     log::LogOpen(kDefaultLog, false);
     AddFixed(2);
     services.clock.now.day = 15;
+    services.clock.ms += 1000;  // a second on: the time base reads the wall clock again
     AddFixed(2);
     log::LogViewOpenEnd();
     Paint(log::kKeyHome);
