@@ -340,8 +340,7 @@ void EmTelFertig(T_ComVar& ch) {
     const FinishingScope finishing(ch);
     // What the other channel's port read before this unit's last octet is taken in first, and a
     // unit of the other channel that timed out before it goes first.
-    TakeInReadBytes(em.tlast);
-    CloseTimedOutUnits(em.tlast);
+    TakeInUpTo(em.tlast);
     te.lg = static_cast<std::int16_t>(std::min<std::uint16_t>(em.bnr, kUnitCapacity));
     te.ek = em.enr;
     if (EmModemModus(ch)) {
@@ -410,11 +409,17 @@ void TakeInReadBytes(std::uint64_t upToMs) {
     }
 }
 
+void TakeInUpTo(std::uint64_t upToMs) {
+    TakeInReadBytes(upToMs);
+    CloseTimedOutUnits(upToMs);
+}
+
 namespace {
 
-// Records made now or sent go after the units that timed out before them (RecordSink.h): installed
-// before main runs, so that it holds in every program and test that receives.
-[[maybe_unused]] const bool kUnitCloserInstalled = (SetUnitCloser(&CloseTimedOutUnits), true);
+// Records made now or sent go after what was read and the units that timed out before them
+// (RecordSink.h): installed before main runs, so that it holds in every program and test that
+// receives.
+[[maybe_unused]] const bool kUnitCloserInstalled = (SetUnitCloser(&TakeInUpTo), true);
 
 }  // namespace
 

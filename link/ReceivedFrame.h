@@ -83,4 +83,8 @@ void CloseTimedOutUnits(std::uint64_t upToMs);
 // takes in nothing meanwhile.
 void TakeInReadBytes(std::uint64_t upToMs);
 
+// Both, for a record made at upToMs: the bytes read by then are taken in, then the units timed
+// out by then are finished, so that the record follows everything that came in before it.
+void TakeInUpTo(std::uint64_t upToMs);
+
 }  // namespace z102::link

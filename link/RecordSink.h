@@ -29,9 +29,10 @@ protected:
 // its installation: whoever installs one removes it again before it goes.
 void SetRecordSink(RecordSink* sink);
 
-// The log is a time line: a unit still open on either channel whose character time-out passed
-// before a record's moment can take no more octets, so it is finished (and logged) before that
-// record, whether or not a sink is installed. The received-frame handling, which finishes units,
+// The log is a time line: bytes a port read before a record's moment are taken in first, and a
+// unit still open on either channel whose character time-out passed before that moment can take
+// no more octets, so it is finished (and logged) before that record, whether or not a sink is
+// installed. The received-frame handling, which finishes units,
 // installs the routine that does so (link/ReceivedFrame.cpp, before main runs); it is given the
 // record's moment as a MsTick reading.
 using UnitCloser = void (*)(std::uint64_t upToMs);
