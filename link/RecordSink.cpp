@@ -21,8 +21,10 @@ void SetRecordSink(RecordSink* sink) { gSink = sink; }
 void SetUnitCloser(UnitCloser closer) { gCloser = closer; }
 
 void RecordTelegram(core::T_Telegramm& te) {
-    CloseUnitsUpTo(core::MsTick());
-    if (gSink != nullptr) gSink->Add(te);
+    // One moment: what came in before it goes first, and the record carries it as its time.
+    const std::uint64_t ms = core::MsTick();
+    CloseUnitsUpTo(ms);
+    if (gSink != nullptr) gSink->Add(te, core::DateTimeAtMs(ms));
 }
 
 void RecordTelegram(core::T_Telegramm& te, core::TDateTime dt) {

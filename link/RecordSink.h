@@ -39,7 +39,7 @@ using UnitCloser = void (*)(std::uint64_t upToMs);
 void SetUnitCloser(UnitCloser closer);
 
 // What the engine calls for each finished record: hands te to the installed sink, if any.
-// A record made now: the timed-out units first.
+// A record made now: what came in before this moment first, then te with the moment as its time.
 void RecordTelegram(core::T_Telegramm& te);
 // A received unit with the time its last octet arrived (it closed the units before it itself).
 void RecordTelegram(core::T_Telegramm& te, core::TDateTime dt);

@@ -352,18 +352,28 @@ TEST_F(LinkTimingRun, FloodOnBothChannelsIsLoggedInTheOrderOfItsTimes) {
     int frames[2] = {0, 0};
     int backwards = 0;
     double worst = 0;
+    // A unit cut short (by its character time-out or a start character within it, when a busy
+    // machine stalls the program) is known to be complete only after records of the other channel
+    // that came later; every other record follows the times of the ones before it.
+    std::string goodOutOfOrder;
     for (std::size_t i = 0; i < recs.size(); ++i) {
         if (recs[i].stat == 40 && (recs[i].ek == 1 || recs[i].ek == 3)) ++frames[recs[i].ek == 1 ? 0 : 1];
         if (i > 0 && recs[i].dt < recs[i - 1].dt) {
             ++backwards;
             worst = std::max(worst, StampMs(recs[i - 1].dt - recs[i].dt));
+            if (recs[i].stat == 40) {
+                goodOutOfOrder += "#" + std::to_string(i) + " (ek " + std::to_string(recs[i - 1].ek) + ", code " +
+                                  std::to_string(recs[i - 1].stat) + ") then #" + std::to_string(i + 1) + " (ek " +
+                                  std::to_string(recs[i].ek) + ", " + std::to_string(StampMs(recs[i - 1].dt - recs[i].dt)) +
+                                  " ms older)\n";
+            }
         }
     }
     std::printf("flood: %zu records, %d and %d good frames, %d older than the one before (by up to %.1f ms)\n", recs.size(),
                 frames[0], frames[1], backwards, worst);
     EXPECT_GE(frames[0], kFramesEach / 2);
     EXPECT_GE(frames[1], kFramesEach / 2);
-    EXPECT_EQ(backwards, 0);
+    EXPECT_EQ(goodOutOfOrder, "") << "good frames logged after a later record";
 }
 
 }  // namespace

@@ -230,6 +230,14 @@ void TfmMain::ClosePorts() {
 }
 
 void TfmMain::LogPortState(core::T_ComVar& ch, char code, const std::string& why) {
+    if (code == '1') {
+        LogBpText(ch);
+        if (!why.empty()) link::LogTextTel(why, core::kStatText, ch.em.enr);
+    }
+    // The record's moment: what the ports read before it is logged before it and counted in its
+    // counters, and what they read after it follows it.
+    const std::uint64_t ms = core::MsTick();
+    link::TakeInUpTo(ms);
     core::T_Telegramm te;
     std::memset(static_cast<void*>(&te), 0, sizeof te);
     te.stat = static_cast<std::uint8_t>(code);
@@ -248,11 +256,7 @@ void TfmMain::LogPortState(core::T_ComVar& ch, char code, const std::string& why
     Put32(te.b + 16, static_cast<std::uint32_t>(ch.bp.fkt));
     Put32(te.b + 20, static_cast<std::uint32_t>(ch.bp.baud));
     Put32(te.b + 24, static_cast<std::uint32_t>(ch.bp.pro));
-    if (code == '1') {
-        LogBpText(ch);
-        if (!why.empty()) link::LogTextTel(why, core::kStatText, ch.em.enr);
-    }
-    log::LogTelAdd(te);
+    log::LogTelAdd(te, core::DateTimeAtMs(ms));
     if (code == '0') LogBpText(ch);
 }
 
