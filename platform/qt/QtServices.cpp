@@ -135,7 +135,7 @@ void QtPrompt::EndAll() {
     ending_ = true;
     // Each box's own loop ends as soon as the loops of the boxes opened above it have ended.
     for (auto it = boxes_.rbegin(); it != boxes_.rend(); ++it) {
-        if (*it) (*it)->done(QDialog::Rejected);
+        if (QMessageBox* box = it->data(); box != nullptr) box->done(QDialog::Rejected);
     }
 }
 
