@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <sstream>
 
 #include "core/TimeBase.h"
 #include "core/Records.h"
