@@ -13,11 +13,13 @@
 #include "core/ProgStart.h"
 #include "core/Texts.h"
 #include "core/Records.h"
+#include "tests/core/TempFilesLeft.h"
 #include "tests/fakes/Fakes.h"
 
 namespace z102::core {
 namespace {
 namespace fs = std::filesystem;
+using testing::TempFilesLeft;
 
 std::string ReadAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -25,16 +27,6 @@ std::string ReadAll(const fs::path& p) {
 }
 
 void WriteAll(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-
-// The temporary files of atomic writes of target left in its folder ("<name>.tmp~" and a suffix).
-int TempFilesLeft(const fs::path& target) {
-    int n = 0;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(target.parent_path(), ec)) {
-        if (e.path().filename().string().starts_with(target.filename().string() + ".tmp~")) ++n;
-    }
-    return n;
-}
 
 std::uint32_t Dword(const std::string& b, std::size_t off) {
     std::uint32_t v = 0;

@@ -24,6 +24,7 @@
 #include "core/Texts.h"
 #include "core/TimeBase.h"
 #include "tests/core/RecordImage.h"
+#include "tests/core/TempFilesLeft.h"
 
 namespace z102::core {
 namespace {
@@ -31,16 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ByteImage;
 using testing::HexDiff;
-
-// The temporary files of atomic writes of target left in its folder ("<name>.tmp~" and a suffix).
-int TempFilesLeft(const fs::path& target) {
-    int n = 0;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(target.parent_path(), ec)) {
-        if (e.path().filename().string().starts_with(target.filename().string() + ".tmp~")) ++n;
-    }
-    return n;
-}
+using testing::TempFilesLeft;
 
 // The octets of a 64-bit float, little endian as the file holds it.
 std::vector<std::uint8_t> Float64(double v) {

@@ -37,7 +37,7 @@ class ClosedStderr : public IsolatedProgram {};
 // the log file exists, the program has written to the dead pipe and must still run.
 TEST_F(ClosedStderr, AWarningAtTheStartDoesNotEndTheProgram) {
     InstallTexts();
-    const fs::path log = DataFolder() / (EnglishText(1199) + EnglishText(1200));
+    const fs::path log = LogFile();
     ReaderlessPipe pipe;
     ASSERT_GE(pipe.writeEnd, 0);
     Instance p(root_ / "prog" / "zedra102", env_, pipe.writeEnd, {(root_ / "missing.pa1").string()});

@@ -54,25 +54,15 @@ std::vector<LogRecord> DecodeLog(const std::string& f) {
     return out;
 }
 
-class CrashRecoveryE2E : public IsolatedProgram {
-protected:
-    // Channel 1 watches COM 1 without a link procedure (a monitor); channel 2 has no port.
-    fs::path WriteParameterFile() {
-        return e2e::WriteParameterFile(root_ / "home" / "Monitor.pa1", [](core::T_BetriebsPar& bp1) {
-            bp1.fkt = 0;
-            core::ComVar2.bp = bp1;
-            core::ComVar2.bp.cnr = 0;
-        });
-    }
-    fs::path LogFile() const { return DataFolder() / (EnglishText(1199) + EnglishText(1200)); }
-};
+// Channel 1 watches COM 1 without a link procedure (a monitor); channel 2 has no port.
+class CrashRecoveryE2E : public IsolatedProgram {};
 
 TEST_F(CrashRecoveryE2E, FramesInTheLogFileBeforeAKillAreAllInTheLogAfterIt) {
     InstallTexts();
     Pty pty;
     OpenComPorts(pty);
     ASSERT_FALSE(HasFatalFailure());
-    const fs::path par = WriteParameterFile();
+    const fs::path par = WriteMonitorParameters();
     const std::string online = EnglishText(674);
     const std::string offline = EnglishText(673);
     ASSERT_FALSE(online.empty());

@@ -27,15 +27,6 @@ std::int32_t Int(const std::string& f, std::size_t off) { return static_cast<std
 
 class CutLogE2E : public IsolatedProgram {
 protected:
-    fs::path WriteParameterFile() {
-        return e2e::WriteParameterFile(root_ / "home" / "Monitor.pa1", [](core::T_BetriebsPar& bp1) {
-            bp1.fkt = 0;
-            core::ComVar2.bp = bp1;
-            core::ComVar2.bp.cnr = 0;
-        });
-    }
-    fs::path LogFile() const { return DataFolder() / (EnglishText(1199) + EnglishText(1200)); }
-
     // Starts the program with args, waits until it holds its slot, ends it with SIGTERM and
     // expects a clean end.
     void RunAndEnd(const std::string& tag, const std::vector<std::string>& args) {
@@ -61,7 +52,7 @@ TEST_F(CutLogE2E, ALogCutInsideItsNewestBlockIsLeftWithBlockHeadersThatAgreeWith
     Pty pty;
     OpenComPorts(pty);
     ASSERT_FALSE(HasFatalFailure());
-    const fs::path par = WriteParameterFile();
+    const fs::path par = WriteMonitorParameters();
     const std::string online = EnglishText(674);
     const std::string offline = EnglishText(673);
 

@@ -39,11 +39,9 @@ std::map<std::string, long long> ShellValues(const std::string& out) {
 class DamagedPlacement : public DisplayProgram {};
 
 TEST_F(DamagedPlacement, TheWindowAppearsOnTheScreenAndASanePlacementIsStored) {
-    const fs::path xdotool = xdisplay::FindTool("xdotool");
-    ASSERT_FALSE(xdotool.empty()) << "xdotool is missing (scripts/install-deps installs it)";
-    ASSERT_FALSE(xdisplay::FindTool("Xvfb").empty()) << "Xvfb is missing (scripts/install-deps installs it)";
-    xdisplay::VirtualDisplay display(root_ / "xvfb-stderr");
-    ASSERT_FALSE(display.name().empty()) << ReadAll(root_ / "xvfb-stderr");
+    StartDisplay();
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path& xdotool = xdotool_;
     InstallTexts();
     // A first run writes a settings file of the program's own.
     {
@@ -64,7 +62,7 @@ TEST_F(DamagedPlacement, TheWindowAppearsOnTheScreenAndASanePlacementIsStored) {
         {"a height of 100,000", 100, 100, 100000, 838},
         {"far off the screen, negative", -70000, -90000, 500, 838},
     };
-    const std::vector<std::string> env = DisplayEnv(display.name());
+    const std::vector<std::string> env = DisplayEnv(display_->name());
     for (const Case& c : table) {
         SCOPED_TRACE(c.what);
         std::string settings = written;
@@ -77,13 +75,7 @@ TEST_F(DamagedPlacement, TheWindowAppearsOnTheScreenAndASanePlacementIsStored) {
 
         Instance p(root_ / "prog" / "zedra102", env, StderrFile("a"));
         ASSERT_TRUE(p.started());
-        std::string window;
-        WaitUntil([&] {
-            std::string out;
-            if (xdisplay::RunTool(xdotool, {"search", "--onlyvisible", "--classname", "zedra102"}, env, &out) == 0)
-                window = out.substr(0, out.find('\n'));
-            return !window.empty() || !p.running();
-        });
+        const std::string window = WaitWindow(env, {"search", "--onlyvisible", "--classname", "zedra102"}, p);
         ASSERT_FALSE(window.empty()) << "no window appeared; the program " << (p.running() ? "runs" : "ended") << "\n"
                                      << ReadAll(StderrFile("a"));
         std::string geometry;

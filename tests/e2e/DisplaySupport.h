@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -151,6 +153,19 @@ private:
 // virtual display instead of the offscreen platform.
 class DisplayProgram : public IsolatedProgram {
 protected:
+    void TearDown() override {
+        display_.reset();
+        IsolatedProgram::TearDown();
+    }
+    // Starts a virtual display of the test's own (display_) once xdotool (xdotool_) and Xvfb are
+    // there; the caller checks HasFatalFailure() after it.
+    void StartDisplay() {
+        xdotool_ = xdisplay::FindTool("xdotool");
+        ASSERT_FALSE(xdotool_.empty()) << "xdotool is missing (scripts/install-deps installs it)";
+        ASSERT_FALSE(xdisplay::FindTool("Xvfb").empty()) << "Xvfb is missing (scripts/install-deps installs it)";
+        display_ = std::make_unique<xdisplay::VirtualDisplay>(root_ / "xvfb-stderr");
+        ASSERT_FALSE(display_->name().empty()) << ReadAll(root_ / "xvfb-stderr");
+    }
     std::vector<std::string> DisplayEnv(const std::string& display) const {
         std::vector<std::string> env;
         for (const auto& e : env_)
@@ -159,5 +174,21 @@ protected:
         env.push_back("DISPLAY=" + display);
         return env;
     }
+
+    // The first window that the xdotool command `search` (its arguments, "search" first) lists,
+    // once it lists one; empty when the program ended or stop() held first.
+    std::string WaitWindow(const std::vector<std::string>& env, const std::vector<std::string>& search, Instance& program,
+                           const std::function<bool()>& stop = {}) const {
+        std::string window;
+        WaitUntil([&] {
+            std::string out;
+            if (xdisplay::RunTool(xdotool_, search, env, &out) == 0) window = out.substr(0, out.find('\n'));
+            return !window.empty() || !program.running() || (stop && stop());
+        });
+        return window;
+    }
+
+    fs::path xdotool_;
+    std::unique_ptr<xdisplay::VirtualDisplay> display_;
 };
 }  // namespace z102::e2e

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -368,6 +369,31 @@ inline std::vector<std::uint8_t> VariableFrame(const std::vector<std::uint8_t>& 
     return f;
 }
 
+// The variable frames (68 L L 68 ... CS 16) in a stream of bytes sent on a line, in order.
+inline std::vector<std::vector<std::uint8_t>> VariableFrames(const std::vector<std::uint8_t>& stream) {
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (std::size_t i = 0; i + 4 <= stream.size(); ++i) {
+        if (stream[i] != 0x68 || stream[i + 3] != 0x68 || stream[i + 1] != stream[i + 2]) continue;
+        const std::size_t end = i + stream[i + 1] + 6;
+        if (end > stream.size() || stream[end - 1] != 0x16) continue;
+        frames.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(i), stream.begin() + static_cast<std::ptrdiff_t>(end));
+        i = end - 1;
+    }
+    return frames;
+}
+
+// Octets as two hex digits each, one space between them, for messages and comparisons.
+inline std::string Hex(const std::vector<std::uint8_t>& b) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s;
+    for (const std::uint8_t o : b) {
+        if (!s.empty()) s += ' ';
+        s += digits[o >> 4];
+        s += digits[o & 15];
+    }
+    return s;
+}
+
 // The block ring of a log file as its control block (at offset 2000 of the header) names it:
 // the number of blocks, the oldest one and the one being filled.
 struct LogRing {
@@ -401,6 +427,16 @@ inline fs::path WriteParameterFile(const fs::path& name, const std::function<voi
     return name;
 }
 
+// Kinds of log records (stat) the tests look for, and the ta of a text record.
+constexpr int kPortOpened = 48;
+constexpr int kPortClosed = 49;
+constexpr int kTextRecord = 52;
+constexpr int kTaText = 4;
+
+// Speeds of a channel as bp.BaudI numbers them.
+constexpr int kBaudIndex9600 = 8;
+constexpr int kBaudIndex115200 = 13;
+
 // The roles of a channel (bp.fkt): the polling master and the station it polls.
 constexpr int kRoleMaster = 1;
 constexpr int kRoleSecondary = 2;
@@ -418,6 +454,16 @@ inline void MasterAndItsStation(core::T_BetriebsPar& bp1) {
     core::ComVar2.bp = bp1;
     core::ComVar2.bp.cnr = 2;
     core::ComVar2.bp.fkt = kRoleSecondary;
+}
+
+// Both channels without link procedure (a channel of neither role), link address 1 of one octet;
+// channel 2 on COM 2, otherwise set as bp1 is when this is called.
+inline void TwoChannelsWithoutLinkProcedure(core::T_BetriebsPar& bp1) {
+    bp1.fkt = 0;
+    bp1.la.a[0] = 1;
+    bp1.la.anz = 1;
+    core::ComVar2.bp = bp1;
+    core::ComVar2.bp.cnr = 2;
 }
 
 // Makes the folder tree of a run under root: prog (a copy of the binary), home, config, data and
@@ -481,6 +527,28 @@ protected:
     // Text n of the English program texts installed beside the binary (LC_ALL selects English).
     std::string EnglishText(int n) const { return TextOf(root_ / "prog" / "Z102Text.usa", n); }
     fs::path DataFolder() const { return root_ / "data" / "Morvel" / "DemoZedra102"; }
+    // The log file the program writes with English texts.
+    fs::path LogFile() const { return DataFolder() / (EnglishText(1199) + EnglishText(1200)); }
+    // The settings the program finds in its data folder: the defaults with English texts and the
+    // given options on. Written as the record's bytes.
+    void WriteEnglishSettings(std::initializer_list<int> options) {
+        core::T_Setup s = core::DefaultSetup();
+        s.language = 1;
+        for (const int o : options) s.options[o] = 1;
+        fs::create_directories(DataFolder());
+        std::ofstream(SettingsFile(""), std::ios::binary).write(reinterpret_cast<const char*>(&s), sizeof s);
+    }
+    // The parameter file home/Monitor.pa1: channel 1 watches COM 1 at the given speed without a
+    // link procedure (a monitor); channel 2 has no port.
+    fs::path WriteMonitorParameters(int baudIndex = kBaudIndex9600, int baud = 9600) {
+        return WriteParameterFile(root_ / "home" / "Monitor.pa1", [baudIndex, baud](core::T_BetriebsPar& bp1) {
+            bp1.fkt = 0;
+            bp1.BaudI = baudIndex;
+            bp1.baud = baud;
+            core::ComVar2.bp = bp1;
+            core::ComVar2.bp.cnr = 0;
+        });
+    }
     fs::path SettingsFile(const std::string& suffix) const {
         const fs::path texts = root_ / "prog" / "Z102Text.ger";
         return DataFolder() / (TextOf(texts, 1131) + suffix + TextOf(texts, 1132));

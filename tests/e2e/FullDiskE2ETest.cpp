@@ -59,17 +59,6 @@ protected:
         IsolatedProgram::TearDown();
     }
 
-    // Channel 1 watches COM 1 at 115200 Bd without a link procedure (a monitor); channel 2 has no port.
-    fs::path WriteParameterFile() {
-        return e2e::WriteParameterFile(root_ / "home" / "Monitor.pa1", [](core::T_BetriebsPar& bp1) {
-            bp1.fkt = 0;
-            bp1.BaudI = 13;
-            bp1.baud = 115200;
-            core::ComVar2.bp = bp1;
-            core::ComVar2.bp.cnr = 0;
-        });
-    }
-    fs::path LogFile() const { return DataFolder() / (EnglishText(1199) + EnglishText(1200)); }
     std::uintmax_t LogSize() const {
         std::error_code ec;
         const auto n = fs::file_size(LogFile(), ec);
@@ -120,7 +109,8 @@ TEST_F(FullDiskE2E, FullDiskLeavesNoHoleInTheNumbersAndARestartGoesOnAfterTheLas
     Pty pty;
     OpenComPorts(pty);
     ASSERT_FALSE(HasFatalFailure());
-    const fs::path par = WriteParameterFile();
+    // Channel 1 watches COM 1 at 115200 Bd without a link procedure (a monitor); channel 2 has no port.
+    const fs::path par = WriteMonitorParameters(kBaudIndex115200, 115200);
 
     // --- run 1: until the disk is full and the program has gone offline by itself (its port closed)
     const std::uint32_t sent1 = Run("full", pty, par, 0, [&](pid_t pid) { return !HoldsOpen(pid, pty.path); });

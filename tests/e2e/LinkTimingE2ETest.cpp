@@ -117,7 +117,7 @@ protected:
     }
     // The records of the log the program left, and a dump of them for failure messages.
     std::vector<LogRecord> ReadLog(std::string& dump, std::string* file = nullptr, std::vector<LogBlock>* blocks = nullptr) {
-        const std::string lf = ReadAll(DataFolder() / (EnglishText(1199) + EnglishText(1200)));
+        const std::string lf = ReadAll(LogFile());
         if (file != nullptr) *file = lf;
         std::vector<LogRecord> recs = DecodeLogRecords(lf, LogWalk::kStrict, blocks);
         std::ostringstream out;

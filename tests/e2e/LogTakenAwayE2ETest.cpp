@@ -26,18 +26,6 @@ struct TakeAway {
 
 class LogTakenAwayE2E : public IsolatedProgram, public ::testing::WithParamInterface<TakeAway> {
 protected:
-    // Channel 1 watches COM 1 at 115200 Bd without a link procedure (a monitor); channel 2 has no port.
-    fs::path WriteParameterFile() {
-        return e2e::WriteParameterFile(root_ / "home" / "Monitor.pa1", [](core::T_BetriebsPar& bp1) {
-            bp1.fkt = 0;
-            bp1.BaudI = 13;
-            bp1.baud = 115200;
-            core::ComVar2.bp = bp1;
-            core::ComVar2.bp.cnr = 0;
-        });
-    }
-    fs::path LogFile() const { return DataFolder() / (EnglishText(1199) + EnglishText(1200)); }
-
     // Feeds the counted frames first..end-1, paced at 115200 Bd (8N1: 11520 characters a second,
     // 16 to a frame), while the program runs.
     static void Feed(Pty& pty, Instance& p, std::uint32_t first, std::uint32_t end) {
@@ -71,7 +59,8 @@ TEST_P(LogTakenAwayE2E, EveryFrameIsInTheFileTheMessageNames) {
     Pty pty;
     OpenComPorts(pty);
     ASSERT_FALSE(HasFatalFailure());
-    const fs::path par = WriteParameterFile();
+    // Channel 1 watches COM 1 at 115200 Bd without a link procedure (a monitor); channel 2 has no port.
+    const fs::path par = WriteMonitorParameters(kBaudIndex115200, 115200);
     const std::string told = EnglishText(1630);
     ASSERT_FALSE(told.empty());
 

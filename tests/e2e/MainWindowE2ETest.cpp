@@ -24,17 +24,6 @@ using namespace z102::e2e;
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::string Hex(const Bytes& b) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string s;
-    for (const std::uint8_t o : b) {
-        if (!s.empty()) s += ' ';
-        s += digits[o >> 4];
-        s += digits[o & 15];
-    }
-    return s;
-}
-
 int Count(const Bytes& stream, const Bytes& frame) {
     int n = 0;
     for (auto it = stream.begin(); (it = std::search(it, stream.end(), frame.begin(), frame.end())) != stream.end(); ++it) ++n;
@@ -54,13 +43,9 @@ constexpr std::uint32_t kMagic = 0x5A000201;
 
 // Result codes and kinds the checks below read.
 constexpr int kGood = 40;
-constexpr int kPortOpened = 48;
-constexpr int kPortClosed = 49;
 constexpr int kRtsRecord = 50;
-constexpr int kTextRecord = 52;
 constexpr int kDataFlowControl = 19;
 constexpr int kLinkEstablished = 45;
-constexpr int kTaText = 4;
 
 // A record's 32-bit little-endian value at data octet i (0 past its end), and the record as a line
 // of the failure dump.
@@ -156,7 +141,7 @@ TEST_F(MainWindowE2E, MasterAndSecondaryOnJoinedPseudoTerminalsBringTheLinkUpAnd
                                                               << Hex(sent2) << "\nstderr:\n" << err;
 
     // --- the log file
-    const fs::path logName = DataFolder() / (EnglishText(1199) + EnglishText(1200));
+    const fs::path logName = LogFile();
     const std::string lf = ReadAll(logName);
     ASSERT_GE(lf.size(), kHdrSize + kBlkSize) << logName << "\nstderr:\n" << err;
     EXPECT_EQ(Dword(lf, 0), kMagic);

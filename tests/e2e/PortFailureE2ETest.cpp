@@ -16,10 +16,6 @@ namespace {
 using namespace z102;
 using namespace z102::e2e;
 
-constexpr int kPortOpened = 48;
-constexpr int kPortClosed = 49;
-constexpr int kTextRecord = 52;
-constexpr int kTaText = 4;
 constexpr std::size_t kOnline = 0xCC;  // the online byte of the settings file
 
 class PortFailureE2E : public IsolatedProgram {};
@@ -53,7 +49,7 @@ TEST_F(PortFailureE2E, ClosingThePseudoTerminalOfTheOnlyOnlinePortLogsWhyAndGoes
     });
     auto p = Start("run", {par.string(), EnglishText(674)});
     ASSERT_TRUE(p->started());
-    const fs::path logName = DataFolder() / (EnglishText(1199) + EnglishText(1200));
+    const fs::path logName = LogFile();
     std::vector<LogRecord> recs;
     const auto logHolds = [&](int code) {
         return [&, code] {

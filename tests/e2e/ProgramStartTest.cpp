@@ -117,7 +117,7 @@ TEST_F(ProgramStart, SigtermAtAnyMomentOfTheStartEndsInOrder) {
         {"with the slot taken", [this](const fs::path&) { return SlotHeld(root_ / "run", 1); }},
         {"with the log file open", [](const fs::path& log) { return fs::exists(log); }},
     };
-    const fs::path log = DataFolder() / (EnglishText(1199) + EnglishText(1200));
+    const fs::path log = LogFile();
     for (const Moment& m : moments) {
         SCOPED_TRACE(m.what);
         fs::remove(SettingsFile(""));
@@ -138,28 +138,17 @@ TEST_F(ProgramStart, SigtermAtAnyMomentOfTheStartEndsInOrder) {
 class ProgramStartOnScreen : public DisplayProgram {};
 
 TEST_F(ProgramStartOnScreen, AThirdInstanceSaysWhyInAMessageBox) {
-    const fs::path xdotool = xdisplay::FindTool("xdotool");
-    ASSERT_FALSE(xdotool.empty()) << "xdotool is missing (scripts/install-deps installs it)";
-    ASSERT_FALSE(xdisplay::FindTool("Xvfb").empty()) << "Xvfb is missing (scripts/install-deps installs it)";
-    xdisplay::VirtualDisplay display(root_ / "xvfb-stderr");
-    ASSERT_FALSE(display.name().empty()) << ReadAll(root_ / "xvfb-stderr");
+    StartDisplay();
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path& xdotool = xdotool_;
     InstallTexts();
     // The first two run offscreen, so the only window on the display is the third one's box.
     auto a = Start("a");
     ASSERT_TRUE(WaitUntil([&] { return SlotHeld(root_ / "run", 1); }));
     auto b = Start("b");
     ASSERT_TRUE(WaitUntil([&] { return SlotHeld(root_ / "run", 2); }));
-    const std::vector<std::string> env = DisplayEnv(display.name());
-    const auto boxOf = [&](Instance& p) {
-        std::string box;
-        WaitUntil([&] {
-            std::string out;
-            if (xdisplay::RunTool(xdotool, {"search", "--onlyvisible", "--classname", "zedra102"}, env, &out) == 0)
-                box = out.substr(0, out.find('\n'));
-            return !box.empty() || !p.running();
-        });
-        return box;
-    };
+    const std::vector<std::string> env = DisplayEnv(display_->name());
+    const auto boxOf = [&](Instance& p) { return WaitWindow(env, {"search", "--onlyvisible", "--classname", "zedra102"}, p); };
     struct Way {
         const char* what;
         bool byKey;

@@ -15,8 +15,6 @@ namespace {
 using namespace z102;
 using namespace z102::e2e;
 
-constexpr int kPortOpened = 48;
-constexpr int kTaText = 4;
 
 class SecondInstanceE2E : public IsolatedProgram {
 protected:
@@ -54,7 +52,7 @@ TEST_F(SecondInstanceE2E, ASecondInstanceOnTheFirstOnesLogRecordsIntoItsOwnLog) 
         core::ComVar2.bp.cnr = 0;
     });
     const std::string online = EnglishText(674);
-    const fs::path firstLog = DataFolder() / (EnglishText(1199) + EnglishText(1200));
+    const fs::path firstLog = LogFile();
     const fs::path ownLog = DataFolder() / (EnglishText(1199) + "2" + EnglishText(1200));
     const auto opened = [](const fs::path& log) {
         const std::vector<LogRecord> recs = DecodeLogRecords(ReadAll(log), LogWalk::kLenient);

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <sstream>
 
 #include "core/TimeBase.h"
 #include "core/Records.h"
@@ -19,17 +18,9 @@
 namespace {
 using namespace z102;
 using namespace z102::e2e;
-using xdisplay::FindTool;
 using xdisplay::RunTool;
-using xdisplay::VirtualDisplay;
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::string Hex(const Bytes& b) {
-    std::ostringstream s;
-    for (const std::uint8_t o : b) s << std::hex << std::uppercase << (o < 16 ? "0" : "") << int(o) << ' ';
-    return s.str();
-}
 
 // The frame records of a log file (channel code, frame bytes), read from its byte layout: a
 // 2128-byte header whose control block names the blocks, 32768-byte blocks of a 64-byte header
@@ -59,29 +50,12 @@ std::vector<std::pair<int, Bytes>> LogFrames(const std::string& f) {
     return out;
 }
 
-class SendListEditorE2E : public DisplayProgram {
-protected:
-    // The first visible window that xdotool finds by the way how (--classname, --name) and the
-    // pattern, waited for while the program runs; empty when none appeared.
-    static std::string WaitWindow(const fs::path& xdotool, const std::vector<std::string>& env, const std::string& how,
-                                  const std::string& pattern, Instance& program) {
-        std::string window;
-        WaitUntil([&] {
-            std::string out;
-            if (RunTool(xdotool, {"search", "--onlyvisible", how, pattern}, env, &out) == 0 && !out.empty())
-                window = out.substr(0, out.find('\n'));
-            return !window.empty() || !program.running();
-        });
-        return window;
-    }
-};
+class SendListEditorE2E : public DisplayProgram {};
 
 TEST_F(SendListEditorE2E, RowsPastedFromTextAndSentFromTheEditorLeaveThePortAndComeBackInTheLog) {
-    const fs::path xdotool = FindTool("xdotool");
-    ASSERT_FALSE(xdotool.empty()) << "xdotool is missing (scripts/install-deps installs it)";
-    ASSERT_FALSE(FindTool("Xvfb").empty()) << "Xvfb is missing (scripts/install-deps installs it)";
-    VirtualDisplay display(root_ / "xvfb-stderr");
-    ASSERT_FALSE(display.name().empty()) << ReadAll(root_ / "xvfb-stderr");
+    StartDisplay();
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path& xdotool = xdotool_;
     InstallTexts();
     Pty a, b;
     OpenComPorts(a, b);
@@ -90,11 +64,7 @@ TEST_F(SendListEditorE2E, RowsPastedFromTextAndSentFromTheEditorLeaveThePortAndC
     // Channel 1 sends without a link procedure, channel 2 receives without one; no signatures;
     // list 1 goes once on channel 1 to common address 1 with the time tag 2024-03-15 10:20:00.
     const fs::path par = WriteParameterFile(root_ / "home" / "List.pa1", [](core::T_BetriebsPar& bp1) {
-        bp1.fkt = 0;
-        bp1.la.a[0] = 1;
-        bp1.la.anz = 1;
-        core::ComVar2.bp = bp1;
-        core::ComVar2.bp.cnr = 2;
+        TwoChannelsWithoutLinkProcedure(bp1);
         core::ParAlg.sign = 0;
         core::T_SeLi& l = core::SeLiTab.l[0];
         l.k.kanal = 2;
@@ -105,32 +75,28 @@ TEST_F(SendListEditorE2E, RowsPastedFromTextAndSentFromTheEditorLeaveThePortAndC
         l.k.zeit1.zeit = (10 * 3600.0 + 20 * 60.0) / 86400.0;
     });
     // Shift+Ctrl+Fn opens the send-list editors, English texts.
-    core::T_Setup setup = core::DefaultSetup();
-    setup.options[core::kOptShiftCtrlFnList] = 1;
-    setup.language = 1;
-    fs::create_directories(SettingsFile("").parent_path());
-    std::ofstream(SettingsFile(""), std::ios::binary).write(reinterpret_cast<const char*>(&setup), sizeof setup);
+    WriteEnglishSettings({core::kOptShiftCtrlFnList});
 
-    const std::vector<std::string> env = DisplayEnv(display.name());
+    const std::vector<std::string> env = DisplayEnv(display_->name());
     Bytes line1, line2;
     {
         Cable cable(a.master, b.master);
         Instance p(root_ / "prog" / "zedra102", env, StderrFile("run"), {par.string(), EnglishText(674)});
         ASSERT_TRUE(p.started());
-        const std::string mainWindow = WaitWindow(xdotool, env, "--classname", "zedra102", p);
+        const std::string mainWindow = WaitWindow(env, {"search", "--onlyvisible", "--classname", "zedra102"}, p);
         ASSERT_FALSE(mainWindow.empty()) << ReadAll(StderrFile("run"));
         // The ports open at the seventh tick; a list sent before goes nowhere.
-        const fs::path log = DataFolder() / (EnglishText(1199) + EnglishText(1200));
+        const fs::path log = LogFile();
         ASSERT_TRUE(WaitUntil([&] { return PortOpenInLog(log) || !p.running(); })) << "the ports did not open\n"
                                                                                   << ReadAll(StderrFile("run"));
         ASSERT_EQ(RunTool(xdotool, {"windowfocus", "--sync", mainWindow}, env), 0);
         ASSERT_EQ(RunTool(xdotool, {"key", "shift+ctrl+F1"}, env), 0);
-        const std::string editor = WaitWindow(xdotool, env, "--name", EnglishText(1187) + "1", p);
+        const std::string editor = WaitWindow(env, {"search", "--onlyvisible", "--name", EnglishText(1187) + "1"}, p);
         ASSERT_FALSE(editor.empty()) << ReadAll(StderrFile("run"));
         ASSERT_EQ(RunTool(xdotool, {"windowfocus", "--sync", editor}, env), 0);
 
         // Two row lines and a line that is no row, as a text editor would offer them.
-        ClipboardOwner clip(display.name(), "1;5;2;3;1000;0;\r\nnot a row\r\n1;6;2;3;2000;0;\r\n");
+        ClipboardOwner clip(display_->name(), "1;5;2;3;1000;0;\r\nnot a row\r\n1;6;2;3;2000;0;\r\n");
         ASSERT_TRUE(clip.owned());
         ASSERT_EQ(RunTool(xdotool, {"key", "ctrl+v"}, env), 0);
         WaitUntil([&] { return clip.served() > 0 || !p.running(); });
@@ -177,7 +143,7 @@ TEST_F(SendListEditorE2E, RowsPastedFromTextAndSentFromTheEditorLeaveThePortAndC
     EXPECT_TRUE(line2.empty()) << "channel 2 only listens: " << Hex(line2);
 
     // The log holds the frame as channel 1 sent it (code 2) and as channel 2 received it (code 3).
-    const std::string lf = ReadAll(DataFolder() / (EnglishText(1199) + EnglishText(1200)));
+    const std::string lf = ReadAll(LogFile());
     int sent = 0, received = 0;
     std::string dump;
     for (const auto& [ek, bytes] : LogFrames(lf)) {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 
 #include "core/Records.h"
 #include "core/SendRecords.h"
@@ -19,25 +18,6 @@ using namespace z102::e2e;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kTriggerLinkEstablished = 9;
-
-std::string Hex(const Bytes& b) {
-    std::ostringstream s;
-    for (const std::uint8_t o : b) s << std::hex << std::uppercase << (o < 16 ? "0" : "") << int(o) << ' ';
-    return s.str();
-}
-
-// The variable frames (68 L L 68 ... CS 16) in a stream of bytes sent on a line, in order.
-std::vector<Bytes> VariableFrames(const Bytes& stream) {
-    std::vector<Bytes> frames;
-    for (std::size_t i = 0; i + 4 <= stream.size(); ++i) {
-        if (stream[i] != 0x68 || stream[i + 3] != 0x68 || stream[i + 1] != stream[i + 2]) continue;
-        const std::size_t end = i + stream[i + 1] + 6;
-        if (end > stream.size() || stream[end - 1] != 0x16) continue;
-        frames.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(i), stream.begin() + static_cast<std::ptrdiff_t>(end));
-        i = end - 1;
-    }
-    return frames;
-}
 
 class SendListRowsE2E : public IsolatedProgram {};
 

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,39 +17,13 @@
 namespace {
 using namespace z102;
 using namespace z102::e2e;
-using xdisplay::FindTool;
 using xdisplay::RunTool;
-using xdisplay::VirtualDisplay;
 
 using Bytes = std::vector<std::uint8_t>;
 
 // Position of the type identification in a variable frame with one link-address octet.
 constexpr std::size_t kTi = 6;
 constexpr std::uint8_t kControlType = 70;
-
-std::string Hex(const Bytes& b) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string s;
-    for (const std::uint8_t o : b) {
-        if (!s.empty()) s += ' ';
-        s += digits[o >> 4];
-        s += digits[o & 15];
-    }
-    return s;
-}
-
-// The variable frames (68 L L 68 ... CS 16) in a stream of bytes sent on a line, in order.
-std::vector<Bytes> VariableFrames(const Bytes& stream) {
-    std::vector<Bytes> frames;
-    for (std::size_t i = 0; i + 4 <= stream.size(); ++i) {
-        if (stream[i] != 0x68 || stream[i + 3] != 0x68 || stream[i + 1] != stream[i + 2]) continue;
-        const std::size_t end = i + stream[i + 1] + 6;
-        if (end > stream.size() || stream[end - 1] != 0x16) continue;
-        frames.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(i), stream.begin() + static_cast<std::ptrdiff_t>(end));
-        i = end - 1;
-    }
-    return frames;
-}
 
 bool HasFrameOfType(const Bytes& stream, std::uint8_t ti) {
     const auto frames = VariableFrames(stream);
@@ -59,24 +32,11 @@ bool HasFrameOfType(const Bytes& stream, std::uint8_t ti) {
 
 class SendTypeE2E : public DisplayProgram {
 protected:
-    // English texts; Alt+Fn sends telegram n. Written as the record's bytes.
-    void WriteSettings() {
-        core::T_Setup s = core::DefaultSetup();
-        s.language = 1;
-        s.options[core::kOptAltFnTel] = 1;
-        fs::create_directories(DataFolder());
-        std::ofstream(SettingsFile(""), std::ios::binary).write(reinterpret_cast<const char*>(&s), sizeof s);
-    }
-
     // Both channels without link procedure, link address 1 of one octet. Telegram 1 has type 0;
     // telegram 2 is an end of initialization (type 70, cause 4) of object 5, both on channel 1.
     fs::path WriteParameters() {
         return e2e::WriteParameterFile(root_ / "home" / "Damaged.pa1", [](core::T_BetriebsPar& bp1) {
-            bp1.fkt = 0;
-            bp1.la.a[0] = 1;
-            bp1.la.anz = 1;
-            core::ComVar2.bp = bp1;
-            core::ComVar2.bp.cnr = 2;
+            TwoChannelsWithoutLinkProcedure(bp1);
             core::T_SeTeKopf& bad = core::SeTeTab.t[0].k;
             bad.el.typ = 0;
             bad.kanal = 2;
@@ -93,18 +53,17 @@ protected:
 };
 
 TEST_F(SendTypeE2E, AltF1OnATelegramOfTypeZeroShowsTheRefusalAndSendsNothing) {
-    const fs::path xdotool = FindTool("xdotool");
-    ASSERT_FALSE(xdotool.empty()) << "xdotool is missing (scripts/install-deps installs it)";
-    ASSERT_FALSE(FindTool("Xvfb").empty()) << "Xvfb is missing (scripts/install-deps installs it)";
-    VirtualDisplay display(root_ / "xvfb-stderr");
-    ASSERT_FALSE(display.name().empty()) << ReadAll(root_ / "xvfb-stderr");
+    StartDisplay();
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path& xdotool = xdotool_;
     InstallTexts();
-    WriteSettings();
+    // English texts; Alt+Fn sends telegram n.
+    WriteEnglishSettings({core::kOptAltFnTel});
     const fs::path par = WriteParameters();
     Pty a, b;
     OpenComPorts(a, b);
     ASSERT_FALSE(HasFatalFailure());
-    const std::vector<std::string> env = DisplayEnv(display.name());
+    const std::vector<std::string> env = DisplayEnv(display_->name());
     const std::string online = EnglishText(674);
     ASSERT_FALSE(online.empty());
 
@@ -115,20 +74,9 @@ TEST_F(SendTypeE2E, AltF1OnATelegramOfTypeZeroShowsTheRefusalAndSendsNothing) {
         auto p = std::make_unique<Instance>(root_ / "prog" / "zedra102", env, StderrFile("run"),
                                             std::vector<std::string>{par.string(), online});
         ASSERT_TRUE(p->started());
-        // The first visible window that matches, once one does (or the program ended, or stop holds).
-        auto find = [&](const std::vector<std::string>& what, const std::function<bool()>& stop) {
-            std::string window;
-            WaitUntil([&] {
-                std::string out;
-                if (RunTool(xdotool, what, env, &out) == 0) window = out.substr(0, out.find('\n'));
-                return !window.empty() || !p->running() || stop();
-            });
-            return window;
-        };
-        const auto never = [] { return false; };
-        const std::string mainWindow = find({"search", "--onlyvisible", "--classname", "zedra102"}, never);
+        const std::string mainWindow = WaitWindow(env, {"search", "--onlyvisible", "--classname", "zedra102"}, *p);
         ASSERT_FALSE(mainWindow.empty()) << ReadAll(StderrFile("run"));
-        const fs::path logFile = DataFolder() / (EnglishText(1199) + EnglishText(1200));
+        const fs::path logFile = LogFile();
         ASSERT_TRUE(WaitUntil([&] { return PortOpenInLog(logFile) || !p->running(); }))
             << "the ports did not open\n" << ReadAll(StderrFile("run"));
 
@@ -141,7 +89,7 @@ TEST_F(SendTypeE2E, AltF1OnATelegramOfTypeZeroShowsTheRefusalAndSendsNothing) {
         ASSERT_TRUE(RunTool(xdotool, boxSearch, env, &before) != 0 || before.empty()) << "a message box before Alt+F1";
         ASSERT_EQ(RunTool(xdotool, {"windowfocus", "--sync", mainWindow}, env), 0);
         ASSERT_EQ(RunTool(xdotool, {"key", "alt+F1"}, env), 0);
-        const std::string box = find(boxSearch, [&] { return !VariableFrames(cable.Sent(0)).empty(); });
+        const std::string box = WaitWindow(env, boxSearch, *p, [&] { return !VariableFrames(cable.Sent(0)).empty(); });
         boxSeen = !box.empty() && box != mainWindow;
         if (boxSeen) {
             // The box closes with Enter; then telegram 2 goes.
@@ -170,7 +118,7 @@ TEST_F(SendTypeE2E, AltF1OnATelegramOfTypeZeroShowsTheRefusalAndSendsNothing) {
     EXPECT_EQ(frames[0][kTi], kControlType) << why;
 
     // In the log: of the frames channel 1 sent, telegram 2 alone.
-    const std::string lf = ReadAll(DataFolder() / (EnglishText(1199) + EnglishText(1200)));
+    const std::string lf = ReadAll(LogFile());
     std::vector<Bytes> logged;
     for (const LogRecord& r : DecodeLogRecords(lf, LogWalk::kStrict))
         if (r.ek == 2 && r.ta == core::kTaVariable) logged.push_back(r.b);

@@ -18,33 +18,23 @@
 
 namespace {
 using namespace z102::e2e;
-using xdisplay::FindTool;
 using xdisplay::RunTool;
-using xdisplay::VirtualDisplay;
 
 class SettingsKept : public DisplayProgram {};
 
 TEST_F(SettingsKept, AKeyPressedJustBeforeKillNineIsInTheSettingsFile) {
-    const fs::path xdotool = FindTool("xdotool");
-    ASSERT_FALSE(xdotool.empty()) << "xdotool is missing (scripts/install-deps installs it)";
-    ASSERT_FALSE(FindTool("Xvfb").empty()) << "Xvfb is missing (scripts/install-deps installs it)";
-    VirtualDisplay display(root_ / "xvfb-stderr");
-    ASSERT_FALSE(display.name().empty()) << ReadAll(root_ / "xvfb-stderr");
+    StartDisplay();
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path& xdotool = xdotool_;
     InstallTexts();
-    const std::vector<std::string> env = DisplayEnv(display.name());
+    const std::vector<std::string> env = DisplayEnv(display_->name());
     // Started offline by its command-line word, so that no port is opened and no message waits.
     auto p = std::make_unique<Instance>(root_ / "prog" / "zedra102", env, StderrFile("a"),
                                         std::vector<std::string>{EnglishText(673)});
     ASSERT_TRUE(p->started());
 
     // The main window, once it is shown.
-    std::string window;
-    WaitUntil([&] {
-        std::string out;
-        if (RunTool(xdotool, {"search", "--onlyvisible", "--classname", "zedra102"}, env, &out) == 0)
-            window = out.substr(0, out.find('\n'));
-        return !window.empty() || !p->running();
-    });
+    const std::string window = WaitWindow(env, {"search", "--onlyvisible", "--classname", "zedra102"}, *p);
     ASSERT_FALSE(window.empty()) << ReadAll(StderrFile("a"));
     const fs::path settings = SettingsFile("");
     // Nothing has set the byte display format yet.
@@ -102,7 +92,7 @@ TEST_F(SettingsKept, AnUnwritableDataFolderIsToldOnceAndTheProgramWorksInItsOwnF
     std::ofstream(root_ / "config" / "Morvel" / "DemoZedra102.conf") << "[General]\nDataDirectory=" << bad << "\n";
     auto p = Start("a", {EnglishText(673)});
     // The folder search is over, and its message told, once the log file is open.
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(DataFolder() / (EnglishText(1199) + EnglishText(1200))) || !p->running(); }));
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(LogFile()) || !p->running(); }));
     ASSERT_TRUE(p->running()) << ReadAll(StderrFile("a"));
     p->term();
     ASSERT_EQ(p->wait(), 0);

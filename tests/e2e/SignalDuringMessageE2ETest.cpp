@@ -26,16 +26,12 @@ class SignalDuringMessage : public DisplayProgram {
 protected:
     void SetUp() override {
         DisplayProgram::SetUp();
-        xdotool_ = xdisplay::FindTool("xdotool");
-        ASSERT_FALSE(xdotool_.empty()) << "xdotool is missing (scripts/install-deps installs it)";
-        ASSERT_FALSE(xdisplay::FindTool("Xvfb").empty()) << "Xvfb is missing (scripts/install-deps installs it)";
-        display_ = std::make_unique<xdisplay::VirtualDisplay>(root_ / "xvfb-stderr");
-        ASSERT_FALSE(display_->name().empty()) << ReadAll(root_ / "xvfb-stderr");
+        StartDisplay();
+        if (HasFatalFailure()) return;
         InstallTexts();
     }
     void TearDown() override {
         if (mounted_) UnmountSmallFs(DataFolder());
-        display_.reset();
         DisplayProgram::TearDown();
     }
 
@@ -46,13 +42,7 @@ protected:
         const std::vector<std::string> env = DisplayEnv(display_->name());
         Instance p(root_ / "prog" / "zedra102", env, StderrFile("a"), args);
         EXPECT_TRUE(p.started());
-        std::string box;
-        WaitUntil([&] {
-            std::string out;
-            if (xdisplay::RunTool(xdotool_, {"search", "--onlyvisible", "--name", "^Zedra102$"}, env, &out) == 0)
-                box = out.substr(0, out.find('\n'));
-            return !box.empty() || !p.running();
-        });
+        const std::string box = WaitWindow(env, {"search", "--onlyvisible", "--name", "^Zedra102$"}, p);
         if (box.empty()) {
             ADD_FAILURE() << "no message box\n" << ReadAll(StderrFile("a"));
             return -1;
@@ -62,8 +52,6 @@ protected:
         return p.wait();
     }
 
-    fs::path xdotool_;
-    std::unique_ptr<xdisplay::VirtualDisplay> display_;
     bool mounted_ = false;
 };
 

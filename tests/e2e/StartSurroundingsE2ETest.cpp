@@ -21,8 +21,6 @@ namespace {
 using namespace z102;
 using namespace z102::e2e;
 
-constexpr int kPortOpened = 48;
-constexpr int kTaText = 4;
 // The exit code of a start whose instance lock files cannot be used.
 constexpr int kExitSlotUnusable = 98;
 
@@ -49,7 +47,7 @@ TEST_F(StartSurroundings, AComPortFileWithAByteOrderMarkAndCrEndsMapsComOneToIts
         bp1.fkt = 0;
         core::ComVar2.bp.cnr = 0;
     });
-    const fs::path log = DataFolder() / (EnglishText(1199) + EnglishText(1200));
+    const fs::path log = LogFile();
     const auto opened = [&] {
         const std::vector<LogRecord> recs = DecodeLogRecords(ReadAll(log), LogWalk::kLenient);
         return std::any_of(recs.begin(), recs.end(), [](const LogRecord& r) { return r.ta == kTaText && r.stat == kPortOpened && r.la == 1; });

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,22 +22,9 @@
 namespace {
 using namespace z102;
 using namespace z102::e2e;
-using xdisplay::FindTool;
 using xdisplay::RunTool;
-using xdisplay::VirtualDisplay;
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::string Hex(const Bytes& b) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string s;
-    for (const std::uint8_t o : b) {
-        if (!s.empty()) s += ' ';
-        s += digits[o >> 4];
-        s += digits[o & 15];
-    }
-    return s;
-}
 
 bool Contains(const Bytes& stream, const Bytes& frame) {
     return std::search(stream.begin(), stream.end(), frame.begin(), frame.end()) != stream.end();
@@ -46,26 +32,12 @@ bool Contains(const Bytes& stream, const Bytes& frame) {
 
 class TelegramEditorE2E : public DisplayProgram {
 protected:
-    // The settings the program finds in its data folder: English texts, Shift+Fn opens the
-    // telegram editor. Written as the record's bytes.
-    void WriteSettings() {
-        core::T_Setup s = core::DefaultSetup();
-        s.language = 1;
-        s.options[core::kOptShiftFnTel] = 1;
-        fs::create_directories(DataFolder());
-        std::ofstream(SettingsFile(""), std::ios::binary).write(reinterpret_cast<const char*>(&s), sizeof s);
-    }
-
     // Both channels without link procedure at 9600 baud, link address 1 of one octet, a common
     // address of two octets (the defaults); telegram 1 an end of initialization (type 70, cause 4)
     // of object 5 with cause of initialization 2, common address 0102h, record address 0.
     fs::path WriteParameters() {
         return e2e::WriteParameterFile(root_ / "home" / "Editor.pa1", [](core::T_BetriebsPar& bp1) {
-            bp1.fkt = 0;
-            bp1.la.a[0] = 1;
-            bp1.la.anz = 1;
-            core::ComVar2.bp = bp1;
-            core::ComVar2.bp.cnr = 2;
+            TwoChannelsWithoutLinkProcedure(bp1);
             core::T_SeTeKopf& k = core::SeTeTab.t[0].k;
             k.el.typ = 70;
             k.el.urs = 4;
@@ -80,18 +52,17 @@ protected:
 };
 
 TEST_F(TelegramEditorE2E, ATelegramConvertedAndSentFromTheEditorLeavesThePortAsItsFrame) {
-    const fs::path xdotool = FindTool("xdotool");
-    ASSERT_FALSE(xdotool.empty()) << "xdotool is missing (scripts/install-deps installs it)";
-    ASSERT_FALSE(FindTool("Xvfb").empty()) << "Xvfb is missing (scripts/install-deps installs it)";
-    VirtualDisplay display(root_ / "xvfb-stderr");
-    ASSERT_FALSE(display.name().empty()) << ReadAll(root_ / "xvfb-stderr");
+    StartDisplay();
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path& xdotool = xdotool_;
     InstallTexts();
-    WriteSettings();
+    // English texts; Shift+Fn opens the telegram editor.
+    WriteEnglishSettings({core::kOptShiftFnTel});
     const fs::path par = WriteParameters();
     Pty a, b;
     OpenComPorts(a, b);
     ASSERT_FALSE(HasFatalFailure());
-    const std::vector<std::string> env = DisplayEnv(display.name());
+    const std::vector<std::string> env = DisplayEnv(display_->name());
     const std::string online = EnglishText(674);
     ASSERT_FALSE(online.empty());
 
@@ -110,23 +81,14 @@ TEST_F(TelegramEditorE2E, ATelegramConvertedAndSentFromTheEditorLeavesThePortAsI
         auto p = std::make_unique<Instance>(root_ / "prog" / "zedra102", env, StderrFile("run"),
                                             std::vector<std::string>{par.string(), online});
         ASSERT_TRUE(p->started());
-        auto find = [&](const std::vector<std::string>& what) {
-            std::string window;
-            WaitUntil([&] {
-                std::string out;
-                if (RunTool(xdotool, what, env, &out) == 0) window = out.substr(0, out.find('\n'));
-                return !window.empty() || !p->running();
-            });
-            return window;
-        };
-        const std::string mainWindow = find({"search", "--onlyvisible", "--classname", "zedra102"});
+        const std::string mainWindow = WaitWindow(env, {"search", "--onlyvisible", "--classname", "zedra102"}, *p);
         ASSERT_FALSE(mainWindow.empty()) << ReadAll(StderrFile("run"));
         // The ports open at the seventh tick.
-        ASSERT_TRUE(WaitUntil([&] { return PortOpenInLog(DataFolder() / (EnglishText(1199) + EnglishText(1200))) || !p->running(); }))
+        ASSERT_TRUE(WaitUntil([&] { return PortOpenInLog(LogFile()) || !p->running(); }))
             << "the ports did not open\n" << ReadAll(StderrFile("run"));
         ASSERT_EQ(RunTool(xdotool, {"windowfocus", "--sync", mainWindow}, env), 0);
         ASSERT_EQ(RunTool(xdotool, {"key", "shift+F1"}, env), 0);
-        const std::string editor = find({"search", "--onlyvisible", "--name", EnglishText(1188) + "1"});
+        const std::string editor = WaitWindow(env, {"search", "--onlyvisible", "--name", EnglishText(1188) + "1"}, *p);
         ASSERT_FALSE(editor.empty()) << "no editor window\n" << ReadAll(StderrFile("run"));
         ASSERT_EQ(RunTool(xdotool, {"windowfocus", "--sync", editor}, env), 0);
         // From the name field to the type list (trigger, parameter, sender, sends, interval, link

@@ -36,7 +36,7 @@ TEST_F(TimeStampE2E, ReceivedFramesCarryTheTimeTheyArrivedWhileTheOtherChannelPo
     const fs::path par = stamps::WriteParameterFile(root_ / "home" / "Stamps.pa1");
     const std::string online = EnglishText(674);
     ASSERT_FALSE(online.empty());
-    const fs::path log = DataFolder() / (EnglishText(1199) + EnglishText(1200));
+    const fs::path log = LogFile();
 
     constexpr int kFrames = 200;
     std::vector<Written> frames(kFrames);
