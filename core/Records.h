@@ -369,6 +369,11 @@ struct T_SendVar {
     std::uint32_t u1 = 0;        // tick deadline of the current transmit wait
     std::uint32_t u2 = 0;        // tick deadline of the reply
     std::uint32_t tsent = 0;     // tick at which the last frame went out; the reply deadline counts from it
+    std::uint64_t tleft = 0;     // MsTick at which the last frame sent has left the line (write + transmission time)
+    bool tickwork = false;       // the running transmission is part of a tick's work: it started there and
+                                 // has waited only short waits since, which the tick's work waits out
+    bool shortwait = false;      // the running transmit wait is a short one (up to 54 ms)
+    bool leftintick = false;     // the last frame sent left the line within the work of the tick it went out in
     std::uint32_t u3 = 0;        // tick deadline of the pause of the link procedure or modem state
     std::uint32_t ubreak = 0;    // passes made in the modem hang-up or DTR-toggled state
     std::uint32_t udauer = 0;    // ticks left of the maximum modem connection time (0 = not running)

@@ -43,8 +43,10 @@ void PortTick(core::T_ComVar& ch) {
     NoteTimerTick(core::AllgVar.Tick, core::MsTick());
     core::LedTakt(ch.LedR);
     core::LedSeTakt(ch);
+    SetTickWork(true);
     if (UnitTimedOut(ch)) EmTelFertig(ch);
     LinkZyklus(ch);
+    SetTickWork(false);
 }
 
 }  // namespace z102::link

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "core/Channel.h"
 #include "core/Dialogs.h"
@@ -76,40 +77,20 @@ const TickNote& TickNoteBack(std::size_t i) {  // i = 0: the newest
     return gTickNotes[(gTickNotesNext + kTickNotes - 1 - i) % kTickNotes];
 }
 
-// When each channel's frame that awaits a reply has left the line (MsTick): its write moment plus
-// its transmission time. Kept here for the two channels of the engine and any other record.
-struct LineEnd {
-    const T_ComVar* ch;
-    std::uint64_t ms;
-};
-std::array<LineEnd, 4> gLineEnds{};
+// The timer loop's work of a tick is running (PortTick): a transmission started there belongs to it.
+bool gInTickWork = false;
 
-void SetLineEnd(const T_ComVar& ch, std::uint64_t ms) {
-    LineEnd* free = nullptr;
-    for (LineEnd& e : gLineEnds) {
-        if (e.ch == &ch) {
-            e.ms = ms;
-            return;
-        }
-        if (free == nullptr && e.ch == nullptr) free = &e;
-    }
-    if (free == nullptr) free = &gLineEnds[0];
-    *free = {&ch, ms};
-}
-
-std::uint64_t LineEndOf(const T_ComVar& ch) {
-    for (const LineEnd& e : gLineEnds) {
-        if (e.ch == &ch) return e.ms;
-    }
-    return core::MsTick();
-}
-
-// The reply deadline: SekTicks(qzt) after the tick in which the frame left the line, however late
-// its transmission time is seen to be over (the timer loop, the window's other work). Without
-// notes of the timer loop it counts from the tick of the write.
+// The reply deadline: SekTicks(qzt) after the tick count as it stands when the frame has left the
+// line, however late its transmission time is seen to be over (the timer loop, the window's other
+// work). The count moves on after each tick's work: a frame that left the line after the work of
+// tick j (between two ticks, or in a later tick than it went out in) reads j + 1; one that left it
+// within the work of the tick that sent it, as a transmission of at most a short wait started
+// there does, reads that tick. Without notes of the timer loop it counts from the tick of the write.
 std::uint32_t ReplyDeadline(const T_ComVar& ch) {
-    const std::uint64_t left = std::min(LineEndOf(ch), core::MsTick());
-    return TickOfMoment(left, ch.se.tsent) + core::SekTicks(static_cast<float>(ch.bp.qzt) * 0.001F);
+    const std::uint32_t qzt = core::SekTicks(static_cast<float>(ch.bp.qzt) * 0.001F);
+    const std::optional<std::uint32_t> tick = TickOfMoment(std::min(ch.se.tleft, core::MsTick()));
+    if (!tick) return ch.se.tsent + qzt;
+    return *tick + (ch.se.leftintick ? 0U : 1U) + qzt;
 }
 
 void SwitchRts(T_ComVar& ch, bool on) {
@@ -134,11 +115,13 @@ void NoteTimerTick(std::uint32_t tick, std::uint64_t ms) {
     gTickNotesUsed = std::min(gTickNotesUsed + 1, kTickNotes);
 }
 
-std::uint32_t TickOfMoment(std::uint64_t ms, std::uint32_t otherwise) {
-    if (gTickNotesUsed == 0) return otherwise;
+void SetTickWork(bool running) { gInTickWork = running; }
+
+std::optional<std::uint32_t> TickOfMoment(std::uint64_t ms) {
+    if (gTickNotesUsed == 0) return std::nullopt;
     // Current only while the window counts on from the newest note: within its tick, or after it.
     const TickNote& newest = TickNoteBack(0);
-    if ((AllgVar.Tick != newest.tick && AllgVar.Tick != newest.tick + 1) || newest.ms > core::MsTick()) return otherwise;
+    if ((AllgVar.Tick != newest.tick && AllgVar.Tick != newest.tick + 1) || newest.ms > core::MsTick()) return std::nullopt;
     for (std::size_t i = 0; i < gTickNotesUsed; ++i) {
         const TickNote& n = TickNoteBack(i);
         if (n.ms < ms) return n.tick;
@@ -172,8 +155,14 @@ void SendeAblauf(T_ComVar& ch) {
     auto& se = ch.se;
     auto& bp = ch.bp;
     const int m = RtsMode(ch);
-    // Whatever wait brought us here is over.
+    // Whatever wait brought us here is over. The transmission is part of a tick's work when this
+    // pass runs in one, or when it goes on after a short wait of a transmission that was.
     EndTimerWait(ch);
+    if (gInTickWork) {
+        se.tickwork = true;
+    } else if (se.Stat == SendStat::Idle || !se.shortwait) {
+        se.tickwork = false;
+    }
     for (;;) {
         if (!se.open) return;
         switch (ch.se.Stat) {
@@ -195,6 +184,7 @@ void SendeAblauf(T_ComVar& ch) {
             se.wait = true;
             int ms = TransmissionTimeMs(se.te.lg, bp.baud);
             if (IsSendNoReply(ch)) ms += se.pzt;
+            se.leftintick = se.tickwork && ms <= kShortWaitMs;
             if (!SeWarten(ch, ms)) return;
             break;
         }
@@ -239,6 +229,7 @@ void SeWarteStart(T_ComVar& ch, int ms) {
     // (and stamped) at once. A long wait's timer runs in steps of 10 ms; its tick deadline is 10 %
     // longer than the wait.
     std::uint32_t delay = 0;
+    se.shortwait = ms <= kShortWaitMs;
     if (ms > kShortWaitMs) {
         se.u1 = AllgVar.Tick + 1 + core::SekTicks(static_cast<float>(ms) * 0.0011F);
         delay = static_cast<std::uint32_t>((ms + 5) / 10 * 10);
@@ -290,7 +281,7 @@ void TelSenden(T_ComVar& ch) {
     const std::uint64_t sent = core::MsTick();
     if (!PortWrite(ch, std::span<const std::uint8_t>(te.b, static_cast<std::size_t>(lg)))) return;
     se.tsent = AllgVar.Tick;
-    SetLineEnd(ch, sent + static_cast<std::uint64_t>(TransmissionTimeMs(lg, ch.bp.baud)));
+    se.tleft = sent + static_cast<std::uint64_t>(TransmissionTimeMs(lg, ch.bp.baud));
     AntwortErwarten(ch);
     core::LedEin(ch.LedT);
     TelKopfLesen(te);

@@ -10,6 +10,7 @@
 // an expiry that does not belong to the current wait changes nothing.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "core/Records.h"
@@ -70,11 +71,16 @@ void StopSending(core::T_ComVar& ch);
 int TransmissionTimeMs(int octets, int baud);
 
 // The timer loop runs tick `tick` (the count before it is counted up) at ms (MsTick); PortTick
-// notes every tick once. The reply deadline counts from the tick in which a frame left the line.
+// notes every tick once. The reply deadline counts from the tick count as it stands when a frame
+// has left the line.
 void NoteTimerTick(std::uint32_t tick, std::uint64_t ms);
 // The tick in which moment ms fell: the count of the last tick noted before it. A moment before
-// the oldest tick noted is counted back from it by the tick length (msjetick). Without current
-// notes (the timer loop has not run, or its count was set anew since), `otherwise`.
-std::uint32_t TickOfMoment(std::uint64_t ms, std::uint32_t otherwise);
+// the oldest tick noted is counted back from it by the tick length (msjetick). None without
+// current notes (the timer loop has not run, or its count was set anew since).
+std::optional<std::uint32_t> TickOfMoment(std::uint64_t ms);
+// PortTick runs the tick's work of a channel between SetTickWork(true) and SetTickWork(false): a
+// transmission started there, with only short waits up to its line end, left the line within
+// that tick's work.
+void SetTickWork(bool running);
 
 }  // namespace z102::link

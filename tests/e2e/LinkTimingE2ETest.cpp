@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstring>
 #include <cstdio>
@@ -214,6 +215,17 @@ TEST_P(LinkTimingE2E, RepetitionsFollowTheReplyTimeOutAndTheLogIsATimeLine) {
     std::sort(gaps.begin(), gaps.end());
     for (const double g : gaps) EXPECT_GE(g, 0.5 * kReplyTimeOutMs) << dump.str();
     EXPECT_GE(cutAnswers, 2) << dump.str();
+    // The deadline counts from the tick count at the poll's line end. A poll that a tick's work
+    // writes and that is off the line within a short wait (up to 54 ms: 9600 and 1200 baud) left
+    // it within that tick's work, so the ticks count from the write; a longer one (300 baud: 205
+    // ms) left it after the work of some tick, so they count from its line end. SekTicks of the
+    // time-out is 7 ticks while a tick counts as 60 ms and 8 once it is measured as about 55: the
+    // typical repetition comes at least 7 ticks of 55 ms after that moment (the median, since a
+    // late tick moves one request on; less a few ms for the moment of the write in its tick).
+    const int baud = GetParam().baud;
+    const double onTheLineMs = std::nearbyint((5.0 * 11000 + 6000) / baud) + 2;
+    const double countedFrom = onTheLineMs <= 54 ? 0 : onTheLineMs;
+    EXPECT_GE(gaps[gaps.size() / 2] - countedFrom, 7 * 55 - 20) << dump.str();
 
     std::ostringstream report;
     report << GetParam().baud << " baud, request to repetition, ms (reply time-out " << kReplyTimeOutMs << "): " << gaps.size() << " repetitions, min "
@@ -295,6 +307,132 @@ INSTANTIATE_TEST_SUITE_P(AnswerDelays, LinkTimingSlowStation,
                          [](const ::testing::TestParamInfo<SlowStationCase>& i) {
                              return "AnswersAfter" + std::to_string(i.param.answerAfterMs) + "ms";
                          });
+
+// Station 1 that answers the master's request for the status of link 40 ms after it came, so that
+// the reset of remote link the answer calls for goes out between two ticks of the program, and
+// acknowledges the reset ackAfterMs after it came, close to the reply time-out after the reset has
+// left the line; it leaves class polls unanswered, so that the link fails and is set up again.
+class LateAckStation {
+public:
+    LateAckStation(int fd, int ackAfterMs) : fd_(fd), ackAfterMs_(ackAfterMs), requests_(fd, [this](const Bytes& req) { Answer(req); }) {}
+
+    int Resets() const { return resets_; }
+
+private:
+    void Answer(const Bytes& req) {
+        const std::uint8_t a = req[2];
+        Bytes answer;
+        switch (req[1] & 0x0F) {
+            case 9:  // request status of link -> status of link
+                std::this_thread::sleep_for(40ms);
+                answer = {0x10, 0x0B, a, static_cast<std::uint8_t>(0x0B + a), 0x16};
+                break;
+            case 0:  // reset of remote link -> acknowledgement
+                std::this_thread::sleep_for(std::chrono::milliseconds(ackAfterMs_));
+                answer = {0x10, 0x00, a, a, 0x16};
+                ++resets_;
+                break;
+            default:
+                return;
+        }
+        if (::write(fd_, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) failed_ = true;
+    }
+
+    int fd_;
+    int ackAfterMs_;
+    std::atomic<bool> failed_{false};
+    std::atomic<int> resets_{0};
+    FixedFrameRequests requests_;  // last: its thread ends before the members it answers with
+};
+
+// The reply deadline counts from the tick count as it stands when the request has left the line,
+// and the count moves on after each tick's work: a reset that goes out between two ticks is given
+// at least SekTicks(qzt) whole ticks after its line end, which once the tick length is measured
+// (at the 256th tick) is never less than the reply time-out. So an acknowledgement that comes
+// within the reply time-out of the reset's line end is the reply, never an unexpected frame (code
+// 21), and the link is established. Acknowledgements that a busy machine delays past the time-out
+// tell nothing and are not judged; before the tick length is measured, a tick counts as 60 ms.
+TEST_F(LinkTimingRun, AcknowledgementWithinTheReplyTimeOutOfAResetSentBetweenTicksIsTheReply) {
+    constexpr int kAckAfterMs = 400;
+    constexpr int kJudged = 12;
+    constexpr double kMeasuredAfterMs = 16000;  // the 256th tick comes about 13.8 s after the ports open
+    InstallTexts();
+    Pty a;
+    OpenComPorts(a);
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path par = e2e::WriteParameterFile(root_ / "home" / "Reset.pa1", [](core::T_BetriebsPar& bp1) {
+        bp1.BaudI = 8;
+        bp1.baud = 9600;
+        bp1.la.a[0] = 1;
+        bp1.la.anz = 1;
+        bp1.vwe5 = 0;
+        bp1.qzt = kReplyTimeOutMs;
+        bp1.wh = 0;
+        bp1.zztpoll = 200;
+        bp1.rts = 0;
+        bp1.sverz = 0;
+        bp1.fkt = 1;
+        core::ComVar2.bp = bp1;
+        core::ComVar2.bp.cnr = 0;
+    });
+    const std::string online = EnglishText(674);
+    ASSERT_FALSE(online.empty());
+    {
+        LateAckStation station(a.master, kAckAfterMs);
+        auto p = Start("run", {par.string(), online});
+        ASSERT_TRUE(p->started());
+        const auto start = std::chrono::steady_clock::now();
+        int before = -1;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                if (before < 0 && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(static_cast<int>(kMeasuredAfterMs) + 2000)) {
+                    before = station.Resets();
+                }
+                return (before >= 0 && station.Resets() >= before + kJudged + 2) || !p->running();
+            },
+            120s))
+            << "the master does not set up the link again and again";
+        ASSERT_TRUE(p->running()) << ReadAll(StderrFile("run"));
+        p->term();
+        const auto code = p->wait(20s);
+        ASSERT_TRUE(code.has_value()) << "the program did not end after SIGTERM";
+        EXPECT_EQ(*code, 0) << ReadAll(StderrFile("run"));
+    }
+    std::string dump;
+    const std::vector<LogRecord> recs = ReadLog(dump);
+    ASSERT_FALSE(recs.empty());
+    const Bytes reset = {0x10, 0x40, 0x01, 0x41, 0x16};
+    const Bytes ack = {0x10, 0x00, 0x01, 0x01, 0x16};
+    const double onTheLineMs = 8;  // 5 octets of 11 bits and 6 bit times at 9600 baud, rounded, + 2 ms
+    int judged = 0;
+    int timedOut = 0;
+    std::vector<double> afterLineEnd;
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        if (recs[i].ek != 2 || recs[i].b != reset || StampMs(recs[i].dt - recs.front().dt) < kMeasuredAfterMs) continue;
+        const double lineEnd = StampMs(recs[i].dt) + onTheLineMs;
+        for (std::size_t j = i + 1; j < recs.size() && recs[j].ek != 2; ++j) {
+            if (recs[j].ek != 1 || recs[j].b != ack) continue;
+            const double after = StampMs(recs[j].dt) - lineEnd;
+            if (after < kReplyTimeOutMs) {
+                ++judged;
+                afterLineEnd.push_back(after);
+                if (recs[j].stat != 40) {
+                    ++timedOut;
+                    ADD_FAILURE() << "record " << recs[j].nr << ": an acknowledgement " << after << " ms after the reset left the line has code "
+                                  << recs[j].stat;
+                }
+            }
+            break;
+        }
+    }
+    std::sort(afterLineEnd.begin(), afterLineEnd.end());
+    std::printf("9600 baud, reset between ticks, acknowledged %d ms after it came: %d acknowledgements within the reply time-out "
+                "of its line end (%.0f..%.0f ms), %d of them taken as unexpected\n",
+                kAckAfterMs, judged, afterLineEnd.empty() ? 0.0 : afterLineEnd.front(), afterLineEnd.empty() ? 0.0 : afterLineEnd.back(),
+                timedOut);
+    EXPECT_GE(judged, kJudged / 2) << "too few acknowledgements within the reply time-out to judge" << dump;
+    EXPECT_EQ(timedOut, 0) << dump;
+}
 
 // Both channels watch their lines (no link role) while the far ends flood them with fixed frames,
 // about 2,500 a second each: the program's input threads read them as they come and the window

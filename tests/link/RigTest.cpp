@@ -189,12 +189,15 @@ TEST_F(Rig, SilentStationIsRepeatedReportedOnceThenAskedForItsStatus) {
     EXPECT_EQ(master().se.uslstat & 1, 0);
 }
 
-// The reply time-out counts from the end of the frame's time on the line: the repetition of an
-// unanswered request goes out SekTicks(qzt) ticks after the tick in which the transmission time
-// (TransmissionTimeMs of the request at the channel's baud rate) ended after the write, whether
-// the request went out in the timer loop (whose tick count moves on right after it) or on a
-// WM_COMSCHRITT between two ticks, also one just before a tick, and however many ticks the frame
-// takes on the line.
+// The reply time-out counts from the tick count as it stands when the request has left the line
+// (its write plus TransmissionTimeMs at the channel's baud rate); the count moves on after each
+// tick's work. A request written in the timer loop's work whose time on the line is a short wait
+// (up to 54 ms) leaves the line within that work, which waits it out: the count is that tick, and
+// the repetition goes out SekTicks(qzt) ticks after it. Any other request leaves the line after
+// the work of the last tick before its line end (between two ticks, or ticks after the one that
+// sent it): the count is that tick + 1, so the repetition comes at least SekTicks(qzt) ticks and
+// less than one tick more after the line end. Also with a send delay that keeps the request in
+// the tick's work (a short wait) or takes it out of it (a long one).
 enum class SentFrom { Tick, ComStep, ComStepJustBeforeTick };
 
 struct ReplyTimeOutCase {
@@ -203,17 +206,18 @@ struct ReplyTimeOutCase {
     SentFrom from;
     std::int32_t baudIndex = 8;  // 9600
     int octets = 5;              // a class 2 poll; 26: a user-data request
+    std::int32_t sverz = 0;      // send delay in ms
 };
 
 void PrintTo(const ReplyTimeOutCase& c, std::ostream* os) {
     static const char* const kFrom[] = {"Tick", "ComStep", "ComStepJustBeforeTick"};
     *os << c.tickMs << " ms ticks, qzt " << c.qzt << ", " << kFrom[static_cast<int>(c.from)] << ", baud index " << c.baudIndex
-        << ", " << c.octets << " octets";
+        << ", " << c.octets << " octets, send delay " << c.sverz;
 }
 
 class RigReplyTimeOut : public Rig, public ::testing::WithParamInterface<ReplyTimeOutCase> {};
 
-TEST_P(RigReplyTimeOut, RepetitionGoesOutSekTicksAfterTheTickInWhichTheFrameLeftTheLine) {
+TEST_P(RigReplyTimeOut, RepetitionGoesOutSekTicksAfterTheTickCountAtTheLineEnd) {
     const ReplyTimeOutCase& c = GetParam();
     for (auto* ch : {&master(), &secondary()}) {
         ch->bp.BaudI = c.baudIndex;
@@ -228,6 +232,7 @@ TEST_P(RigReplyTimeOut, RepetitionGoesOutSekTicksAfterTheTickInWhichTheFrameLeft
     rig().RunMs(6000);  // the answer to the first poll is in
     ASSERT_EQ(master().se.lks, link::Lks::Idle);
     master().bp.qzt = c.qzt;
+    master().bp.sverz = c.sverz;
     auto& m = rig().side1();
     const std::size_t req = m.port.writes.size();
     m.faults[m.framesWritten + 1].drop = true;  // the request is lost on the wire
@@ -259,6 +264,7 @@ TEST_P(RigReplyTimeOut, RepetitionGoesOutSekTicksAfterTheTickInWhichTheFrameLeft
             rig().RunMs(0);
             break;
     }
+    for (int i = 0; i < 100 && m.port.writes.size() == req; ++i) rig().RunMs(1);  // the send delay
     ASSERT_EQ(m.port.writes.size(), req + 1);
     const auto sent = m.port.writes[req];  // a copy: the writes grow
     ASSERT_EQ(sent.bytes.size(), static_cast<std::size_t>(c.octets));
@@ -267,16 +273,29 @@ TEST_P(RigReplyTimeOut, RepetitionGoesOutSekTicksAfterTheTickInWhichTheFrameLeft
     ASSERT_EQ(m.port.writes.size(), req + 2);
     EXPECT_EQ(fakes::FakeSerialPort::Hex(m.port.writes[req + 1].bytes), hex);
     EXPECT_EQ(Count("2|14|" + hex), 1);
-    // The frame has left the line when its transmission time is over; the repetition goes out at
-    // the tick SekTicks(qzt) after the tick in which that happened.
-    const std::uint64_t left = sent.ms + static_cast<std::uint64_t>(link::TransmissionTimeMs(c.octets, master().bp.baud));
+    // The frame has left the line when its transmission time is over. It did so within the work
+    // of the tick that sent it when that tick started it and every wait up to the line end was a
+    // short one (the send delay and the time on the line).
+    const int onLine = link::TransmissionTimeMs(c.octets, master().bp.baud);
+    const std::uint64_t left = sent.ms + static_cast<std::uint64_t>(onLine);
+    const bool inTickWork = c.from == SentFrom::Tick && c.sverz <= 54 && onLine <= 54;
     const std::uint32_t s = core::SekTicks(static_cast<float>(c.qzt) * 0.001F);
-    EXPECT_EQ(m.writeTicks[req + 1], rig().TickOf(left) + s) << "request at tick " << m.writeTicks[req] << ", left the line at tick "
-                                                             << rig().TickOf(left);
-    // In time: between SekTicks - 1 and SekTicks ticks after the frame left the line.
-    const std::uint64_t after = m.port.writes[req + 1].ms - left;
-    EXPECT_GT(after, (s - 1) * rig().TickMs());
-    EXPECT_LE(after, s * rig().TickMs());
+    const std::uint32_t countAtLineEnd = inTickWork ? rig().TickOf(left) : rig().TickOf(left) + 1;
+    // The repetition is made in the work of the tick the deadline names and goes out after its
+    // send delay.
+    const std::uint64_t repeated = m.port.writes[req + 1].ms - static_cast<std::uint64_t>(c.sverz);
+    EXPECT_EQ(rig().TickOf(repeated + 1), countAtLineEnd + s) << "request written at " << sent.ms << " ms, left the line at " << left
+                                                              << " ms, in tick " << rig().TickOf(left);
+    const std::uint64_t sekTicksMs = s * rig().TickMs();
+    if (inTickWork) {
+        // SekTicks(qzt) ticks after the tick whose work it left the line in.
+        EXPECT_LE(repeated - left, sekTicksMs);
+        EXPECT_GT(repeated - left, sekTicksMs - rig().TickMs());
+    } else {
+        // Never less than SekTicks(qzt) ticks after the line end, and less than one tick more.
+        EXPECT_GE(repeated - left, sekTicksMs);
+        EXPECT_LT(repeated - left, sekTicksMs + rig().TickMs());
+    }
 }
 
 std::vector<ReplyTimeOutCase> ReplyTimeOutCases() {
@@ -288,15 +307,23 @@ std::vector<ReplyTimeOutCase> ReplyTimeOutCases() {
             }
         }
     }
-    // 300, 1200 and 9600 baud, a poll and a 26-octet request, from the tick or between two ticks.
-    for (const std::int32_t baudIndex : {3, 5, 8}) {
-        for (const int octets : {5, 26}) {
-            for (const std::int32_t qzt : {200, 400}) {
-                for (const SentFrom from : {SentFrom::Tick, SentFrom::ComStep}) {
-                    out.push_back({LinkRig::kTickMs, qzt, from, baudIndex, octets});
+    // 300, 1200 and 9600 baud, a poll and a 26-octet request, from the tick or between two ticks,
+    // with 54, 55 and 60 ms ticks.
+    for (const std::uint64_t tick : {LinkRig::kTickMs, std::uint64_t{55}, std::uint64_t{60}}) {
+        for (const std::int32_t baudIndex : {3, 5, 8}) {
+            for (const int octets : {5, 26}) {
+                for (const std::int32_t qzt : {200, 400}) {
+                    for (const SentFrom from : {SentFrom::Tick, SentFrom::ComStep}) {
+                        out.push_back({tick, qzt, from, baudIndex, octets});
+                    }
                 }
             }
         }
+    }
+    // A short send delay keeps a request the tick started in its work; a long one ends between
+    // ticks, on the transmit timer.
+    for (const std::int32_t sverz : {30, 100}) {
+        for (const std::int32_t qzt : {200, 400}) out.push_back({55, qzt, SentFrom::Tick, 8, 5, sverz});
     }
     return out;
 }
