@@ -1,5 +1,7 @@
 // Tests of the data folder: file names, the settings image and the search for the folder.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -7,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/DataDir.h"
 #include "core/Encoding.h"
@@ -283,6 +287,7 @@ TEST_F(DataDirFixture, LockFilesThatCannotBeUsedAreNamedWithTheReason) {
                " cannot be used: " + std::strerror(error) + ".\n";
     };
     const std::string ends = "This instance ends without a window.";
+    int heldFd = -1;  // a lock file held as by another instance
     struct Case {
         const char* name;
         std::function<void()> make;  // what stands in the way
@@ -309,6 +314,13 @@ TEST_F(DataDirFixture, LockFilesThatCannotBeUsedAreNamedWithTheReason) {
          says(1, notAFolder / "Z102Vand1.lock", ENOTDIR) + says(2, notAFolder / "Z102Vand2.lock", ENOTDIR) + ends},
         {"slot 1 held, slot 2 a folder", [&] { fs::create_directories(lock2); }, true, says(2, lock2, EISDIR) + ends},
         {"both held", [] {}, true, ""},
+        // Whether slot 1 is free is not known: taking slot 2 would start as a second instance.
+        {"only slot 1 a folder", [&] { fs::create_directories(lock1); }, false, says(1, lock1, EISDIR) + ends},
+        {"slot 1 a folder, slot 2 held by another instance", [&] {
+             fs::create_directories(lock1);
+             heldFd = ::open(lock2.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+             ASSERT_EQ(::flock(heldFd, LOCK_EX | LOCK_NB), 0);
+         }, false, says(1, lock1, EISDIR) + ends},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,6 +339,8 @@ TEST_F(DataDirFixture, LockFilesThatCannotBeUsedAreNamedWithTheReason) {
         EXPECT_EQ(AllgVar.pnr, 0);
         EXPECT_EQ(SlotUnusableMessage(), c.message);
         ReleaseInstanceSlots();
+        if (heldFd >= 0) ::close(heldFd);
+        heldFd = -1;
     }
 }
 

@@ -1,7 +1,8 @@
 // The real program started in odd surroundings: a `comports` file written by another editor (a
 // byte-order mark, CR line ends, a line that cannot be used) maps COM 1 to the pseudo-terminal it
 // names, which the program opens, and the unusable line is named once; instance lock files that
-// cannot be opened make the program say which file and why, not that two instances run.
+// cannot be opened make the program say which file and why, not that two instances run, also when
+// only slot 1's cannot be used.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -86,7 +87,7 @@ TEST_F(StartSurroundings, LockFilesThatCannotBeOpenedAreNamedWithTheReason) {
     struct Case {
         const char* name;
         std::function<void()> make;  // puts something in the way of the lock files
-        fs::path file1, file2;       // the lock files named
+        fs::path file1, file2;       // the lock files named; none for slot 2 when empty
         int error;                   // the system's reason
     };
     const fs::path notAFolder = root_ / "run-file";
@@ -109,12 +110,15 @@ TEST_F(StartSurroundings, LockFilesThatCannotBeOpenedAreNamedWithTheReason) {
              SetEnv("XDG_RUNTIME_DIR", notAFolder.string());
          },
          notAFolder / "Z102Vand1.lock", notAFolder / "Z102Vand2.lock", ENOTDIR},
+        // Slot 2 is free, but whether slot 1 is is not known: no start as the second instance.
+        {"only slot 1's lock file a folder", [&] { fs::create_directories(lock1); }, lock1, {}, EISDIR},
     };
     const std::string twoRun = EnglishText(1530);
     ASSERT_FALSE(twoRun.empty());
     int k = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        SetEnv("XDG_RUNTIME_DIR", run.string());
         for (const fs::path& f : {lock1, lock2}) fs::remove_all(f);
         c.make();
         const std::string tag = std::to_string(++k);
@@ -124,11 +128,16 @@ TEST_F(StartSurroundings, LockFilesThatCannotBeOpenedAreNamedWithTheReason) {
         const std::string err = ReadAll(StderrFile(tag));
         EXPECT_EQ(err.find(twoRun), std::string::npos) << err;
         for (const auto& [slot, file] : {std::pair{1, c.file1}, std::pair{2, c.file2}}) {
+            if (file.empty()) {
+                EXPECT_EQ(err.find("Instance slot " + std::to_string(slot)), std::string::npos) << err;
+                continue;
+            }
             const std::string says = "Instance slot " + std::to_string(slot) + " cannot be taken: its lock file " + file.string() +
                                      " cannot be used: " + std::strerror(c.error) + ".";
             EXPECT_NE(err.find(says), std::string::npos) << says << "\n" << err;
         }
         EXPECT_FALSE(fs::exists(SettingsFile(""))) << "an instance without a slot wrote settings";
+        EXPECT_FALSE(fs::exists(SettingsFile("2"))) << "an instance without a slot wrote settings";
     }
 }
 
