@@ -128,6 +128,12 @@ int ProgStartInit(const std::string& programFolder) {
             return kExitSlotUnusable;
         }
     }
+    // Writes of this slot's settings and parameter file that were cut off (the program killed in
+    // the middle of one) left their temporary files; only this instance writes these files now.
+    // The other slot's files are another instance's, which may be writing them.
+    if (AllgVar.first) {
+        for (const int file : {kTxtSetupFile, kTxtParamFile}) RemoveLeftTempFiles(DateiName(file));
+    }
     // What the data folder search met is told in the user's language.
     ShowDataDirReports();
     TelListenDefault();

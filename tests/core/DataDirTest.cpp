@@ -415,6 +415,40 @@ TEST_F(DataDirFixture, StartPreparesBothChannelsAndKeepsGermanWhenEnglishIsMissi
     ReleaseInstanceSlots();
 }
 
+// A start removes what interrupted writes of its own slot's settings and parameter file left in
+// the data folder, and nothing of the other slot's files, which an instance running beside it
+// writes.
+TEST_F(DataDirFixture, AStartRemovesTheTemporaryFilesItsOwnSlotLeft) {
+    WriteAll(root_ / "prog" / "Z102Text.ger", StartTexts());
+    fs::create_directories(AppFolder());
+    ASSERT_TRUE(RegDatenVerzSchreiben(AppFolder()));
+    const std::vector<std::string> slot1 = {"Z102Setup.set.tmp~AbC123", "Z102Par.z2p.tmp~xY7890"};
+    const std::vector<std::string> slot2 = {"Z102Setup2.set.tmp~AbC123", "Z102Par2.z2p.tmp~xY7890"};
+    const auto place = [&](const std::vector<std::string>& names) {
+        for (const std::string& n : names) WriteAll(AppFolder() + n, "half");
+    };
+    const auto there = [&](const std::vector<std::string>& names) {
+        std::string missing;
+        for (const std::string& n : names) {
+            if (!fs::exists(AppFolder() + n)) missing += n + " ";
+        }
+        return missing;
+    };
+    place(slot1);
+    place(slot2);
+    ASSERT_EQ(ProgStartInit(AllgVar.ProgDir), 0);
+    ASSERT_EQ(AllgVar.pnr, 1);
+    for (const std::string& n : slot1) EXPECT_FALSE(fs::exists(AppFolder() + n)) << n;
+    EXPECT_EQ(there(slot2), "") << "slot 1 removed slot 2's files";
+    // A second instance beside it (this process still holds slot 1).
+    place(slot1);
+    ASSERT_EQ(ProgStartInit(AllgVar.ProgDir), 0);
+    ASSERT_EQ(AllgVar.pnr, 2);
+    for (const std::string& n : slot2) EXPECT_FALSE(fs::exists(AppFolder() + n)) << n;
+    EXPECT_EQ(there(slot1), "") << "slot 2 removed slot 1's files";
+    ReleaseInstanceSlots();
+}
+
 TEST_F(DataDirFixture, StartRepairsAForeignLanguageAndClearsOptionTen) {
     WriteAll(root_ / "prog" / "Z102Text.ger", StartTexts());
     fs::create_directories(AppFolder());
