@@ -311,13 +311,14 @@ bool FileCopyReplace(const std::string& source, const std::string& target, std::
         if (why != nullptr) *why = ec;
         return false;
     }
-    ::close(fd);
     CursorWarten();
     bool ok = fs::copy_file(source, tmp, fs::copy_options::overwrite_existing, ec) && !ec;
     if (ok) {
         fs::rename(tmp, target, ec);
         ok = !ec;
     }
+    // Its descriptor holds the temporary file's lock until it is renamed.
+    ::close(fd);
     CursorNormal();
     if (!ok) {
         std::error_code ignored;

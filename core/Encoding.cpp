@@ -2,6 +2,7 @@
 #include "core/Encoding.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -382,8 +383,53 @@ std::string EscapeControls(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// The characters that follow ".tmp~" in a temporary file's name, and how many.
+constexpr std::string_view kTempChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kTempCharCount = 6;
+constexpr std::string_view kTempMark = ".tmp~";
+
+// The name is one that CreateTempBeside gives a temporary file of the file named base.
+bool IsTempNameOf(std::string_view name, std::string_view base) {
+    if (!name.starts_with(base) || !name.substr(base.size()).starts_with(kTempMark)) return false;
+    const std::string_view rest = name.substr(base.size() + kTempMark.size());
+    return rest.size() == kTempCharCount && rest.find_first_not_of(kTempChars) == std::string_view::npos;
+}
+
+// The name still names the file held (the same file, not another one put in its place).
+bool NamesFile(const std::string& path, const struct stat& held) {
+    struct stat now {};
+    return ::lstat(path.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino;
+}
+
+}  // namespace
+
+int RemoveLeftTempFiles(const std::filesystem::path& target) {
+    const std::filesystem::path folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+    const std::string base = target.filename().string();
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!IsTempNameOf(name, base)) continue;
+        const std::string path = it->path().string();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat held {};
+        // A writer holds the lock from the file's creation until it has renamed it: while it is
+        // held the file is being written. Once the lock is taken here, the name is removed only
+        // while it still names the file locked (the writer may have renamed it meanwhile).
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && NamesFile(path, held) &&
+            ::unlink(path.c_str()) == 0) {
+            ++removed;
+        }
+        ::close(fd);
+    }
+    return removed;
+}
+
 int CreateTempBeside(const std::filesystem::path& target, std::filesystem::path& tmp) {
-    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static std::atomic<std::uint64_t> counter{0};
     // Seeded once per process; the process id and a running count make every name of this
     // process differ from those of any other, also of one forked from it.
@@ -393,17 +439,28 @@ int CreateTempBeside(const std::filesystem::path& target, std::filesystem::path&
         v ^= v >> 29;
         v *= 0xBF58476D1CE4E5B9ULL;
         v ^= v >> 32;
-        std::string name = target.string() + ".tmp~";
-        for (int i = 0; i < 6; ++i) {
-            name += kChars[v % (sizeof kChars - 1)];
-            v /= sizeof kChars - 1;
+        std::string name = target.string();
+        name += kTempMark;
+        for (std::size_t i = 0; i < kTempCharCount; ++i) {
+            name += kTempChars[v % kTempChars.size()];
+            v /= kTempChars.size();
         }
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            tmp = std::move(name);
-            return fd;
+        if (fd < 0) {
+            if (errno != EEXIST) return -1;
+            continue;
         }
-        if (errno != EEXIST) return -1;
+        // Between the creation and the lock the file looks left behind: a RemoveLeftTempFiles
+        // that took it first removes it, and another name is taken. A file system without locks
+        // leaves the file unlocked.
+        const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        struct stat own {};
+        if (taken || ::fstat(fd, &own) != 0 || !NamesFile(name, own)) {
+            ::close(fd);
+            continue;
+        }
+        tmp = std::move(name);
+        return fd;
     }
     errno = EEXIST;
     return -1;
@@ -425,14 +482,17 @@ bool WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes) 
         done += static_cast<std::size_t>(n);
     }
     if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
+    // Renamed while its descriptor still holds the lock, so that no one takes it for left behind.
     if (ok && ::rename(tmp.c_str(), file.c_str()) != 0) ok = false;
     if (!ok) {
         const int error = errno;
         ::unlink(tmp.c_str());
+        ::close(fd);
         errno = error;
         return false;
     }
+    // The bytes are on the disk (fsync): closing only gives up the lock.
+    ::close(fd);
     // Make the rename itself durable.
     const int dfd = ::open(file.parent_path().empty() ? "." : file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {

@@ -67,8 +67,15 @@ FileBytes ReadFileBounded(const std::filesystem::path& file, std::uint64_t maxSi
 // Creates a new, empty file for writing in the folder of target, named target's name + ".tmp~" and
 // six characters that no other writer uses at the same time (it is created exclusively, mode 0644
 // less the umask): two programs replacing one file at once never take each other's temporary
-// file. The descriptor (tmp gets the name), or -1 with errno set.
+// file. The descriptor holds an exclusive lock on the file until it is closed, which tells
+// RemoveLeftTempFiles that it is being written: a writer renames it before it closes it. The
+// descriptor (tmp gets the name), or -1 with errno set.
 int CreateTempBeside(const std::filesystem::path& target, std::filesystem::path& tmp);
+
+// Removes the temporary files that writes of target left beside it when they were interrupted
+// (the process ended between creating and renaming them): regular files named as
+// CreateTempBeside names them. One that a writer holds now stays. Returns how many were removed.
+int RemoveLeftTempFiles(const std::filesystem::path& target);
 
 // Writes a whole file atomically: a temporary file of its own beside it (CreateTempBeside), fsync,
 // rename over the target. Returns false (and leaves the target as it was, and no temporary file)

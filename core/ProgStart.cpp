@@ -54,17 +54,28 @@ bool GetInstanceSlot() {
     const char* run = std::getenv("XDG_RUNTIME_DIR");
     const std::string suffix = (run && *run) ? std::string() : "-" + std::to_string(::getuid());
     gRefusals = {};
+    // A slot whose lock file cannot be used may be free or held: which is not known. No slot after
+    // it is taken then, or this instance would start as the second one (with the second one's
+    // files) while no first one runs. The later lock files are still opened, so that the message
+    // names every one that cannot be used.
+    bool unknown = false;
     for (int n = 1; n <= 2; ++n) {
         const std::string name = InstanceLockDir() + "Z102Vand" + std::to_string(n) + suffix + ".lock";
         SlotRefusal& refusal = gRefusals[static_cast<std::size_t>(n - 1)];
         const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0) {
             refusal = {name, errno};
+            unknown = true;
+            continue;
+        }
+        if (unknown) {
+            ::close(fd);
             continue;
         }
         // Only a lock actually obtained takes the slot; it is held until the process ends.
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             refusal = {name, errno};
+            unknown = refusal.error != EWOULDBLOCK;
             ::close(fd);
             continue;
         }
@@ -116,6 +127,12 @@ int ProgStartInit(const std::string& programFolder) {
             platform::Get().prompt->ShowCentred(why, platform::DialogType::Error);
             return kExitSlotUnusable;
         }
+    }
+    // Writes of this slot's settings and parameter file that were cut off (the program killed in
+    // the middle of one) left their temporary files; only this instance writes these files now.
+    // The other slot's files are another instance's, which may be writing them.
+    if (AllgVar.first) {
+        for (const int file : {kTxtSetupFile, kTxtParamFile}) RemoveLeftTempFiles(DateiName(file));
     }
     // What the data folder search met is told in the user's language.
     ShowDataDirReports();

@@ -32,6 +32,9 @@ constexpr int kTxtComNoDevice = 1665;      // COM number
 constexpr int kTxtComNotAbsolute = 1666;   // COM number
 constexpr int kTxtComRepeated = 1667;      // COM number, the line that named it first
 constexpr int kTxtComFileMoreLines = 1668; // count
+constexpr int kTxtComVarEmpty = 2081;       // COM number (twice)
+constexpr int kTxtComVarNotAbsolute = 2082; // COM number, value, COM number
+constexpr int kTxtComFileNotRead = 2083;    // what a file not read means for the COM numbers
 
 std::string_view Trim(std::string_view s) {
     const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -41,6 +44,16 @@ std::string_view Trim(std::string_view s) {
 }
 
 bool ValidNumber(int n) { return n >= 1 && n <= kMaxComNumber; }
+
+// The variable of COM n; null when it is not set.
+const char* ComVariable(int n) { return std::getenv(("Z102_COM" + std::to_string(n)).c_str()); }
+
+// A variable names its device by an absolute path (the root folder alone is left to the check
+// of the device, which says that it is no terminal).
+bool VariableNamesDevice(std::string_view value) { return !value.empty() && value.front() == '/'; }
+
+// The file is there but was not read: which devices it names is not known.
+bool FileNotRead(const ComPortFile& file) { return !file.read.Ok() && file.read.refusal != core::ReadRefusal::Missing; }
 
 // Only absolute paths: a relative one would depend on the folder the program happens to run in.
 bool ValidDevice(std::string_view path) {
@@ -146,6 +159,9 @@ ComPortFile ReadComPortFile(const std::string& dataFolder) {
     if (!path.empty() && path.back() != '/') path += '/';
     path += kFileName;
     core::FileBytes read = core::ReadFileBounded(path, kComPortFileMax);
+    // A link whose file is gone is there all the same: what it was to name is not known.
+    struct stat st {};
+    if (read.refusal == core::ReadRefusal::Missing && ::lstat(path.c_str(), &st) == 0) read.refusal = core::ReadRefusal::Failed;
     ComPortFile file = read.Ok() ? ParseComPortFile(read.bytes) : ComPortFile{};
     file.path = std::move(path);
     file.read = std::move(read);
@@ -155,7 +171,11 @@ ComPortFile ReadComPortFile(const std::string& dataFolder) {
 
 std::string ComPortFileMessage(const ComPortFile& file) {
     if (file.read.refusal == core::ReadRefusal::Missing) return {};
-    if (!file.read.Ok()) return core::FileNotReadMessage(file.path, file.read);
+    if (FileNotRead(file)) {
+        return core::FileNotReadMessage(file.path, file.read) + '\n' +
+               core::TextOrEnglish(kTxtComFileNotRead,
+                                   "Until it can be read, only the COM numbers that a variable Z102_COM<n> names have a device.", {});
+    }
     if (file.badLines.empty()) return {};
     std::string message = core::TextOrEnglish(
         kTxtComFileBadLines, "The COM port file %s has lines that cannot be used; the COM numbers they name have no device:",
@@ -173,13 +193,40 @@ std::string ComPortFileMessage(const ComPortFile& file) {
     return message;
 }
 
+std::string ComVariablesMessage() {
+    std::string message;
+    for (int n = 1; n <= kMaxComNumber; ++n) {
+        const char* value = ComVariable(n);
+        if (value == nullptr || VariableNamesDevice(value)) continue;
+        if (!message.empty()) message += '\n';
+        message += *value == '\0'
+                       ? core::TextOrEnglish(kTxtComVarEmpty, "The environment variable Z102_COM%d names no device: COM %d has no device.",
+                                             {n, n})
+                       : core::TextOrEnglish(kTxtComVarNotAbsolute,
+                                             "The environment variable Z102_COM%d=%s is not an absolute path: COM %d has no device.",
+                                             {n, core::EscapeControls(value), n});
+    }
+    return message;
+}
+
+std::string ComPortsMessage(const ComPortFile& file) {
+    std::string message = ComVariablesMessage();
+    if (const std::string fromFile = ComPortFileMessage(file); !fromFile.empty()) {
+        if (!message.empty()) message += '\n';
+        message += fromFile;
+    }
+    return message;
+}
+
 std::string ComPortDevice(int comNumber, const ComPortFile& file) {
     if (!ValidNumber(comNumber)) return {};
-    const std::string var = "Z102_COM" + std::to_string(comNumber);
-    if (const char* env = std::getenv(var.c_str()); env != nullptr && ValidDevice(env)) return env;
-    // A line the file has for the number and that cannot be used: which device it means is not
-    // known, so none is taken (the default device may be another one altogether).
-    if (file.Unusable(comNumber)) return {};
+    // A variable that is set decides, also when it names nothing usable: the user meant COM n to
+    // be something other than what the file or the default would give.
+    if (const char* value = ComVariable(comNumber); value != nullptr) return VariableNamesDevice(value) ? value : std::string();
+    // A file that is there but not read, or a line it has for the number that cannot be used:
+    // which device is meant is not known, so none is taken (the default device may be another
+    // one altogether).
+    if (FileNotRead(file) || file.Unusable(comNumber)) return {};
     if (const std::string& fromFile = file.Device(comNumber); !fromFile.empty()) return fromFile;
     return "/dev/ttyS" + std::to_string(comNumber - 1);
 }

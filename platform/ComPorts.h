@@ -2,9 +2,11 @@
 // COM numbers and the devices behind them. Records keep COM numbers; this is the only place that
 // turns one into a device path.
 //
-// COM n (1..255) is, in this order: the environment variable Z102_COM<n> when it holds an absolute
-// path; the line "n=/path" of the file `comports` in the data folder; /dev/ttyS<n-1>. A COM number
-// that a line of the file names but that line cannot be used has no device: it is not present.
+// COM n (1..255) is, in this order: the environment variable Z102_COM<n> when it is set; the line
+// "n=/path" of the file `comports` in the data folder; /dev/ttyS<n-1> when neither names COM n.
+// Where the user named something that gives no device, COM n has none (it is not present), rather
+// than a default device that may be another line altogether: a variable that is not an absolute
+// path, a line of the file that cannot be used, a file that is there but cannot be read.
 
 #include <cstdint>
 #include <string>
@@ -59,14 +61,22 @@ ComPortFile ParseComPortFile(std::string_view text);
 // only when it is a regular file of at most kComPortFileMax bytes: a FIFO or a device in its place
 // is not opened (read tells why).
 ComPortFile ReadComPortFile(const std::string& dataFolder);
-// The message about a `comports` file that is there and was not read, or that has lines that
-// cannot be used (the file, each line's number and why; at most kComBadLinesShown lines, then how
-// many more); empty when there is none.
+// The message about a `comports` file that is there and was not read (the file, why, and that
+// only variables give devices until then), or that has lines that cannot be used (the file, each
+// line's number and why; at most kComBadLinesShown lines, then how many more); empty when there
+// is none.
 std::string ComPortFileMessage(const ComPortFile& file);
 inline constexpr int kComBadLinesShown = 10;
+// The message about the variables Z102_COM<n> that are set but name no device (empty, or not an
+// absolute path): each one with why; empty when there is none.
+std::string ComVariablesMessage();
+// What the start says about the COM port map: the variables' message, then the file's; empty when
+// both are.
+std::string ComPortsMessage(const ComPortFile& file);
 
-// The device of COM n; empty when n is outside 1..255 or a line naming n cannot be used (and no
-// variable names it).
+// The device of COM n; empty when n is outside 1..255, or its variable is set but not an absolute
+// path, or no variable is set and the file is there but not read or a line naming n cannot be
+// used.
 std::string ComPortDevice(int comNumber, const ComPortFile& file);
 std::string ComPortDevice(int comNumber, const std::string& dataFolder);
 

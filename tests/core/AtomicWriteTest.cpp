@@ -1,8 +1,10 @@
 // Whole files replaced atomically: two programs writing the same file at the same moment both
 // succeed and the file is always one whole version; a write that fails leaves the file as it was
-// and no temporary file behind.
+// and no temporary file behind. The temporary files that interrupted writes left are removed on
+// request, but never one that a writer is writing at that moment.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,6 +152,72 @@ TEST_F(AtomicWrite, AFailedWriteLeavesTheTargetAndNoTemporaryFile) {
         EXPECT_TRUE(fs::is_directory(folderInPlace / "x"));
         EXPECT_EQ(Others({"settings.set", "source.bin"}), std::vector<std::string>{}) << "temporary files left";
     }
+}
+
+// Of the names beside a file only those of its own interrupted writes go: "<name>.tmp~" and six
+// characters, a regular file that no writer holds. Files of other names, other files' temporary
+// files, folders and links stay, and so does one that a writer has open now.
+TEST_F(AtomicWrite, LeftTemporaryFilesOfAFileAreRemovedButNoneAWriterHolds) {
+    const fs::path target = dir_ / "Z102Setup.set";
+    std::ofstream(target, std::ios::binary) << "settings";
+    fs::path live;
+    const int liveFd = CreateTempBeside(target, live);
+    ASSERT_GE(liveFd, 0);
+    struct Entry {
+        std::string name;
+        enum { File, Folder, Link } kind;
+        bool removed;
+    };
+    const Entry entries[] = {
+        {"Z102Setup.set.tmp~AbC123", Entry::File, true},
+        {"Z102Setup.set.tmp~zz0099", Entry::File, true},
+        {"Z102Setup.set.tmp~AbC12", Entry::File, false},    // five characters
+        {"Z102Setup.set.tmp~AbC1234", Entry::File, false},  // seven
+        {"Z102Setup.set.tmp~AbC-23", Entry::File, false},   // a character no temporary name has
+        {"Z102Setup.set.tmp~", Entry::File, false},
+        {"Z102Setup2.set.tmp~AbC123", Entry::File, false},  // the other slot's settings
+        {"Z102Setup.set.1234-1.tmp~", Entry::File, false},
+        {"Z102Setup.set.tmp~Dir456", Entry::Folder, false},
+        {"Z102Setup.set.tmp~Lnk789", Entry::Link, false},   // a link to the settings themselves
+    };
+    for (const Entry& e : entries) {
+        const fs::path p = dir_ / e.name;
+        switch (e.kind) {
+            case Entry::File: std::ofstream(p, std::ios::binary) << "half"; break;
+            case Entry::Folder: fs::create_directory(p); break;
+            case Entry::Link: fs::create_symlink(target, p); break;
+        }
+    }
+    EXPECT_EQ(RemoveLeftTempFiles(target), 2);
+    for (const Entry& e : entries) {
+        EXPECT_EQ(fs::exists(fs::symlink_status(dir_ / e.name)), !e.removed) << e.name;
+    }
+    EXPECT_TRUE(fs::exists(live)) << "the temporary file of a write going on now was removed";
+    EXPECT_EQ(ReadAll(target), "settings");
+    ::close(liveFd);
+    // Once its writer is gone without renaming it, it is a leftover too.
+    EXPECT_EQ(RemoveLeftTempFiles(target), 1);
+    EXPECT_FALSE(fs::exists(live));
+    EXPECT_EQ(RemoveLeftTempFiles(dir_ / "missing" / "Z102Setup.set"), 0);
+}
+
+// A writer replacing the file over and over while leftovers are removed beside it again and
+// again: no write fails, no temporary file of a finished write is left, and the file is whole.
+TEST_F(AtomicWrite, RemovingLeftTemporaryFilesNeverTakesOneFromAWriter) {
+    const fs::path target = dir_ / "Z102Par.pa1";
+    const std::string version(100000, 'p');
+    ASSERT_TRUE(WriteFileAtomic(target, version));
+    constexpr int kRounds = 300;
+    const pid_t writer = Writer(kRounds, [&](int) { return WriteFileAtomic(target, version); });
+    ASSERT_GT(writer, 0);
+    int sweeps = 0;
+    while (!Ended(writer)) {
+        RemoveLeftTempFiles(target);
+        ++sweeps;
+    }
+    EXPECT_EQ(Failures(writer), 0) << "writes that failed, beside " << sweeps << " sweeps";
+    EXPECT_EQ(ReadAll(target), version);
+    EXPECT_EQ(Others({"Z102Par.pa1"}), std::vector<std::string>{}) << "temporary files left";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Tests of the data folder: file names, the settings image and the search for the folder.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -7,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/DataDir.h"
 #include "core/Encoding.h"
@@ -283,6 +287,7 @@ TEST_F(DataDirFixture, LockFilesThatCannotBeUsedAreNamedWithTheReason) {
                " cannot be used: " + std::strerror(error) + ".\n";
     };
     const std::string ends = "This instance ends without a window.";
+    int heldFd = -1;  // a lock file held as by another instance
     struct Case {
         const char* name;
         std::function<void()> make;  // what stands in the way
@@ -309,6 +314,13 @@ TEST_F(DataDirFixture, LockFilesThatCannotBeUsedAreNamedWithTheReason) {
          says(1, notAFolder / "Z102Vand1.lock", ENOTDIR) + says(2, notAFolder / "Z102Vand2.lock", ENOTDIR) + ends},
         {"slot 1 held, slot 2 a folder", [&] { fs::create_directories(lock2); }, true, says(2, lock2, EISDIR) + ends},
         {"both held", [] {}, true, ""},
+        // Whether slot 1 is free is not known: taking slot 2 would start as a second instance.
+        {"only slot 1 a folder", [&] { fs::create_directories(lock1); }, false, says(1, lock1, EISDIR) + ends},
+        {"slot 1 a folder, slot 2 held by another instance", [&] {
+             fs::create_directories(lock1);
+             heldFd = ::open(lock2.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+             ASSERT_EQ(::flock(heldFd, LOCK_EX | LOCK_NB), 0);
+         }, false, says(1, lock1, EISDIR) + ends},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,6 +339,8 @@ TEST_F(DataDirFixture, LockFilesThatCannotBeUsedAreNamedWithTheReason) {
         EXPECT_EQ(AllgVar.pnr, 0);
         EXPECT_EQ(SlotUnusableMessage(), c.message);
         ReleaseInstanceSlots();
+        if (heldFd >= 0) ::close(heldFd);
+        heldFd = -1;
     }
 }
 
@@ -398,6 +412,40 @@ TEST_F(DataDirFixture, StartPreparesBothChannelsAndKeepsGermanWhenEnglishIsMissi
     const std::string img = ReadAll(AppFolder() + "Z102Setup.set");
     ASSERT_EQ(img.size(), 4360u);
     EXPECT_EQ(Dword(img, 0x018), 1u);
+    ReleaseInstanceSlots();
+}
+
+// A start removes what interrupted writes of its own slot's settings and parameter file left in
+// the data folder, and nothing of the other slot's files, which an instance running beside it
+// writes.
+TEST_F(DataDirFixture, AStartRemovesTheTemporaryFilesItsOwnSlotLeft) {
+    WriteAll(root_ / "prog" / "Z102Text.ger", StartTexts());
+    fs::create_directories(AppFolder());
+    ASSERT_TRUE(RegDatenVerzSchreiben(AppFolder()));
+    const std::vector<std::string> slot1 = {"Z102Setup.set.tmp~AbC123", "Z102Par.z2p.tmp~xY7890"};
+    const std::vector<std::string> slot2 = {"Z102Setup2.set.tmp~AbC123", "Z102Par2.z2p.tmp~xY7890"};
+    const auto place = [&](const std::vector<std::string>& names) {
+        for (const std::string& n : names) WriteAll(AppFolder() + n, "half");
+    };
+    const auto there = [&](const std::vector<std::string>& names) {
+        std::string missing;
+        for (const std::string& n : names) {
+            if (!fs::exists(AppFolder() + n)) missing += n + " ";
+        }
+        return missing;
+    };
+    place(slot1);
+    place(slot2);
+    ASSERT_EQ(ProgStartInit(AllgVar.ProgDir), 0);
+    ASSERT_EQ(AllgVar.pnr, 1);
+    for (const std::string& n : slot1) EXPECT_FALSE(fs::exists(AppFolder() + n)) << n;
+    EXPECT_EQ(there(slot2), "") << "slot 1 removed slot 2's files";
+    // A second instance beside it (this process still holds slot 1).
+    place(slot1);
+    ASSERT_EQ(ProgStartInit(AllgVar.ProgDir), 0);
+    ASSERT_EQ(AllgVar.pnr, 2);
+    for (const std::string& n : slot2) EXPECT_FALSE(fs::exists(AppFolder() + n)) << n;
+    EXPECT_EQ(there(slot1), "") << "slot 2 removed slot 1's files";
     ReleaseInstanceSlots();
 }
 

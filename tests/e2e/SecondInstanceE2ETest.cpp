@@ -1,14 +1,20 @@
 // Two instances of the real program, the second started on the log file that the first records
 // into: the second shows that log read-only, and going online it records into its own log (the
 // name with the suffix 2) and says so; a frame arriving on its port is recorded there, none is
-// dropped, and the first instance's log holds nothing of it.
+// dropped, and the first instance's log holds nothing of it. Each instance removes at its start
+// the temporary files that interrupted writes of its own slot's files left, and none of the
+// other's.
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "core/Encoding.h"
 #include "tests/e2e/E2eSupport.h"
 
 namespace {
@@ -94,6 +100,57 @@ TEST_F(SecondInstanceE2E, ASecondInstanceOnTheFirstOnesLogRecordsIntoItsOwnLog) 
     const std::string set = ReadAll(SettingsFile("2"));
     ASSERT_EQ(set.size(), 4360u);
     EXPECT_EQ(set[0xCC], 1);
+}
+
+// What writes of the settings and parameter files of both slots left when their instances were
+// killed in the middle of them: the first instance removes its own slot's, the second (started
+// beside it) its own, and neither touches the other's, nor a temporary file that a write going
+// on now holds.
+TEST_F(SecondInstanceE2E, EachInstanceRemovesOnlyTheTemporaryFilesItsOwnSlotLeft) {
+    InstallTexts();
+    fs::create_directories(DataFolder());
+    const std::string offline = EnglishText(673);
+    const fs::path set1 = SettingsFile("");
+    const fs::path set2 = SettingsFile("2");
+    const fs::path par1 = DataFolder() / (EnglishText(1222) + EnglishText(1223));
+    const fs::path par2 = DataFolder() / (EnglishText(1222) + "2" + EnglishText(1223));
+    const auto leftOf = [](const fs::path& file, const std::string& six) {
+        fs::path p = file;
+        p += ".tmp~" + six;
+        std::ofstream(p, std::ios::binary) << "half";
+        return p;
+    };
+    const auto gone = [](const std::vector<fs::path>& files) {
+        return std::none_of(files.begin(), files.end(), [](const fs::path& f) { return fs::exists(f); });
+    };
+    const std::vector<fs::path> left1 = {leftOf(set1, "AbC123"), leftOf(par1, "xY7890")};
+    const std::vector<fs::path> left2 = {leftOf(set2, "AbC123"), leftOf(par2, "xY7890")};
+
+    auto first = Start("first", {offline});
+    ASSERT_TRUE(first->started());
+    ASSERT_TRUE(WaitFor(*first, [&] { return gone(left1); })) << "slot 1's leftovers stay\n" << ReadAll(StderrFile("first"));
+    EXPECT_FALSE(gone({left2[0]}) || gone({left2[1]})) << "slot 1 removed slot 2's files";
+
+    // While the first runs: a temporary file of its settings (as of a write it makes now, or one
+    // it left), and one of slot 2's settings that a write going on now holds.
+    const fs::path late1 = leftOf(set1, "Late01");
+    fs::path busy2;
+    const int busyFd = core::CreateTempBeside(set2, busy2);
+    ASSERT_GE(busyFd, 0);
+    auto second = Start("second", {offline});
+    ASSERT_TRUE(second->started());
+    ASSERT_TRUE(WaitFor(*second, [&] { return gone(left2); })) << "slot 2's leftovers stay\n" << ReadAll(StderrFile("second"));
+
+    for (Instance* p : {second.get(), first.get()}) {
+        p->term();
+        const auto code = p->wait(30s);
+        ASSERT_TRUE(code.has_value()) << "an instance did not end after SIGTERM";
+        EXPECT_EQ(*code, 0);
+    }
+    EXPECT_TRUE(fs::exists(late1)) << "slot 2 removed a file of slot 1's settings";
+    EXPECT_TRUE(fs::exists(busy2)) << "a temporary file held by its writer was removed";
+    ::close(busyFd);
+    EXPECT_EQ(ReadAll(set2).size(), 4360u) << "the second instance did not take slot 2";
 }
 
 }  // namespace

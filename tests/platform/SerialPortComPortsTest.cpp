@@ -69,12 +69,12 @@ TEST_F(ComMap, EnvironmentThenFileThenDefault) {
     EXPECT_EQ(ComPortDevice(255, folder_), "/dev/ttyS254");
     WriteFile("1=/dev/ttyUSB0\n2=/dev/ttyUSB1\n");
     ::setenv("Z102_COM2", "/dev/pts/9", 1);
-    ::setenv("Z102_COM3", "relative/path", 1);  // not absolute: not taken
+    ::setenv("Z102_COM3", "relative/path", 1);  // not absolute: COM 3 has no device
     struct Case {
         int com;
         const char* device;
     };
-    const Case cases[] = {{1, "/dev/ttyUSB0"}, {2, "/dev/pts/9"}, {3, "/dev/ttyS2"}, {255, "/dev/ttyS254"}, {0, ""}, {256, ""}};
+    const Case cases[] = {{1, "/dev/ttyUSB0"}, {2, "/dev/pts/9"}, {3, ""}, {255, "/dev/ttyS254"}, {0, ""}, {256, ""}};
     for (const auto& c : cases) {
         EXPECT_EQ(ComPortDevice(c.com, folder_), c.device) << c.com;
         EXPECT_EQ(ComPortDevice(c.com, dir_.string()), c.device) << c.com << " without trailing slash";

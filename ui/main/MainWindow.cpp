@@ -106,10 +106,11 @@ TfmMain::TfmMain(MainOptions options) : options_(std::move(options)) {
     if (!options_.makeTimer) options_.makeTimer = [] { return std::make_unique<platform::QtOneShotTimer>(); };
     if (!options_.scanPorts) {
         options_.scanPorts = [] {
-            // A `comports` that is there and not read is said once, not at every scan.
+            // A `comports` that is there and not read, or a variable that names no device, is
+            // said once, not at every scan.
             static std::string shown;
             const platform::ComPortFile file = platform::ReadComPortFile(AllgVar.DataDir);
-            if (const std::string m = platform::ComPortFileMessage(file); !m.empty() && m != shown) {
+            if (const std::string m = platform::ComPortsMessage(file); !m.empty() && m != shown) {
                 shown = m;
                 core::Meldung(m, platform::DialogType::Error);
             }
