@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimeEdit>
@@ -225,6 +226,51 @@ TEST_F(TelegramEditorTest, ATypeThatCannotBeSentIsShownAsItIsAndRefused) {
         EXPECT_TRUE(e->cbTyp->toolTip().isEmpty());
         EXPECT_FALSE(e->sfOA->isHidden());
         e->btnAbbrClick();
+        Pump(5);
+    }
+}
+
+// The lists drop down their number of lines below the box: the type list 14, with a scroll bar
+// for the rest, the trigger list its 13 entries; every line shown is whole, in both languages.
+TEST_F(TelegramEditorTest, TheListsDropDownTheirLinesWholeAndTheTypeListFourteen) {
+    Show();
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE("language " + std::to_string(language));
+        ASSERT_TRUE(core::TxtLaden(language, true));
+        TfmSeTe* e = Open(1);
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(e->cbTyp->count(), core::AllgVar.maxpicktyp);
+        const struct {
+            const char* name;
+            QComboBox* combo;
+            int lines;
+            bool scrolls;
+        } cases[] = {{"type list", e->cbTyp, 14, true}, {"trigger list", e->cbAnst, 13, false}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            // Each part of the list in turn: the first entry, then the last.
+            for (const int current : {0, c.combo->count() - 1}) {
+                c.combo->setCurrentIndex(current);
+                c.combo->showPopup();
+                QAbstractItemView* v = c.combo->view();
+                ASSERT_TRUE(v->isVisible());
+                const QRect area = v->viewport()->rect();
+                int lines = 0;
+                for (int i = 0; i < c.combo->count(); ++i) {
+                    const QRect r = v->visualRect(v->model()->index(i, 0));
+                    if (r.top() < area.top() || r.bottom() > area.bottom()) continue;
+                    ++lines;
+                    // The text with the item's margins on both sides.
+                    const int margin = v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1;
+                    const int need = v->fontMetrics().horizontalAdvance(c.combo->itemText(i)) + 2 * margin;
+                    EXPECT_TRUE(area.contains(r) && need <= r.width()) << c.combo->itemText(i).toStdString();
+                }
+                EXPECT_EQ(lines, c.lines) << "lines shown whole";
+                EXPECT_EQ(v->verticalScrollBar()->isVisible(), c.scrolls);
+                c.combo->hidePopup();
+            }
+        }
+        e->close();
         Pump(5);
     }
 }

@@ -3,6 +3,7 @@
 
 #include "ui/editors/TelegramEditor.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTimeEdit>
 #include <QTimer>
@@ -222,8 +224,23 @@ QLineEdit* NewField(QWidget* parent, int x, int width, int labelX = -1, int labe
     return f;
 }
 
+// A combo box whose list drops down below it with the box's number of lines and a scroll bar for
+// the rest (the style's own pop-up would grow to the height of the screen), as wide as its widest
+// entry, so that every entry shows whole.
+class DropDownCombo final : public QComboBox {
+public:
+    explicit DropDownCombo(QWidget* parent) : QComboBox(parent) {
+        setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    }
+    void showPopup() override {
+        QAbstractItemView* v = view();
+        v->setMinimumWidth(v->sizeHintForColumn(0) + v->verticalScrollBar()->sizeHint().width() + 2 * v->frameWidth());
+        QComboBox::showPopup();
+    }
+};
+
 QComboBox* NewCombo(QWidget* parent, int x, int width, int visibleItems) {
-    auto* c = new QComboBox(parent);
+    auto* c = new DropDownCombo(parent);
     c->setGeometry(x, 0, width, c->sizeHint().height());
     c->setMaxVisibleItems(visibleItems);
     QLabel* l = NewLabel(parent, kMargin, kLabelWidth);
