@@ -275,6 +275,47 @@ TEST_F(TelegramEditorTest, TheListsDropDownTheirLinesWholeAndTheTypeListFourteen
     }
 }
 
+// The hints in the editor's status bar show their whole text in both languages at the default
+// font: the reason a type is refused, and the hint of every control of a few layouts.
+TEST_F(TelegramEditorTest, TheStatusBarShowsEveryHintWhole) {
+    Show();
+    // The hint shows whole: on a wrapping label of the bar within its lines, or, drawn by the bar
+    // itself on one line, within the bar's width.
+    const auto shownWhole = [](QStatusBar* bar) {
+        const QString text = bar->currentMessage();
+        for (QLabel* l : bar->findChildren<QLabel*>()) {
+            if (!l->isVisible() || l->text() != text || !l->wordWrap()) continue;
+            const QRect need = l->fontMetrics().boundingRect(l->contentsRect(), Qt::TextWordWrap, text);
+            return need.height() <= l->contentsRect().height() && need.width() <= l->contentsRect().width();
+        }
+        // The bar draws its message 15 pixels in from either side.
+        return bar->fontMetrics().horizontalAdvance(text) <= bar->width() - 30;
+    };
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE("language " + std::to_string(language));
+        ASSERT_TRUE(core::TxtLaden(language, true));
+        Stored(4).k.el.typ = 200;
+        TfmSeTe* e = Open(4);
+        ASSERT_NE(e, nullptr);
+        e->cbTyp->setFocus();
+        ASSERT_EQ(e->stbrSeTe->currentMessage().toStdString(), core::TxtHolen(link::kTxtSeTeTypUnsendbar));
+        EXPECT_TRUE(shownWhole(e->stbrSeTe)) << "the refusal's reason";
+        for (const int typ : {1, 2, 71, 120, 131}) {
+            ChooseType(e, typ);
+            for (QWidget* w : e->findChildren<QWidget*>()) {
+                if (!w->isVisible() || w->focusPolicy() == Qt::NoFocus || w->window() != e) continue;
+                w->setFocus();
+                if (!w->hasFocus()) continue;
+                EXPECT_TRUE(shownWhole(e->stbrSeTe))
+                    << "type " << typ << ", " << w->metaObject()->className() << ": "
+                    << e->stbrSeTe->currentMessage().toStdString();
+            }
+        }
+        e->close();
+        Pump(5);
+    }
+}
+
 TEST_F(TelegramEditorTest, WithoutLinkAddressOctetsTheTypeListMovesUp) {
     core::ParAlg.lalg = 1;
     Show();

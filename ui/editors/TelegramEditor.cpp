@@ -15,11 +15,13 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyleOption>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -268,6 +270,34 @@ void SetLabelOf(QWidget* field, int n) {
     if (QLabel* l = AttachedLabel(field)) l->setText(Txt(n));
 }
 
+// The editor's status bar: the hint of the control that has the focus, wrapped onto two lines so
+// that a long hint shows whole within the fixed width of the window. Its message is shown by a
+// label of its own instead of being drawn on one line.
+class HintBar final : public QStatusBar {
+public:
+    explicit HintBar(QWidget* parent) : QStatusBar(parent), text_(new QLabel(this)) {
+        setSizeGripEnabled(false);
+        text_->setTextFormat(Qt::PlainText);
+        text_->setWordWrap(true);
+        text_->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+        text_->setMinimumHeight(2 * text_->fontMetrics().lineSpacing() + text_->contentsMargins().top() +
+                                text_->contentsMargins().bottom());
+        addPermanentWidget(text_, 1);
+        connect(this, &QStatusBar::messageChanged, text_, &QLabel::setText);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QStyleOption opt;
+        opt.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_PanelStatusBar, &opt, &p, this);
+    }
+
+private:
+    QLabel* text_;
+};
+
 // The flags TIS, IV and SU of a time tag into its check list.
 void FlagsToForm(QListWidget* flags, const core::T_SeZeit& tag) {
     if (flags->count() < 3) return;
@@ -463,8 +493,7 @@ void TfmSeTe::CreateControls() {
     btnOK = foot.ok;
     btnAbbr = foot.cancel;
     btnHelp = foot.help;
-    stbrSeTe = new QStatusBar(this);
-    stbrSeTe->setSizeGripEnabled(false);
+    stbrSeTe = new HintBar(this);
 
     for (QWidget* w : std::initializer_list<QWidget*>{sfOA, udOA, lblData, sfData, udData, sfQua, chlbQua, lblQua,
                                                       lblDatum, edDatum, edZeit, lblZeitKenn, chlbTisIv, lblEti, sfEti,

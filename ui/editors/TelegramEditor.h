@@ -195,7 +195,7 @@ public:
     QPushButton* btnOK = nullptr;        // stores and closes
     QPushButton* btnAbbr = nullptr;      // closes without storing
     QPushButton* btnHelp = nullptr;      // the help page
-    QStatusBar* stbrSeTe = nullptr;      // hint of the control that has the focus
+    QStatusBar* stbrSeTe = nullptr;      // hint of the control that has the focus, on two lines
     QMenu* pmLoadSave = nullptr;         // load / save a telegram file (Shift+F10)
     EntryController* entry = nullptr;    // checks every entry field before storing
 
