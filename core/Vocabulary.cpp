@@ -155,10 +155,11 @@ int TypIndex(int t) {
 
 std::string TypText(int t, int mode) { return TxtTeil(kTxtTypeName + std::min(t, kFirstRawType), mode); }
 
-std::string TypNameIdx(int i) {
-    const int t = TypAusIndex(i);
-    if (t < kFirstRawType) return NrGleichText(t, TypText(t, 3));
-    return TxtHolen(kTxtRawPick + t);
+std::string TypNameIdx(int i) { return TypListEntry(TypAusIndex(i)); }
+
+std::string TypListEntry(int t) {
+    if (t >= kFirstRawType && t <= kTypFrameFile) return TxtHolen(kTxtRawPick + t);
+    return NrGleichText(t, TypText(t, 3));
 }
 
 int TypTabWert(int i, int p) {

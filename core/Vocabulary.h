@@ -42,6 +42,10 @@ int TypIndex(int t);
 std::string TypText(int t, int mode);
 // The pick-list entry of type index i (" <type>=<long name>", or the raw telegram kind).
 std::string TypNameIdx(int i);
+// The type-list entry of type t, listed or not: a supported type or raw kind as in the list, the
+// text line and the frames from a file by their own entries, any other number with the name of
+// its range.
+std::string TypListEntry(int t);
 // The code of character p (from 1) of the cause table of type index i.
 int TypTabWert(int i, int p);
 // The position of cause c in the cause table of type index i; 0 when absent.

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimeEdit>
@@ -225,6 +226,208 @@ TEST_F(TelegramEditorTest, ATypeThatCannotBeSentIsShownAsItIsAndRefused) {
         EXPECT_TRUE(e->cbTyp->toolTip().isEmpty());
         EXPECT_FALSE(e->sfOA->isHidden());
         e->btnAbbrClick();
+        Pump(5);
+    }
+}
+
+// A text line (132) and a telegram of frames from a file (133), which the type list does not
+// offer, show as what they are: their kind after the list, not refused, with the line or the
+// file's name and no rows of another type. Storing keeps their cause and content; a file of such a
+// telegram loads as what it is; any type of the list, type 1 included, turns them into that type,
+// and Send then puts that type's frame on the line, not their own bytes.
+TEST_F(TelegramEditorTest, ATextLineOrFrameFileTelegramShowsAsWhatItIsAndTurnsIntoAnyListedType) {
+    Show();
+    Ticks(8);
+    ASSERT_TRUE(Port(1).IsOpen());
+    std::ofstream(Data() / "frames.txt", std::ios::binary) << "104;1;5;1;0;\r\n";
+    const std::string line = "HELLO\r\n";
+    const struct {
+        std::uint8_t typ;
+        const char* memo;  // the memo's text; nullptr: the memo is hidden
+        const char* file;  // the frame file's name shown; nullptr: none
+    } cases[] = {{132, "HELLO\n", nullptr}, {133, nullptr, "frames.txt"}};
+    // The visible line field that shows text, if any.
+    const auto fieldShowing = [](TfmSeTe* e, const QString& text) -> QLineEdit* {
+        for (QLineEdit* f : e->findChildren<QLineEdit*>())
+            if (f->isVisible() && f->text() == text) return f;
+        return nullptr;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.typ));
+        core::T_SeTe& t = Stored(5);
+        t.k.el.typ = c.typ;
+        t.k.el.urs = 6;
+        t.k.el.oa = 5;
+        t.k.kanal = 2;
+        t.k.name.set("own kind");
+        t.rohanz = static_cast<std::int32_t>(line.size());
+        std::memcpy(t.roh, line.data(), line.size());
+        t.datei.set(c.typ == 133 ? "frames.txt" : "");
+        core::TelDateiLaden(5);
+        const core::T_SeTe before = t;
+        core::AllgVar.setelisav = false;
+        TfmSeTe* e = Open(5);
+        ASSERT_NE(e, nullptr);
+        const std::string entry = core::TxtHolen(1203 + c.typ);
+        EXPECT_EQ(e->cbTyp->currentIndex(), core::AllgVar.maxpicktyp) << "after the types of the list";
+        EXPECT_EQ(e->cbTyp->currentText().toStdString(), entry);
+        EXPECT_FALSE(e->cbTyp->property("typRefused").toBool()) << "it can be sent";
+        EXPECT_NE(e->cbTyp->toolTip().toStdString(), core::TxtHolen(link::kTxtSeTeTypUnsendbar));
+        EXPECT_EQ(ui::CtrlTag(e->cbTyp), 2080);
+        const std::pair<const char*, QWidget*> rows[] = {{"sfOA", e->sfOA},   {"sfData", e->sfData},
+                                                         {"sfQua", e->sfQua}, {"edDatum", e->edDatum},
+                                                         {"cbUrs", e->cbUrs}, {"sfCA", e->sfCA}};
+        for (const auto& [name, w] : rows) EXPECT_TRUE(w->isHidden()) << name << " belongs to another type";
+        EXPECT_EQ(e->Memo->isVisible(), c.memo != nullptr);
+        if (c.memo != nullptr) {
+            EXPECT_EQ(e->Memo->toPlainText(), QString::fromLatin1(c.memo));
+        }
+        if (c.file != nullptr) {
+            EXPECT_NE(fieldShowing(e, QString::fromLatin1(c.file)), nullptr) << "the frame file's name";
+        }
+
+        // OK changes nothing: the cause, the bytes and the file stay.
+        e->btnOKClick();
+        EXPECT_EQ(main->OpenEditor(), nullptr);
+        EXPECT_EQ(t.k.el.typ, c.typ);
+        EXPECT_EQ(t.k.el.urs, 6) << "its cause is kept";
+        EXPECT_TRUE(ui::SeTeGleich(t, before));
+        EXPECT_FALSE(core::AllgVar.setelisav);
+        Pump(5);
+
+        // Saved to a file and loaded into a telegram of type 1, it shows as what it is there too.
+        const std::string file = (Data() / ("own" + std::to_string(c.typ) + ".txt")).string();
+        e = Open(5);
+        ASSERT_NE(e, nullptr);
+        e->fileDialog = [&](bool) { return QString::fromStdString(file); };
+        e->miSaveClick();
+        EXPECT_EQ(t.k.el.urs, 6);
+        e->close();
+        Pump(5);
+        Stored(1).k.el.typ = 1;
+        e = Open(1);
+        ASSERT_NE(e, nullptr);
+        e->fileDialog = [&](bool) { return QString::fromStdString(file); };
+        e->miLoadClick();
+        EXPECT_EQ(ui::SeTeBuf.k.el.typ, c.typ);
+        EXPECT_EQ(ui::SeTeBuf.k.el.urs, 6);
+        EXPECT_EQ(e->cbTyp->currentText().toStdString(), entry);
+        EXPECT_TRUE(e->sfOA->isHidden());
+        EXPECT_EQ(e->Memo->isVisible(), c.memo != nullptr);
+        e->close();
+        Pump(5);
+
+        // Type 1 from the list turns it into a single point, which Send puts on the line.
+        e = Open(5);
+        ASSERT_NE(e, nullptr);
+        ChooseType(e, 1);
+        EXPECT_EQ(ui::SeTeBuf.k.el.typ, 1);
+        EXPECT_EQ(e->cbTyp->count(), core::AllgVar.maxpicktyp) << "its own entry is gone";
+        EXPECT_FALSE(e->sfOA->isHidden());
+        EXPECT_FALSE(e->Memo->isVisible());
+        EXPECT_EQ(fieldShowing(e, QStringLiteral("frames.txt")), nullptr);
+        Port(1).writes.clear();
+        e->btnSendClick();
+        for (int i = 0; i < 400 && t.k.zustand != core::kZustIdle; ++i) Ticks(1);
+        QApplication::processEvents();
+        EXPECT_EQ(t.k.el.typ, 1);
+        std::string sent;
+        for (const auto& w : Port(1).writes) sent += ToHex(w.bytes) + "|";
+        bool singlePoint = false;
+        for (const auto& w : Port(1).writes) {
+            const auto& b = w.bytes;
+            const auto ti = static_cast<std::size_t>(core::AllgVar.TypI);
+            if (b.size() > ti && b[0] == 0x68 && b[ti] == 1) singlePoint = true;
+        }
+        EXPECT_TRUE(singlePoint) << sent;
+        EXPECT_EQ(sent.find("48 45 4C 4C 4F"), std::string::npos) << sent;
+        e->close();
+        Pump(5);
+    }
+}
+
+// The lists drop down their number of lines below the box: the type list 14, with a scroll bar
+// for the rest, the trigger list its 13 entries; every line shown is whole, in both languages.
+TEST_F(TelegramEditorTest, TheListsDropDownTheirLinesWholeAndTheTypeListFourteen) {
+    Show();
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE("language " + std::to_string(language));
+        ASSERT_TRUE(core::TxtLaden(language, true));
+        TfmSeTe* e = Open(1);
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(e->cbTyp->count(), core::AllgVar.maxpicktyp);
+        const struct {
+            const char* name;
+            QComboBox* combo;
+            int lines;
+            bool scrolls;
+        } cases[] = {{"type list", e->cbTyp, 14, true}, {"trigger list", e->cbAnst, 13, false}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            // Each part of the list in turn: the first entry, then the last.
+            for (const int current : {0, c.combo->count() - 1}) {
+                c.combo->setCurrentIndex(current);
+                c.combo->showPopup();
+                QAbstractItemView* v = c.combo->view();
+                ASSERT_TRUE(v->isVisible());
+                const QRect area = v->viewport()->rect();
+                int lines = 0;
+                for (int i = 0; i < c.combo->count(); ++i) {
+                    const QRect r = v->visualRect(v->model()->index(i, 0));
+                    if (r.top() < area.top() || r.bottom() > area.bottom()) continue;
+                    ++lines;
+                    // The text with the item's margins on both sides.
+                    const int margin = v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1;
+                    const int need = v->fontMetrics().horizontalAdvance(c.combo->itemText(i)) + 2 * margin;
+                    EXPECT_TRUE(area.contains(r) && need <= r.width()) << c.combo->itemText(i).toStdString();
+                }
+                EXPECT_EQ(lines, c.lines) << "lines shown whole";
+                EXPECT_EQ(v->verticalScrollBar()->isVisible(), c.scrolls);
+                c.combo->hidePopup();
+            }
+        }
+        e->close();
+        Pump(5);
+    }
+}
+
+// The hints in the editor's status bar show their whole text in both languages at the default
+// font: the reason a type is refused, and the hint of every control of a few layouts.
+TEST_F(TelegramEditorTest, TheStatusBarShowsEveryHintWhole) {
+    Show();
+    // The hint shows whole: on a wrapping label of the bar within its lines, or, drawn by the bar
+    // itself on one line, within the bar's width.
+    const auto shownWhole = [](QStatusBar* bar) {
+        const QString text = bar->currentMessage();
+        for (QLabel* l : bar->findChildren<QLabel*>()) {
+            if (!l->isVisible() || l->text() != text || !l->wordWrap()) continue;
+            const QRect need = l->fontMetrics().boundingRect(l->contentsRect(), Qt::TextWordWrap, text);
+            return need.height() <= l->contentsRect().height() && need.width() <= l->contentsRect().width();
+        }
+        // The bar draws its message 15 pixels in from either side.
+        return bar->fontMetrics().horizontalAdvance(text) <= bar->width() - 30;
+    };
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE("language " + std::to_string(language));
+        ASSERT_TRUE(core::TxtLaden(language, true));
+        Stored(4).k.el.typ = 200;
+        TfmSeTe* e = Open(4);
+        ASSERT_NE(e, nullptr);
+        e->cbTyp->setFocus();
+        ASSERT_EQ(e->stbrSeTe->currentMessage().toStdString(), core::TxtHolen(link::kTxtSeTeTypUnsendbar));
+        EXPECT_TRUE(shownWhole(e->stbrSeTe)) << "the refusal's reason";
+        for (const int typ : {1, 2, 71, 120, 131}) {
+            ChooseType(e, typ);
+            for (QWidget* w : e->findChildren<QWidget*>()) {
+                if (!w->isVisible() || w->focusPolicy() == Qt::NoFocus || w->window() != e) continue;
+                w->setFocus();
+                if (!w->hasFocus()) continue;
+                EXPECT_TRUE(shownWhole(e->stbrSeTe))
+                    << "type " << typ << ", " << w->metaObject()->className() << ": "
+                    << e->stbrSeTe->currentMessage().toStdString();
+            }
+        }
+        e->close();
         Pump(5);
     }
 }
@@ -588,8 +791,7 @@ TEST_F(TelegramEditorTest, ATextLineKeepsItsBytesAndTheNameFieldRefusesTheSepara
     std::memcpy(Stored(5).roh, "AB\r", 3);
     TfmSeTe* e = Open(5);
     ASSERT_NE(e, nullptr);
-    EXPECT_TRUE(e->Memo->isHidden()) << "a text line shows the rows of the first entry";
-    e->Memo->setPlainText(QStringLiteral("stale memo text"));
+    EXPECT_EQ(e->Memo->toPlainText(), QStringLiteral("AB\n")) << "a lone CR shows as a line break";
     // The separator cannot be typed, and a name holding it is refused.
     e->sfBez->clear();
     e->sfBez->setFocus();
@@ -603,8 +805,18 @@ TEST_F(TelegramEditorTest, ATextLineKeepsItsBytesAndTheNameFieldRefusesTheSepara
     e->btnOKClick();
     EXPECT_EQ(main->OpenEditor(), nullptr);
     EXPECT_EQ(Stored(5).k.el.typ, 132);
-    ASSERT_EQ(Stored(5).rohanz, 3);
+    ASSERT_EQ(Stored(5).rohanz, 3) << "the line was not edited: its octets stay as they were";
     EXPECT_EQ(std::memcmp(Stored(5).roh, "AB\r", 3), 0);
+    Pump(5);
+
+    // An edited line is taken character by character, each line break as CR LF.
+    e = Open(5);
+    ASSERT_NE(e, nullptr);
+    e->Memo->setPlainText(QStringLiteral("AT\n\u00e9Z"));
+    e->btnOKClick();
+    EXPECT_EQ(main->OpenEditor(), nullptr);
+    ASSERT_EQ(Stored(5).rohanz, 6);
+    EXPECT_EQ(std::memcmp(Stored(5).roh, "AT\r\n\xe9Z", 6), 0);
 }
 
 TEST_F(TelegramEditorTest, RawKindsTakeTheMemoAndConvertFromTheStructuredTelegram) {

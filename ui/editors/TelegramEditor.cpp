@@ -3,6 +3,7 @@
 
 #include "ui/editors/TelegramEditor.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -14,10 +15,13 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QStyleOption>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -98,6 +102,8 @@ constexpr int kTxtPti = 373;
 constexpr int kTxtTimeTag2 = 813;
 constexpr int kTxtFlags2 = 815;
 constexpr int kTxtMemoHint = 801;
+constexpr int kTxtFrameFile = 2097;     // its hint follows
+constexpr int kTxtTextLineHint = 2099;
 constexpr int kTxtSend = 675;
 constexpr int kTxtLoad = 1380;
 constexpr int kTxtSave = 1381;
@@ -222,8 +228,23 @@ QLineEdit* NewField(QWidget* parent, int x, int width, int labelX = -1, int labe
     return f;
 }
 
+// A combo box whose list drops down below it with the box's number of lines and a scroll bar for
+// the rest (the style's own pop-up would grow to the height of the screen), as wide as its widest
+// entry, so that every entry shows whole.
+class DropDownCombo final : public QComboBox {
+public:
+    explicit DropDownCombo(QWidget* parent) : QComboBox(parent) {
+        setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    }
+    void showPopup() override {
+        QAbstractItemView* v = view();
+        v->setMinimumWidth(v->sizeHintForColumn(0) + v->verticalScrollBar()->sizeHint().width() + 2 * v->frameWidth());
+        QComboBox::showPopup();
+    }
+};
+
 QComboBox* NewCombo(QWidget* parent, int x, int width, int visibleItems) {
-    auto* c = new QComboBox(parent);
+    auto* c = new DropDownCombo(parent);
     c->setGeometry(x, 0, width, c->sizeHint().height());
     c->setMaxVisibleItems(visibleItems);
     QLabel* l = NewLabel(parent, kMargin, kLabelWidth);
@@ -249,6 +270,47 @@ QListWidget* NewCheckList(QWidget* parent, int x, int width, const std::vector<s
 
 void SetLabelOf(QWidget* field, int n) {
     if (QLabel* l = AttachedLabel(field)) l->setText(Txt(n));
+}
+
+// The editor's status bar: the hint of the control that has the focus, wrapped onto two lines so
+// that a long hint shows whole within the fixed width of the window. Its message is shown by a
+// label of its own instead of being drawn on one line.
+class HintBar final : public QStatusBar {
+public:
+    explicit HintBar(QWidget* parent) : QStatusBar(parent), text_(new QLabel(this)) {
+        setSizeGripEnabled(false);
+        text_->setTextFormat(Qt::PlainText);
+        text_->setWordWrap(true);
+        text_->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+        text_->setMinimumHeight(2 * text_->fontMetrics().lineSpacing() + text_->contentsMargins().top() +
+                                text_->contentsMargins().bottom());
+        addPermanentWidget(text_, 1);
+        connect(this, &QStatusBar::messageChanged, text_, &QLabel::setText);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QStyleOption opt;
+        opt.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_PanelStatusBar, &opt, &p, this);
+    }
+
+private:
+    QLabel* text_;
+};
+
+// A text line's octets as the memo shows them: each octet the character of its code, CR LF (or a
+// lone CR or LF) a line break.
+QString TextLineToMemo(const core::T_SeTe& t) {
+    const int n = std::clamp(t.rohanz, 0, static_cast<int>(sizeof t.roh));
+    QString text;
+    for (int i = 0; i < n; ++i) {
+        const std::uint8_t b = t.roh[i];
+        if (b == '\r' && i + 1 < n && t.roh[i + 1] == '\n') continue;
+        text += b == '\r' ? QChar(u'\n') : QChar(static_cast<char16_t>(b));
+    }
+    return text;
 }
 
 // The flags TIS, IV and SU of a time tag into its check list.
@@ -439,6 +501,8 @@ void TfmSeTe::CreateControls() {
     fixed.setStyleHint(QFont::TypeWriter);
     Memo->setFont(fixed);
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    sfDatei = NewField(this, kFieldLeft, kFormWidth - kFieldLeft - 16, kMargin);
+    sfDatei->setReadOnly(true);
 
     // Send stands before OK; FormCreate places the buttons.
     const DialogButtons foot = MakeDialogButtons(this, {.texts = {kTxtSend, kTxtButtonOK, kTxtButtonCancel, kTxtButtonHelp}, .inRow = false});
@@ -446,13 +510,12 @@ void TfmSeTe::CreateControls() {
     btnOK = foot.ok;
     btnAbbr = foot.cancel;
     btnHelp = foot.help;
-    stbrSeTe = new QStatusBar(this);
-    stbrSeTe->setSizeGripEnabled(false);
+    stbrSeTe = new HintBar(this);
 
     for (QWidget* w : std::initializer_list<QWidget*>{sfOA, udOA, lblData, sfData, udData, sfQua, chlbQua, lblQua,
                                                       lblDatum, edDatum, edZeit, lblZeitKenn, chlbTisIv, lblEti, sfEti,
                                                       lblPti, sfPti, lblDatum2, edDatum2, edZeit2, lblZeitKenn2,
-                                                      chlbTisIv2, lblEti2, sfEti2, lblPti2, sfPti2, Memo}) {
+                                                      chlbTisIv2, lblEti2, sfEti2, lblPti2, sfPti2, Memo, sfDatei}) {
         w->hide();
         if (QLabel* l = AttachedLabel(w)) l->hide();
     }
@@ -494,6 +557,7 @@ void TfmSeTe::FormCreate() {
     lblEti2->setText(QStringLiteral("Eti"));
     lblPti2->setText(QStringLiteral("Pti"));
     SetCtrlTag(Memo, kTxtMemoHint);
+    SetFieldLabel(kTxtFrameFile, sfDatei);
 
     pmLoadSave = new QMenu(this);
     QAction* miLoad = pmLoadSave->addAction(Txt(kTxtLoad));
@@ -606,7 +670,7 @@ void TfmSeTe::RebuildTabOrder() {
     const std::vector<QWidget*> order = {sfBez,   cbAnst,  sfTypN,   sfSend,   sfAnzT,  sfWZt,     cbLA,
                                          cbTyp,   cbUrs,   chlbTestNeg, sfCA,  sfListN, sfOA,      sfData,
                                          chlbQua, sfQua,   edDatum,  edZeit,   sfEti,   sfPti,     chlbTisIv,
-                                         edDatum2, edZeit2, sfEti2,  sfPti2,   chlbTisIv2, Memo,   btnSend,
+                                         edDatum2, edZeit2, sfEti2,  sfPti2,   chlbTisIv2, Memo,   sfDatei, btnSend,
                                          btnOK,   btnAbbr, btnHelp};
     for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
@@ -631,14 +695,14 @@ void TfmSeTe::SeTeToForm() {
     sfWZt->setText(QString::number(k.intervall));
     FillTypCombo(cbTyp);
     const int index = core::TypIndex(k.el.typ);
-    if (index <= 0 && !core::SeTypSendbar(k.el.typ, core::SeItem::Telegram)) {
-        // Shown as it is, not as the first type of the list, and refused.
-        SeTeTypPos = kTypPosRefused;
-        ShowTypRefused(true);
+    if (index <= 0 || index > cbTyp->count()) {
+        // A type the list does not hold is shown as it is, not as the first type of the list.
+        SeTeTypPos = kTypPosOwn;
+        ShowTypOwn(true);
     } else {
-        SeTeTypPos = index > 0 ? index - 1 : 0;
-        cbTyp->setCurrentIndex(SeTeTypPos < cbTyp->count() ? SeTeTypPos : -1);
-        ShowTypRefused(false);
+        SeTeTypPos = index - 1;
+        cbTyp->setCurrentIndex(SeTeTypPos);
+        ShowTypOwn(false);
         FillUrsCombo(cbUrs, SeTeTypPos, k);
     }
     ByteToChlb(chlbTestNeg, k.tpn);
@@ -669,9 +733,12 @@ void TfmSeTe::FormToSeTe() {
     k.intervall = FieldInt(sfWZt, k.intervall);
     if (!cbLA->isHidden() && cbLA->currentIndex() >= 0) k.laidx = cbLA->currentIndex();
     core::TelLaWahl(k);
-    // The raw bytes come from the memo only while it is shown: a text line, which no layout
-    // offers, keeps its bytes.
-    if (k.el.typ >= link::kRawKindAsdu && k.el.typ <= link::kRawKindText && ShownClass() == kClassRaw) {
+    // The raw bytes come from the memo only while it shows them; a text line's only when its line
+    // was edited, so that octets the memo cannot show as they are (a lone CR) stay.
+    const bool rawShown = k.el.typ >= link::kRawKindAsdu && k.el.typ <= link::kRawKindFrame && ShownClass() == kClassRaw;
+    const bool lineEdited = k.el.typ == link::kRawKindText && SeTeTypPos == kTypPosOwn && !Memo->isHidden() &&
+                            Memo->toPlainText() != Memo->property("shown").toString();
+    if (rawShown || lineEdited) {
         std::u32string text;
         for (const char32_t c : Memo->toPlainText().toStdU32String()) {
             // A memo line ends with CR LF, as in the program's text files.
@@ -724,6 +791,7 @@ void TfmSeTe::SeTeSpeichern() {
         core::TelDateiLaden(Number());
         SeTeBuf = stored;
         sfAnzT->setText(QString::number(SeTeBuf.k.anzahl));
+        sfDatei->setText(Q(SeTeBuf.datei.str()));
         SetShown(sfCA, Q(interpret::CaAnzeige(static_cast<std::uint32_t>(SeTeBuf.k.ca))));
     }
     base_ = stored;
@@ -740,6 +808,10 @@ TfmSeTe::TimeTagCtrls TfmSeTe::TimeTag2() const {
 }
 
 void TfmSeTe::ShowTypFelder(int pos, int top, bool show) {
+    if (pos == kTypPosOwn) {
+        ShowOwnFelder(show);
+        return;
+    }
     const int k = SeTeTypKl(pos);
     const core::T_SeTeKopf& h = SeTeBuf.k;
     switch (k) {
@@ -861,7 +933,7 @@ void TfmSeTe::ShowAsduFelder(bool show) {
     if (!show) PlaceCtrl(udOA->y(), udOA, false);
 }
 
-void TfmSeTe::ShowMemo(int pos, bool show) {
+void TfmSeTe::PlaceMemo(bool show) {
     if (!show) {
         Memo->hide();
         Memo->setReadOnly(true);
@@ -872,12 +944,35 @@ void TfmSeTe::ShowMemo(int pos, bool show) {
     Memo->setGeometry(memoLeft_, top, width() - memoLeft_ - kMemoRightGap, kMemoDesignHeight * row_ / kDesignRow);
     Memo->setReadOnly(false);
     Memo->setFocusPolicy(Qt::StrongFocus);
+    Memo->show();
+}
+
+void TfmSeTe::ShowOwnFelder(bool show) {
+    const int typ = SeTeBuf.k.el.typ;
+    const bool line = show && typ == link::kRawKindText;
+    const bool file = show && typ == core::kTypFrameFile;
+    // Neither a text line nor frames from a file take the cause, addresses or qualifiers of the
+    // form: the line goes as it is, and each frame of the file carries its own.
+    ShowAsduFelder(!line && !file);
+    PlaceField(cbUrs->y(), sfDatei, file);
+    if (file) sfDatei->setText(Q(SeTeBuf.datei.str()));
+    PlaceMemo(line);
+    if (line) {
+        SetCtrlTag(Memo, kTxtTextLineHint);
+        Memo->setPlainText(TextLineToMemo(SeTeBuf));
+        // What the memo holds now, to tell an edit of the line from the line as it is.
+        Memo->setProperty("shown", Memo->toPlainText());
+    }
+}
+
+void TfmSeTe::ShowMemo(int pos, bool show) {
+    PlaceMemo(show);
+    if (!show) return;
     SetCtrlTag(Memo, kTxtMemoHint);
     const std::vector<std::string> lines = link::RawToMemo(SeTeBuf, pos, SeTeTypPos);
     QStringList text;
     for (const std::string& l : lines) text << Q(l);
     Memo->setPlainText(text.join(QLatin1Char('\n')));
-    Memo->show();
     // The memo takes the focus once the focus change that showed it (leaving the type list) is
     // over; during the editor's creation the remembered control keeps it.
     if (created_) {
@@ -937,11 +1032,14 @@ void TfmSeTe::cbAnstChange() {
 void TfmSeTe::cbTypExit() {
     const int p = cbTyp->currentIndex();
     if (p < 0 || p == SeTeTypPos) return;
-    if (IsRefusedEntry(p)) {
-        // The telegram's own type, which cannot be sent, stays; the rows shown so far go (a
-        // telegram file of such a type loaded over another type).
-        if (SeTeTypPos != kTypPosRefused) ShowTypFelder(SeTeTypPos, firstRowTop_, false);
-        SeTeTypPos = kTypPosRefused;
+    if (IsOwnEntry(p)) {
+        // The telegram's own type stays (a telegram file of a type the list does not hold, loaded
+        // over another type): the rows shown so far go, its own come. Shown already, they stay as
+        // they are, edits included.
+        if (SeTeTypPos == kTypPosOwn) return;
+        ShowTypFelder(SeTeTypPos, firstRowTop_, false);
+        SeTeTypPos = kTypPosOwn;
+        ShowTypFelder(SeTeTypPos, firstRowTop_, true);
         return;
     }
     core::T_SeTeKopf& k = SeTeBuf.k;
@@ -958,27 +1056,30 @@ void TfmSeTe::cbTypExit() {
     sfBez->setText(entryText.left(kNameMax));
     core::WertKorr(k.el.typ, k.el.wert);
     DataToForm();
-    // A type of the list was chosen: a refused type's entry goes.
-    ShowTypRefused(false);
+    // A type of the list was chosen: the entry of the telegram's own type goes.
+    ShowTypOwn(false);
 }
 
-bool TfmSeTe::IsRefusedEntry(int p) { return p >= AllgVar.maxpicktyp; }
+bool TfmSeTe::IsOwnEntry(int p) { return p >= AllgVar.maxpicktyp; }
 
-void TfmSeTe::ShowTypRefused(bool refused) {
-    const int own = AllgVar.maxpicktyp;
-    if (refused) {
-        const int typ = SeTeBuf.k.el.typ;
-        if (cbTyp->count() <= own) cbTyp->addItem(Q(core::NrGleichText(typ, core::TypText(typ, 3))));
-        cbTyp->setItemData(own, RefusedBase(), Qt::BackgroundRole);
-        cbTyp->setItemData(own, RefusedText(), Qt::ForegroundRole);
-        cbTyp->setItemData(own, Txt(link::kTxtSeTeTypUnsendbar), Qt::ToolTipRole);
-        cbTyp->setCurrentIndex(own);
+void TfmSeTe::ShowTypOwn(bool own) {
+    const int ownEntry = AllgVar.maxpicktyp;
+    const int typ = SeTeBuf.k.el.typ;
+    const bool refused = own && !core::SeTypSendbar(typ, core::SeItem::Telegram);
+    if (own) {
+        const QString text = Q(core::TypListEntry(typ));
+        if (cbTyp->count() <= ownEntry) cbTyp->addItem(text);
+        else cbTyp->setItemText(ownEntry, text);
+        cbTyp->setItemData(ownEntry, refused ? QVariant(RefusedBase()) : QVariant(), Qt::BackgroundRole);
+        cbTyp->setItemData(ownEntry, refused ? QVariant(RefusedText()) : QVariant(), Qt::ForegroundRole);
+        cbTyp->setItemData(ownEntry, refused ? QVariant(Txt(link::kTxtSeTeTypUnsendbar)) : QVariant(), Qt::ToolTipRole);
+        cbTyp->setCurrentIndex(ownEntry);
         // The type has no cause list of its own: its cause is shown as it is.
         cbUrs->clear();
         cbUrs->addItem(Q(core::UrsName(SeTeBuf.k.el.urs)));
         cbUrs->setCurrentIndex(0);
     } else {
-        while (cbTyp->count() > own) cbTyp->removeItem(cbTyp->count() - 1);
+        while (cbTyp->count() > ownEntry) cbTyp->removeItem(cbTyp->count() - 1);
     }
     // Shown refused as a field that does not read, with the reason as its hint.
     cbTyp->setProperty("typRefused", refused);
@@ -995,8 +1096,8 @@ void TfmSeTe::ShowTypRefused(bool refused) {
 }
 
 void TfmSeTe::cbUrsExit() {
-    // A refused type shows its own cause only: there is nothing to choose.
-    if (SeTeTypPos == kTypPosRefused) return;
+    // A type the list does not hold shows its own cause only: there is nothing to choose.
+    if (SeTeTypPos == kTypPosOwn) return;
     const int idx = cbUrs->currentIndex();
     const int i = SeTeTypPos + 1;
     if (idx < 0 || idx + 1 > core::TxtLaenge(kTxtCauseTable + i)) return;
@@ -1044,7 +1145,7 @@ void TfmSeTe::udOAClick(int dir) {
 }
 
 void TfmSeTe::OpenPickList(int kind) {
-    if ((cbUrs->isHidden() || SeTeTypPos == kTypPosRefused) && kind == kPickCauses) return;
+    if ((cbUrs->isHidden() || SeTeTypPos == kTypPosOwn) && kind == kPickCauses) return;
     core::T_SeLiEl el = SeTeBuf.k.el;
     // The pick list lists what the form shows: the type at the shown position and its causes.
     el.typ = core::TypAusIndex(SeTeTypPos + 1);

@@ -39,9 +39,10 @@ class EntryController;
 extern int SeTeNr;                   // telegram 1..12 being edited
 extern core::T_SeTe SeTeBuf;         // the working copy
 extern int SeTeTypPos;               // type position (0-based) whose rows the form shows
-// SeTeTypPos while the form shows the telegram's own type, one no frame can be built of: it stands
-// after the types of the list, refused, and has no rows.
-inline constexpr int kTypPosRefused = -1;
+// SeTeTypPos while the form shows the telegram's own type, one the list does not hold: its entry
+// stands after the types of the list. A text line shows its line, frames from a file the file's
+// name; a type no frame can be built of is shown refused and has no rows.
+inline constexpr int kTypPosOwn = -1;
 extern std::uint32_t SeTeStartTick;  // AllgVar.Tick + 3 at opening
 
 // Layout class of type position pos (0-based in the editor's type list): 0 no rows, 1 single
@@ -190,12 +191,13 @@ public:
     QLineEdit* sfEti2 = nullptr;         // ETI 0..3
     QLabel* lblPti2 = nullptr;           // caption of PTI
     QLineEdit* sfPti2 = nullptr;         // PTI 0..3
-    QPlainTextEdit* Memo = nullptr;      // the bytes of the raw kinds 128..131
+    QPlainTextEdit* Memo = nullptr;      // the bytes of the raw kinds 128..131, the line of a text line
+    QLineEdit* sfDatei = nullptr;        // the frame file of a telegram of frames from a file (read only)
     QPushButton* btnSend = nullptr;      // stores and sends
     QPushButton* btnOK = nullptr;        // stores and closes
     QPushButton* btnAbbr = nullptr;      // closes without storing
     QPushButton* btnHelp = nullptr;      // the help page
-    QStatusBar* stbrSeTe = nullptr;      // hint of the control that has the focus
+    QStatusBar* stbrSeTe = nullptr;      // hint of the control that has the focus, on two lines
     QMenu* pmLoadSave = nullptr;         // load / save a telegram file (Shift+F10)
     EntryController* entry = nullptr;    // checks every entry field before storing
 
@@ -226,11 +228,17 @@ private:
     void ShowMemo(int pos, bool show);
     // The tab order of all controls, one for every layout class (hidden controls are passed over).
     void RebuildTabOrder();
-    // The type list's entry of the telegram's own type that cannot be sent, after the list's
-    // types, with its own cause as the only cause; or (refused false) no such entry.
-    void ShowTypRefused(bool refused);
-    // p is the entry of a refused type (beyond the list's types).
-    static bool IsRefusedEntry(int p);
+    // The type list's entry of the telegram's own type, after the list's types, with its own
+    // cause as the only cause, refused when no frame can be built of it; or (own false) no such
+    // entry.
+    void ShowTypOwn(bool own);
+    // p is the entry of the telegram's own type (beyond the list's types).
+    static bool IsOwnEntry(int p);
+    // The rows of the telegram's own type: the line of a text line in the memo, the name of the
+    // frame file; neither has the ASDU header rows. Hiding them brings those back.
+    void ShowOwnFelder(bool show);
+    // Places the memo over the cause row and everything below it, editable, or hides it.
+    void PlaceMemo(bool show);
     void TimeTagToForm(const TimeTagCtrls& z, const core::T_SeZeit& tag);
     void FormToTimeTag(const TimeTagCtrls& z, core::T_SeZeit& tag);
     void DataToForm();
