@@ -57,6 +57,8 @@ constexpr int kTxtRescueLost = 1633;
 // Records kept in memory after a failed write: lost at the close, or the question before it.
 constexpr int kTxtDropped = 1632;
 constexpr int kTxtKeptQuestion = 1634;
+// A log cut inside its newest block, repaired at open: the records given up.
+constexpr int kTxtRepaired = 2087;
 
 std::string Reason(int io, int why) {
     if (io == EWOULDBLOCK) return core::TxtHolen(kTxtOtherInstance);
@@ -86,6 +88,9 @@ void LogReport(const LogStatus& s) {
         core::Meldung(core::TxtHolen(kTxtLogUnreadable) + " " +
                           core::TxtFormat(kTxtFileReason, {Quoted(s.name), Reason(s.io, s.why != 0 ? s.why : kTxtLeftOut)}),
                       DialogType::Error);
+    }
+    if (s.givenUp != 0) {
+        core::Meldung(core::TxtFormat(kTxtRepaired, {Quoted(s.name), std::to_string(s.givenUp)}), DialogType::Warning);
     }
     if (s.readOnly) {
         std::string t = TextOr(s.locked ? kTxtLogInUse : kTxtLogReadOnly, Quoted(s.name));
