@@ -31,7 +31,9 @@ struct LogStatus {
     // The log's file was taken away while recording (deleted, replaced, its folder removed):
     // what it held was written to rescuedTo, or could not be written there (rescueIo).
     bool takenAway = false;
-    bool rescueFinal = false;   // ... and it could not be written at the close: it is lost
+    // ... found at the close: recording does not go on in rescuedTo, and what could not be
+    // written there is lost
+    bool rescueFinal = false;
     int rescueIo = 0;
     std::string takenFrom;
     std::string rescuedTo;
