@@ -2,6 +2,7 @@
 #include "core/Encoding.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -409,8 +410,11 @@ int CreateTempBeside(const std::filesystem::path& target, std::filesystem::path&
     return -1;
 }
 
-bool WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes) {
-    std::filesystem::path tmp;
+namespace {
+
+// Writes bytes into a new temporary file beside file (CreateTempBeside) and syncs it; false (errno
+// set, no temporary file left) on any failure.
+bool WriteTempBeside(const std::filesystem::path& file, std::string_view bytes, std::filesystem::path& tmp) {
     const int fd = CreateTempBeside(file, tmp);
     if (fd < 0) return false;
     std::size_t done = 0;
@@ -426,20 +430,51 @@ bool WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes) 
     }
     if (ok && ::fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmp.c_str(), file.c_str()) != 0) ok = false;
     if (!ok) {
+        const int error = errno;
+        ::unlink(tmp.c_str());
+        errno = error;
+    }
+    return ok;
+}
+
+// Gives the temporary file its name: over the file (replace) or only where no file has it yet.
+// false (errno set, the temporary file removed) when that fails.
+bool MoveIntoPlace(const std::filesystem::path& tmp, const std::filesystem::path& file, bool replace) {
+    int rc = 0;
+    if (replace) {
+        rc = ::rename(tmp.c_str(), file.c_str());
+    } else {
+        rc = ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE);
+        // A file system without the no-replace rename: a second link cannot replace either.
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) rc = ::link(tmp.c_str(), file.c_str());
+        if (rc == 0) ::unlink(tmp.c_str());
+    }
+    if (rc != 0) {
         const int error = errno;
         ::unlink(tmp.c_str());
         errno = error;
         return false;
     }
-    // Make the rename itself durable.
+    // Make the new name itself durable.
     const int dfd = ::open(file.parent_path().empty() ? "." : file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
     }
     return true;
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes) {
+    std::filesystem::path tmp;
+    return WriteTempBeside(file, bytes, tmp) && MoveIntoPlace(tmp, file, true);
+}
+
+bool WriteFileNew(const std::filesystem::path& file, std::string_view bytes) {
+    std::filesystem::path tmp;
+    return WriteTempBeside(file, bytes, tmp) && MoveIntoPlace(tmp, file, false);
 }
 
 std::string JoinLinesCrLf(const std::vector<std::string>& lines) {

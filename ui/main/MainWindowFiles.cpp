@@ -416,7 +416,10 @@ bool TfmMain::FormCloseQuery(bool ask) {
     if (Setup.options[core::kOptDailyLog] != 0 && AllgVar.parasav) AllgVar.setelisav = true;
     if (AllgVar.setelisav) {
         if (!ask) {
-            // A signal asks nothing: what was not confirmed is not saved.
+            // A signal asks nothing, and what was not confirmed does not replace the parameter
+            // file; nor is it lost: the changed set goes to a new file beside it, which the
+            // message names (on stderr, as the program is ending).
+            log::ParSaveUnsaved(AllgVar.dtSeTeLi);
             AllgVar.setelisav = false;
         } else {
             const platform::Answer a = AskSaveSeTeLi();
