@@ -2,6 +2,7 @@
 #include "core/Encoding.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -466,10 +467,14 @@ int CreateTempBeside(const std::filesystem::path& target, std::filesystem::path&
     return -1;
 }
 
-bool WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes) {
-    std::filesystem::path tmp;
+namespace {
+
+// Writes bytes into a new temporary file beside file (CreateTempBeside) and syncs it. Returns its
+// descriptor, which still holds the lock, so that no one takes the file for left behind before it
+// has its name; -1 (errno set, no temporary file left) on any failure.
+int WriteTempBeside(const std::filesystem::path& file, std::string_view bytes, std::filesystem::path& tmp) {
     const int fd = CreateTempBeside(file, tmp);
-    if (fd < 0) return false;
+    if (fd < 0) return -1;
     std::size_t done = 0;
     bool ok = true;
     while (done < bytes.size()) {
@@ -482,18 +487,40 @@ bool WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes) 
         done += static_cast<std::size_t>(n);
     }
     if (ok && ::fsync(fd) != 0) ok = false;
-    // Renamed while its descriptor still holds the lock, so that no one takes it for left behind.
-    if (ok && ::rename(tmp.c_str(), file.c_str()) != 0) ok = false;
     if (!ok) {
+        const int error = errno;
+        ::unlink(tmp.c_str());
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+// Gives the temporary file of descriptor fd its name: over the file (replace) or only where no
+// file has it yet; then closes fd, which only gives up the lock (the bytes are on the disk).
+// false (errno set, the temporary file removed) when that fails.
+bool MoveIntoPlace(int fd, const std::filesystem::path& tmp, const std::filesystem::path& file, bool replace) {
+    int rc = 0;
+    if (replace) {
+        rc = ::rename(tmp.c_str(), file.c_str());
+    } else {
+        rc = ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE);
+        // A file system without the no-replace rename: a second link cannot replace either.
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
+            rc = ::link(tmp.c_str(), file.c_str());
+            if (rc == 0) ::unlink(tmp.c_str());
+        }
+    }
+    if (rc != 0) {
         const int error = errno;
         ::unlink(tmp.c_str());
         ::close(fd);
         errno = error;
         return false;
     }
-    // The bytes are on the disk (fsync): closing only gives up the lock.
     ::close(fd);
-    // Make the rename itself durable.
+    // Make the new name itself durable.
     const int dfd = ::open(file.parent_path().empty() ? "." : file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
@@ -501,6 +528,19 @@ bool WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes) 
     }
     return true;
 }
+
+// Writes bytes to file through a temporary file beside it (see MoveIntoPlace for replace).
+bool WriteThroughTemp(const std::filesystem::path& file, std::string_view bytes, bool replace) {
+    std::filesystem::path tmp;
+    const int fd = WriteTempBeside(file, bytes, tmp);
+    return fd >= 0 && MoveIntoPlace(fd, tmp, file, replace);
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes) { return WriteThroughTemp(file, bytes, true); }
+
+bool WriteFileNew(const std::filesystem::path& file, std::string_view bytes) { return WriteThroughTemp(file, bytes, false); }
 
 std::string JoinLinesCrLf(const std::vector<std::string>& lines) {
     std::string out;

@@ -82,6 +82,10 @@ int RemoveLeftTempFiles(const std::filesystem::path& target);
 // on any failure; errno then tells why.
 bool WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes);
 
+// Writes a whole new file the same way, but never over a file that has its name: false with errno
+// EEXIST when one has (and on any other failure, with errno telling why); nothing is left then.
+bool WriteFileNew(const std::filesystem::path& file, std::string_view bytes);
+
 // A path or a line from outside, made safe to quote in a message: control characters (below 32,
 // and 127) become \xNN, a backslash becomes \\, bytes that are not valid UTF-8 become \xNN;
 // everything else stays as it is.

@@ -18,6 +18,8 @@ struct LogStatus {
     bool created = false;       // the file was created or started anew
     bool reconciled = false;    // the control block was brought up to the blocks found on disk
     bool writeFailed = false;   // a block or the header could not be written (AllgVar.logerr is set)
+    bool repaired = false;      // a log cut inside its newest block was made whole again at open ...
+    std::int64_t givenUp = 0;   // ... giving up this many records its headers claimed
     int why = 0;                // program text of the reason where io does not give it (0: none)
     bool keptAside = false;     // a damaged own log was renamed to aside (and created anew)
     int asideIo = 0;            // a damaged own log could not be renamed: why (the file stays as it is)
@@ -29,7 +31,9 @@ struct LogStatus {
     // The log's file was taken away while recording (deleted, replaced, its folder removed):
     // what it held was written to rescuedTo, or could not be written there (rescueIo).
     bool takenAway = false;
-    bool rescueFinal = false;   // ... and it could not be written at the close: it is lost
+    // ... found at the close: recording does not go on in rescuedTo, and what could not be
+    // written there is lost
+    bool rescueFinal = false;
     int rescueIo = 0;
     std::string takenFrom;
     std::string rescuedTo;
@@ -44,6 +48,8 @@ struct LogStatus {
         created = created || o.created;
         reconciled = reconciled || o.reconciled;
         writeFailed = writeFailed || o.writeFailed;
+        repaired = repaired || o.repaired;
+        givenUp += o.givenUp;
         if (why == 0) why = o.why;
         if (!keptAside && asideIo == 0) {
             keptAside = o.keptAside;
@@ -64,7 +70,8 @@ struct LogStatus {
     }
     // Something the user is to be told about.
     bool Problem() const {
-        return damaged || refused || readOnly || writeFailed || keptAside || asideIo != 0 || dropped != 0 || takenAway;
+        return damaged || refused || readOnly || writeFailed || keptAside || asideIo != 0 || dropped != 0 || takenAway ||
+               givenUp != 0;
     }
 };
 

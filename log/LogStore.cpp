@@ -394,7 +394,7 @@ LogStatus LogOpen(const std::string& name, bool dayflag) {
             } else {
                 AllgVar.logsave = false;
                 LogHdrApply(hdr);
-                s |= RepairCutBlock(LogVar);
+                RepairCutBlock(LogVar, hdr, s);
             }
             break;
         }
@@ -416,7 +416,7 @@ LogStatus LogReopen(const std::string& name) {
         case Load::Ok:
             AllgVar.logsave = false;
             LogHdrApply(hdr);
-            s |= RepairCutBlock(LogVar);
+            RepairCutBlock(LogVar, hdr, s);
             break;
         case Load::NotALog:
             if (!IsOwnLogName(name)) {
@@ -478,7 +478,7 @@ LogStatus LogNewDay(const std::string& name) {
                 // Continued after its newest record, with the parameters in force: the channels
                 // run on.
                 AllgVar.logsave = false;
-                s |= RepairCutBlock(LogVar);
+                RepairCutBlock(LogVar, hdr, s);
             } else {
                 // A log of an earlier month: what it held no longer matters.
                 s.damaged = false;

@@ -327,6 +327,10 @@ LogStatus LogWriteKept();
 // The question before the program closes while n records are kept in memory only: try again
 // (Yes), save the log with them elsewhere (No), or close without them (Cancel).
 std::string LogKeptQuestion(std::int64_t n);
+// The question before the program closes while its log's file is taken away and what it held
+// could not be written out again (s, from LogCheckPath): try again (Yes), save the log under
+// another name (No), or close without it (Cancel).
+std::string LogRescueQuestion(const LogStatus& s);
 // Saves a copy of the program's log as target (replacing a file of that name, through a temporary
 // file beside it): the file as it is, with every record kept in memory after a failed write in its
 // place, so the copy holds every record taken. The log itself stays open and goes on as it was.
@@ -341,6 +345,7 @@ int LogSaveCopy(const std::string& target);
 // rescue is told once (final: at the close, where what it held is lost). Called by the durable
 // tick before it writes the block being filled (about a second after a record; what it finds goes
 // to LogHooks::report) and before the log's state is written (flush, close, writing kept records).
+// final: the log is about to be closed, so recording does not go on in the file written.
 LogStatus LogCheckPath(bool final = false);
 
 }  // namespace z102::log

@@ -182,9 +182,9 @@ LogStatus LogCheckPath(bool final) {
         }
     }
     s.rescuedTo = target;
+    s.rescueFinal = final;
     if (!out) {
         s.rescueIo = rc != 0 ? rc : EIO;
-        s.rescueFinal = final;
         // Told once while the program runs; the close tells what is lost.
         if (lv.rescueFailTold && !final) return {};
         lv.rescueFailTold = true;

@@ -81,8 +81,10 @@ LogStatus LogCheckpoint(T_LogVar& lv);
 // the file holds is written again with the records that run as one chain from its start, zeros
 // after them and a block header that claims just them, then the log's header with the state found
 // (so it must come after the parameters of the file were taken). It needs no new space. A block
-// damaged inside, a whole one and a log opened read-only are left as they are.
-LogStatus RepairCutBlock(T_LogVar& lv);
+// damaged inside, a whole one and a log opened read-only are left as they are. hdr is the header
+// the log was opened with; s gets the repair with the records it gave up, in place of the damage
+// the open found in that block.
+void RepairCutBlock(T_LogVar& lv, const T_LogHdr& hdr, LogStatus& s);
 
 // ---- arithmetic every job uses
 // Record numbers run on modulo 2^32: a is newer than b when a - b, taken as a signed 32-bit

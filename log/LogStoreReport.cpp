@@ -50,13 +50,18 @@ constexpr int kTxtNotKeptAside = 2034;
 // Reasons where the system gives none (why a file is refused: log/LogStore.cpp).
 constexpr int kTxtLeftOut = 2037;
 constexpr int kTxtOtherInstance = 2038;
-// The log taken away: kept in another file, not written there yet, or lost at the close.
+// The log taken away: kept in another file (where recording goes on, or at the close), not
+// written there yet, lost at the close, or the question before a close while it is not written.
 constexpr int kTxtRescued = 1630;
+constexpr int kTxtRescuedAtClose = 2088;
 constexpr int kTxtRescueFailed = 1631;
 constexpr int kTxtRescueLost = 1633;
+constexpr int kTxtRescueQuestion = 2089;
 // Records kept in memory after a failed write: lost at the close, or the question before it.
 constexpr int kTxtDropped = 1632;
 constexpr int kTxtKeptQuestion = 1634;
+// A log cut inside its newest block, repaired at open: the records given up.
+constexpr int kTxtRepaired = 2087;
 
 std::string Reason(int io, int why) {
     if (io == EWOULDBLOCK) return core::TxtHolen(kTxtOtherInstance);
@@ -87,6 +92,9 @@ void LogReport(const LogStatus& s) {
                           core::TxtFormat(kTxtFileReason, {Quoted(s.name), Reason(s.io, s.why != 0 ? s.why : kTxtLeftOut)}),
                       DialogType::Error);
     }
+    if (s.givenUp != 0) {
+        core::Meldung(core::TxtFormat(kTxtRepaired, {Quoted(s.name), std::to_string(s.givenUp)}), DialogType::Warning);
+    }
     if (s.readOnly) {
         std::string t = TextOr(s.locked ? kTxtLogInUse : kTxtLogReadOnly, Quoted(s.name));
         if (!s.locked && s.readOnlyWhy != 0) t += " (" + Reason(s.readOnlyWhy, 0) + ")";
@@ -94,7 +102,8 @@ void LogReport(const LogStatus& s) {
     }
     if (s.takenAway) {
         if (s.rescueIo == 0) {
-            core::Meldung(core::TxtFormat(kTxtRescued, {Quoted(s.takenFrom), Quoted(s.rescuedTo)}), DialogType::Warning);
+            core::Meldung(core::TxtFormat(s.rescueFinal ? kTxtRescuedAtClose : kTxtRescued, {Quoted(s.takenFrom), Quoted(s.rescuedTo)}),
+                          DialogType::Warning);
         } else {
             core::Meldung(core::TxtFormat(s.rescueFinal ? kTxtRescueLost : kTxtRescueFailed,
                                           {Quoted(s.takenFrom), Quoted(s.rescuedTo), Reason(s.rescueIo, 0)}),
@@ -124,6 +133,10 @@ std::string LogKeptQuestion(std::int64_t n) {
     const int io = gFailure.active ? gFailure.io : EIO;
     const std::string& name = gFailure.active ? gFailure.name : LogVar.name;
     return core::TxtFormat(kTxtKeptQuestion, {std::to_string(n), Quoted(name), Reason(io, 0)});
+}
+
+std::string LogRescueQuestion(const LogStatus& s) {
+    return core::TxtFormat(kTxtRescueQuestion, {Quoted(s.takenFrom), Quoted(s.rescuedTo), Reason(s.rescueIo, 0)});
 }
 
 std::string LogWriteFailureTake() {

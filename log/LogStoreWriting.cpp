@@ -388,34 +388,56 @@ void LogRecStore(T_LogVar& lv, core::T_Telegramm& te) {
 
 // ---------------------------------------------------------------- repair of a cut log
 
-LogStatus RepairCutBlock(T_LogVar& lv) {
-    LogStatus s;
-    s.name = lv.name;
-    if (!lv.file || lv.readOnly || lv.st.blanz < 1) return s;
+namespace {
+
+// How many records a cut block gives up: those its own header claims beyond the whole records
+// kept (the numbers after lastKept, or all it claims when none is kept), or, for the block a log
+// closed in order continued in, those the log's header claims beyond the newest record kept
+// anywhere; at least the record whose bytes were cut through. A claim covers one block at most.
+std::int64_t GivenUp(const T_LogVar& lv, const T_LogHdr& hdr, std::int32_t n, const T_LogBlk& blk,
+                     const std::vector<std::uint16_t>& recs, std::int32_t lastKept, std::int32_t end) {
+    std::int64_t given = 0;
+    const auto beyond = [&given](std::int32_t claim, std::int32_t kept) {
+        if (Newer(claim, kept))
+            given = std::max<std::int64_t>(given, static_cast<std::uint32_t>(claim) - static_cast<std::uint32_t>(kept));
+    };
+    if (const BlockInfo claimed = BlockInfoOf(blk.k); claimed.state == BlockState::Valid)
+        beyond(claimed.nre, recs.empty() ? static_cast<std::int32_t>(static_cast<std::uint32_t>(claimed.nra) - 1U) : lastKept);
+    if (hdr.ende == kLogClosedMarker && hdr.st.blakt == n) beyond(hdr.st.nre, recs.empty() ? lv.st.nre : lastKept);
+    const bool torn = std::any_of(blk.rec + end, blk.rec + kLogRecArea, [](std::uint8_t b) { return b != 0; });
+    if (torn) given = std::max<std::int64_t>(given, 1);
+    return std::min<std::int64_t>(given, kMaxRecsPerBlock);
+}
+
+}  // namespace
+
+void RepairCutBlock(T_LogVar& lv, const T_LogHdr& hdr, LogStatus& s) {
+    if (!lv.file || lv.readOnly || lv.st.blanz < 1) return;
     const std::int64_t size = lv.indexSize;
     const std::int64_t inBlocks = size - kLogHdrSize;
-    if (inBlocks <= 0 || inBlocks % kLogBlkSize == 0) return s;
+    if (inBlocks <= 0 || inBlocks % kLogBlkSize == 0) return;
     const auto n = static_cast<std::int32_t>(inBlocks / kLogBlkSize);
-    if (n >= lv.st.blanz) return s;
+    if (n >= lv.st.blanz) return;
     static std::unique_ptr<T_LogBlk> blk;
     if (!blk) blk = std::make_unique<T_LogBlk>();
     std::vector<std::uint16_t> recs;
     LogStatus rs;
     // A whole block (its records all there, the rest of it missing) needs nothing; one that cannot
     // be read is left to the readers.
-    if (LogBlkRead(lv.file.get(), n, *blk, recs, rs) || rs.io != 0) return s;
+    if (LogBlkRead(lv.file.get(), n, *blk, recs, rs) || rs.io != 0) return;
     // Only records that run as one chain from the start of the block, numbered one after the
     // other: a block damaged inside stays as it is.
     std::int32_t end = 0;
+    std::int32_t lastKept = 0;
     for (std::size_t i = 0; i < recs.size(); ++i) {
-        if (recs[i] != end) return s;
+        if (recs[i] != end) return;
         std::int32_t nr = 0;
-        std::int32_t before = 0;
         std::memcpy(&nr, blk->rec + recs[i] + kRecOfsNr, sizeof nr);
-        if (i > 0) std::memcpy(&before, blk->rec + recs[i - 1] + kRecOfsNr, sizeof before);
-        if (i > 0 && static_cast<std::uint32_t>(nr) != static_cast<std::uint32_t>(before) + 1U) return s;
+        if (i > 0 && static_cast<std::uint32_t>(nr) != static_cast<std::uint32_t>(lastKept) + 1U) return;
+        lastKept = nr;
         end += LgaAt(*blk, recs[i]);
     }
+    const std::int64_t given = GivenUp(lv, hdr, n, *blk, recs, lastKept, end);
     LogBlkSetHeader(*blk, recs);
     blk->k.pz = 0;
     std::memset(blk->rec + end, 0, static_cast<std::size_t>(kLogRecArea - end));
@@ -426,22 +448,26 @@ LogStatus RepairCutBlock(T_LogVar& lv) {
     if (rc != 0) {
         WriteFailed(lv, rc);
         s.writeFailed = true;
-        s.io = rc;
-        return s;
+        if (s.io == 0) s.io = rc;
+        return;
     }
     auto& e = lv.index[static_cast<std::size_t>(n)];
     const auto version = e.version + 1;
     e = BlockInfoOf(blk->k);
     e.version = version;
+    // The damage the open found in the block to continue in was this cut: it is repaired, and the
+    // repair is what the user is told.
+    if (n == lv.st.blakt) s.damaged = false;
+    s.repaired = true;
+    s.givenUp += given;
     // The header describes the state found, so that the file agrees with itself as after a close.
     if (WriteHeader(lv, s)) {
         if (const int sr = lv.file->Sync(); sr != 0) {
             WriteFailed(lv, sr);
             s.writeFailed = true;
-            s.io = sr;
+            if (s.io == 0) s.io = sr;
         }
     }
-    return s;
 }
 
 // ---------------------------------------------------------------- durable recording

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ using core::AllgVar;
 
 constexpr int kTxtParLoadFailed = 1216;
 constexpr int kTxtParSaveFailed = 1217;
+// The changed parameters written beside the parameter file at a signal, or not.
+constexpr int kTxtUnsavedBeside = 2090;
+constexpr int kTxtUnsavedLost = 2091;
 constexpr int kTxtParTakenInPart = 1570;  // format: file, damaged sections, taken, not taken
 constexpr int kTxtParSections = 1571;     // the sections' names, as comma text in the order of Section
 constexpr int kTxtParNone = 1572;         // an empty list of sections
@@ -99,7 +103,10 @@ void ReportTakenInPart(const std::string& name, const Taking& t) {
 
 }  // namespace
 
-bool ParSave(const std::string& name) {
+namespace {
+
+// The image of the parameter set in force.
+std::unique_ptr<T_ParDatei> ParImage() {
     auto img = std::make_unique<T_ParDatei>();
     std::memset(static_cast<void*>(img.get()), 0, sizeof *img);
     T_LogHdr hdr;
@@ -126,14 +133,48 @@ bool ParSave(const std::string& name) {
     img->wm = core::ComVar1.wm;
     img->nameLg = kParNameSize;
     img->oaTxt.set(AllgVar.dtOaTxt);
+    return img;
+}
 
-    const std::string_view bytes(reinterpret_cast<const char*>(img.get()), sizeof *img);
-    if (!core::WriteFileAtomic(name, bytes)) {
+std::string_view Bytes(const T_ParDatei& img) { return {reinterpret_cast<const char*>(&img), sizeof img}; }
+
+// "<stem>.unsaved<ext>" beside name, then "<stem>.unsaved2<ext>" ... up to this many.
+constexpr int kBesideNames = 100;
+
+std::string UnsavedName(const std::string& name, int k) {
+    const std::filesystem::path p(name);
+    const std::string mark = k == 1 ? ".unsaved" : ".unsaved" + std::to_string(k);
+    return (p.parent_path() / (p.stem().string() + mark + p.extension().string())).string();
+}
+
+}  // namespace
+
+bool ParSave(const std::string& name) {
+    const std::unique_ptr<T_ParDatei> img = ParImage();
+    if (!core::WriteFileAtomic(name, Bytes(*img))) {
         core::Meldung(core::TxtHolen(kTxtParSaveFailed) + name, platform::DialogType::Error);
         return false;
     }
     AllgVar.setelisav = false;
     return true;
+}
+
+std::string ParSaveUnsaved(const std::string& name) {
+    const std::unique_ptr<T_ParDatei> img = ParImage();
+    std::string target;
+    int error = EEXIST;
+    for (int k = 1; error == EEXIST && k <= kBesideNames; ++k) {
+        target = UnsavedName(name, k);
+        error = core::WriteFileNew(target, Bytes(*img)) ? 0 : errno;
+    }
+    if (error != 0) {
+        core::Meldung(core::TxtFormat(kTxtUnsavedLost, {core::EscapeControls(target), std::strerror(error)}),
+                      platform::DialogType::Error);
+        return {};
+    }
+    core::Meldung(core::TxtFormat(kTxtUnsavedBeside, {core::EscapeControls(target), core::EscapeControls(name)}),
+                  platform::DialogType::Warning);
+    return target;
 }
 
 int ParLoad(const std::string& name) {

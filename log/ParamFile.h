@@ -44,6 +44,12 @@ static_assert(offsetof(T_ParDatei, pfu) + offsetof(core::T_TypUrsFarben, lg) == 
 // old file as it was). On failure an error message (program text 1217 and the name); false.
 bool ParSave(const std::string& name);
 
+// Writes the parameter set in force to a new file beside the parameter file name, never over any
+// file: "<stem>.unsaved<ext>", else "<stem>.unsaved2<ext>" ...; name itself stays as it was. Says
+// which file holds the set now (program text 2090), or why none could be written (2091). Returns
+// the name written, empty when none was.
+std::string ParSaveUnsaved(const std::string& name);
+
 // Loads the parameter file section by section, each only when its size field is right and every
 // section before it was taken; values the program cannot use are replaced by their defaults.
 // 1 when the set-up was taken (or the default file is simply missing); 0 after an error message

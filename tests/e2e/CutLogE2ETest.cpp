@@ -129,6 +129,12 @@ TEST_F(CutLogE2E, ALogCutInsideItsNewestBlockIsLeftWithBlockHeadersThatAgreeWith
         }
         EXPECT_EQ(recs.size(), expected);
         for (std::size_t i = 0; i < recs.size() && i < all.size(); ++i) ASSERT_EQ(recs[i].b, all[i].b) << "record " << all[i].nr;
+        // One message says that the log was repaired and how many records were given up.
+        std::string told = EnglishText(2087);
+        for (const std::string& v : {LogFile().string(), std::to_string(all.size() - expected)}) told.replace(told.find("%s"), 2, v);
+        const std::string err = ReadAll(StderrFile(std::string("again-") + c.name));
+        EXPECT_NE(err.find(told), std::string::npos) << err;
+        EXPECT_EQ(err.find(EnglishText(1203)), std::string::npos) << err;
     }
     std::cout << "[ figures  ] cuts whose log was left inconsistent: " << failures << " of " << std::size(cuts) << "\n";
 }

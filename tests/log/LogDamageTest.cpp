@@ -193,13 +193,18 @@ TEST_P(CurrentBlockTest, DamagedBlockStaysAsItIsAndRecordingGoesOnInTheNext) {
     const std::vector<std::uint8_t> before = image;
 
     const log::LogStatus s = log::LogOpen(kUserLog, false);
-    EXPECT_TRUE(s.damaged);
+    // A block cut short by the end of the file is repaired, and that is what is told; other damage
+    // is told as damage.
+    EXPECT_EQ(s.damaged, !GetParam().cut);
+    EXPECT_EQ(s.repaired, GetParam().cut);
     EXPECT_FALSE(s.refused);
     EXPECT_EQ(+log::LogVar.st.nre, GetParam().newest);
     log::LogReport(s);
     ASSERT_EQ(services.prompt.shown.size(), 1U);
-    EXPECT_EQ(services.prompt.shown[0].message.rfind("The log file cannot be read. Log file /home/user/run7.lg1: ", 0), 0U)
-        << services.prompt.shown[0].message;
+    const std::string told = GetParam().cut ? "The log file /home/user/run7.lg1 was damaged at its end and has been repaired: " +
+                                                  std::to_string(1820 - GetParam().newest) + " records were given up."
+                                            : "The log file cannot be read. Log file /home/user/run7.lg1: ";
+    EXPECT_EQ(services.prompt.shown[0].message.rfind(told, 0), 0U) << services.prompt.shown[0].message;
 
     files.readEnd = -1;
     files.readErrorAt = -1;

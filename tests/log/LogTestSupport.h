@@ -249,6 +249,7 @@ protected:
         SetText(1632, "The last %s records could not be written to the log file %s (%s) and are lost.");
         SetText(1633, "The log file %s was taken away, and what it held could not be written to %s (%s): it is lost.");
         SetText(1634, "%s records could not be written to the log file %s (%s) and are kept in memory only.");
+        SetText(2087, "The log file %s was damaged at its end and has been repaired: %s records were given up.");
         SetText(1216, "Cannot load the parameter file ");
         SetText(1217, "Cannot save the parameter file ");
         SetText(656, "14");

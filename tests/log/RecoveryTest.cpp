@@ -211,9 +211,10 @@ std::vector<Case> Cases() {
                      [](auto& b) { b.resize(Rec(2, 60 * 38) + 10); }, true, Outcome::Continued, 1});
     cases.push_back({"halfWrittenLastBlockHeaderOnIt", [closed] { return Build(8, 2000, Unwrapped(), closed); },
                      [](auto& b) { b.resize(Rec(2, 60 * 38) + 10); }, false, Outcome::Continued, 1});
-    // Nothing of the last block but its header: no record was whole, so nothing is missing.
+    // Nothing of the last block but its header: no record of it was whole; the repair says that
+    // the records it claimed are given up.
     cases.push_back({"halfWrittenBlockHeaderOnly", [closed] { return Build(8, 2000, Unwrapped(), closed); },
-                     [](auto& b) { b.resize(Blk(2) + 64); }, false, Outcome::Continued, 0});
+                     [](auto& b) { b.resize(Blk(2) + 64); }, false, Outcome::Continued, 1});
     // Headers that contradict themselves.
     cases.push_back({"oldestNumberAfterTheNewestInAUserFile", [closed] { return Build(8, 2000, Unwrapped(), closed); },
                      [](auto& b) { PutI32(b, kStNra, 5000); }, false, Outcome::Refused, 1});
@@ -226,6 +227,53 @@ std::vector<Case> Cases() {
 
 INSTANTIATE_TEST_SUITE_P(DamagedLogs, RecoveryTest, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+
+// A log cut inside its newest block (by another program, or a write that reached the disk only in
+// part) is repaired when it is opened: one message says so, naming the file and how many records
+// were given up: those its headers claim beyond the whole records the file still holds. Block 2
+// of the log holds records 1721..1820, 38 bytes each.
+struct Cut {
+    const char* name;
+    std::size_t at;          // the file's length after the cut
+    bool headerOnTheBlock;   // the log's header was written with block 2 as its newest
+    int givenUp;
+};
+void PrintTo(const Cut& c, std::ostream* os) { *os << c.name; }
+
+class CutLogTest : public LogFixture, public ::testing::WithParamInterface<Cut> {};
+
+TEST_P(CutLogTest, IsToldRepairedWithTheRecordsGivenUp) {
+    const Cut& c = GetParam();
+    const Image im = Build(8, 2000, Unwrapped(), [&c](LogImage& i) {
+        if (c.headerOnTheBlock) i.St(0, 2, 1, 1820);
+        else i.St(0, 1, 1, 1720);
+    });
+    std::vector<std::uint8_t> bytes = im.bytes;
+    bytes.resize(c.at);
+    files.Put(kUserLog, bytes);
+    log::LogReport(log::LogOpen(kUserLog, false));
+    std::cout << "[ figures  ] " << c.name << ": " << services.prompt.shown.size() << " message(s)";
+    for (const auto& m : services.prompt.shown) std::cout << " \"" << m.message << "\"";
+    std::cout << "\n";
+    ASSERT_EQ(services.prompt.shown.size(), 1U);
+    EXPECT_EQ(services.prompt.shown[0].message, std::string("The log file ") + kUserLog +
+                                                    " was damaged at its end and has been repaired: " +
+                                                    std::to_string(c.givenUp) + " records were given up.");
+    // The repair holds: the next open finds nothing to tell.
+    log::LogReport(log::LogCloseExit());
+    services.prompt.shown.clear();
+    log::LogReport(log::LogOpen(kUserLog, false));
+    EXPECT_TRUE(services.prompt.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, CutLogTest,
+    ::testing::Values(Cut{"insideTheBlockHeader", Blk(2) + 10, true, 100}, Cut{"rightAfterTheBlockHeader", Blk(2) + 64, true, 100},
+                      Cut{"insideTheFirstRecord", Rec(2, 20), true, 100},
+                      Cut{"insideTheFourthRecord", Rec(2, 3 * 38 + 30), true, 97},
+                      Cut{"betweenTwoRecords", Rec(2, 6 * 38), true, 94},
+                      Cut{"theLogsHeaderBehindTheBlock", Rec(2, 60 * 38) + 10, false, 40}),
+    [](const ::testing::TestParamInfo<Cut>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace z102::testing

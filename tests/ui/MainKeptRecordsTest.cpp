@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,21 +19,6 @@ namespace {
 
 using platform::Answer;
 using platform::Buttons;
-
-// A prompt whose answers a test computes when the question comes.
-class AnsweringPrompt final : public platform::Prompt {
-public:
-    std::function<Answer(const std::string& message, Buttons buttons)> answer;
-    std::vector<std::string> shown;
-    std::vector<Buttons> buttons;
-    Answer Show(const std::string& message, platform::DialogType, Buttons b) override {
-        shown.push_back(message);
-        buttons.push_back(b);
-        if (answer) return answer(message, b);
-        return b == Buttons::Ok ? Answer::Ok : Answer::Cancel;
-    }
-    void ShowCentred(const std::string& message, platform::DialogType) override { shown.push_back(message); }
-};
 
 class KeptRecordsWindow : public MainWindowTest {
 protected:

@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,21 @@ inline void Pump(int ms = 30) {
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
 }
+
+// A prompt whose answers a test computes when the question comes (without one: Ok, else Cancel).
+class AnsweringPrompt final : public platform::Prompt {
+public:
+    std::function<platform::Answer(const std::string& message, platform::Buttons buttons)> answer;
+    std::vector<std::string> shown;
+    std::vector<platform::Buttons> buttons;
+    platform::Answer Show(const std::string& message, platform::DialogType, platform::Buttons b) override {
+        shown.push_back(message);
+        buttons.push_back(b);
+        if (answer) return answer(message, b);
+        return b == platform::Buttons::Ok ? platform::Answer::Ok : platform::Answer::Cancel;
+    }
+    void ShowCentred(const std::string& message, platform::DialogType) override { shown.push_back(message); }
+};
 
 class MainWindowTest : public ::testing::Test {
 protected:

@@ -250,11 +250,14 @@ public:
     // Stores the recent-file list into the settings.
     void SaveMru();
     // The closing sequence; false when the window stays open. ask: the questions may be asked
-    // (false on a signal: nothing is asked, nothing is saved that was not confirmed before).
+    // (false on a signal: nothing is asked, nothing is saved over a file that was not confirmed
+    // before; changed parameters go to a new file beside the parameter file).
     bool FormCloseQuery(bool ask = true);
-    // Before closing while a failed write keeps records in memory: asks until they are written
-    // (try again), saved in a copy (savedElsewhere) or given up (Cancel); the close then goes on.
-    void KeepRecordsKeptInMemory(bool& savedElsewhere);
+    // Before closing while the log holds what is not in its file: records a failed write keeps in
+    // memory, or everything it held when its file was taken away and could not be written out
+    // again. Asks until that is written (try again), saved in a copy (savedElsewhere) or given up
+    // (Cancel); the close then goes on.
+    void KeepLogBeforeClose(bool& savedElsewhere);
     // The general parameters dialog ended with OK on copy (and may have changed the data folder).
     void ApplyGeneralParams(const core::T_ParAlg& copy, const std::string& oldDataDir);
 

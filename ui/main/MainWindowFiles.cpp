@@ -416,7 +416,10 @@ bool TfmMain::FormCloseQuery(bool ask) {
     if (Setup.options[core::kOptDailyLog] != 0 && AllgVar.parasav) AllgVar.setelisav = true;
     if (AllgVar.setelisav) {
         if (!ask) {
-            // A signal asks nothing: what was not confirmed is not saved.
+            // A signal asks nothing, and what was not confirmed does not replace the parameter
+            // file; nor is it lost: the changed set goes to a new file beside it, which the
+            // message names (on stderr, as the program is ending).
+            log::ParSaveUnsaved(AllgVar.dtSeTeLi);
             AllgVar.setelisav = false;
         } else {
             const platform::Answer a = AskSaveSeTeLi();
@@ -433,18 +436,21 @@ bool TfmMain::FormCloseQuery(bool ask) {
         closing_ = false;
         return false;
     }
-    // Records a failed write keeps in memory are not given up unasked: the user may try again
-    // (after making room) or save the log with them elsewhere. A signal asks nothing; the close
-    // says how many were lost.
+    // Records a failed write keeps in memory, and a log whose file was taken away and cannot be
+    // written out again, are not given up unasked: the user may try again (after making room) or
+    // save the log elsewhere. A signal asks nothing; the close says what was lost.
     bool savedElsewhere = false;
-    if (ask) KeepRecordsKeptInMemory(savedElsewhere);
+    if (ask) KeepLogBeforeClose(savedElsewhere);
     ClosePorts();
     oTimer_->stop();
     SaveMru();
-    // A failed close of the log is reported before the program ends; records saved in a copy
-    // just now are not lost.
+    // A failed close of the log is reported before the program ends; what was saved in a copy
+    // just now is not lost.
     log::LogStatus cs = log::LogCloseExit();
-    if (savedElsewhere) cs.dropped = 0;
+    if (savedElsewhere) {
+        cs.dropped = 0;
+        if (cs.rescueIo != 0) cs.takenAway = false;
+    }
     log::LogReport(cs);
     SavePlacement();
     closed_ = true;
@@ -452,13 +458,18 @@ bool TfmMain::FormCloseQuery(bool ask) {
     return true;
 }
 
-void TfmMain::KeepRecordsKeptInMemory(bool& savedElsewhere) {
+void TfmMain::KeepLogBeforeClose(bool& savedElsewhere) {
     for (;;) {
+        // A log whose file was taken away is written out again first, as the close would; when
+        // that cannot be done, the question tells it.
+        log::LogStatus rescue = log::LogCheckPath(true);
+        const bool pending = rescue.takenAway && rescue.rescueIo != 0;
+        if (!pending) log::LogReport(rescue);
         log::LogReport(log::LogWriteKept());
         const std::int64_t kept = log::LogRecordsInMemoryOnly();
-        if (kept == 0) return;
-        const platform::Answer a = core::MeldungPos(log::LogKeptQuestion(kept), platform::DialogType::Question,
-                                                    platform::Buttons::YesNoCancel);
+        if (!pending && kept == 0) return;
+        const std::string question = pending ? log::LogRescueQuestion(rescue) : log::LogKeptQuestion(kept);
+        const platform::Answer a = core::MeldungPos(question, platform::DialogType::Question, platform::Buttons::YesNoCancel);
         if (a == platform::Answer::Yes) continue;
         // Cancel (or a box closed unanswered): the close goes on without them, and says so.
         if (a != platform::Answer::No) return;
