@@ -125,6 +125,8 @@ TfmMain::TfmMain(MainOptions options) : options_(std::move(options)) {
 
     // 1. Hints stay 6 s.
     qApp->installEventFilter(new HintHidePause(this));
+    // Every window of the program opens within the screen and stays within it when it grows.
+    platform::KeepWindowsOnScreen(this);
     // 2. The time base follows the system clock's next change.
     core::TimeBaseSyncTick();
     AllgVar.syszt = core::NowLocal();
