@@ -129,6 +129,31 @@ std::vector<std::string> CutTexts(QWidget* window) {
     return cut;
 }
 
+// The status line shows each hint of the window's controls, and each text it was given, whole,
+// or shortened with "…" while its hint names it whole.
+std::vector<std::string> CutStatusTexts(QWidget* window) {
+    std::vector<std::string> cut;
+    for (QStatusBar* bar : window->findChildren<QStatusBar*>()) {
+        if (!bar->isVisible()) continue;
+        std::vector<QString> texts;
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (w->window() == window && w->focusPolicy() != Qt::NoFocus && ui::CtrlTag(w) > 0) texts.push_back(ui::Txt(ui::CtrlTag(w)));
+        }
+        const QString before = bar->currentMessage();
+        for (const QString& text : texts) {
+            ui::SetStatusText(bar, text);
+            QApplication::processEvents();
+            // The message's room: the status bar's own margins of 6 px left and 12 px right.
+            const int have = bar->width() - 18;
+            const int need = Advance(bar, text);
+            if (need > have && bar->toolTip() != text)
+                cut.push_back("status line \"" + text.toStdString() + "\" needs " + std::to_string(need) + " px, has " + std::to_string(have));
+        }
+        ui::SetStatusText(bar, before);
+    }
+    return cut;
+}
+
 // The window's frame lies inside the available area of the screen.
 ::testing::AssertionResult OnScreen(const QWidget* w) {
     const QRect area = Available(w);
@@ -240,6 +265,20 @@ protected:
 TEST_F(MainDialogsFitTest, EveryWindowOpensWithinTheScreen) {
     EveryWindow([](QWidget& w, const Window&) { EXPECT_TRUE(OnScreen(&w)); });
     EXPECT_TRUE(OnScreen(main.get()));
+}
+
+TEST_F(MainDialogsFitTest, EveryWindowShowsItsTextsWhole) {
+    EveryWindow([](QWidget& w, const Window& window) {
+        if (!window.textsChecked) return;
+        // Each page of a window with pages.
+        QTabWidget* pages = w.findChild<QTabWidget*>();
+        for (int page = 0; page < (pages ? pages->count() : 1); ++page) {
+            if (pages) pages->setCurrentIndex(page);
+            QApplication::processEvents();
+            for (const std::string& c : CutTexts(&w)) ADD_FAILURE() << c;
+            for (const std::string& c : CutStatusTexts(&w)) ADD_FAILURE() << c;
+        }
+    });
 }
 
 // The channel dialog opens at the screen's right edge, and a port chosen shows its device beside

@@ -26,6 +26,7 @@
 #include "ui/common/ControlTexts.h"
 #include "ui/common/EntryForm.h"
 #include "ui/common/HelpWindow.h"
+#include "ui/common/WholeTexts.h"
 
 namespace z102::ui {
 namespace {
@@ -251,7 +252,7 @@ TfmCom::TfmCom(core::T_ComVar& channel, QWidget* mainWindow) : QDialog(mainWindo
     btnOK = foot.ok;
     btnAbbr = foot.cancel;
     btnHelp = foot.help;
-    stbarEmSe = new QStatusBar(this);
+    stbarEmSe = new HintStatusBar(this);
     stbarEmSe->setSizeGripEnabled(false);
 
     QHBoxLayout* buttons = foot.row;

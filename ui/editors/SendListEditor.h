@@ -161,6 +161,9 @@ protected:
 private:
     void BuildControls();
     void ApplyTexts();
+    // The header's labels take the width their texts need: the columns right of a label that
+    // needs more move right by as much (the form grows with them).
+    void FitHeaderLabels();
     // Places the header rows: the link-address row only when the channel offers a choice; the
     // rows below it move up when it is hidden.
     void LayoutHeader();
