@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
-#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -116,10 +115,20 @@ std::vector<std::string> CutTexts(QWidget* window) {
     }
     for (QListWidget* l : window->findChildren<QListWidget*>()) {
         if (!l->isVisible() || l->count() == 0) continue;
-        // An entry wider than the list is seen whole by scrolling the list sideways.
-        const int need = l->sizeHintForColumn(0);
-        const int have = l->viewport()->width() + l->horizontalScrollBar()->maximum();
-        if (need > have) note("list entries", l->item(0)->text(), need, have);
+        // No entry needs the list scrolled sideways.
+        const int have = l->viewport()->width();
+        if (l->sizeHintForColumn(0) > have) note("list entries", l->item(0)->text(), l->sizeHintForColumn(0), have);
+        // A list that cannot be scrolled sideways names an entry it shortens whole in the entry's
+        // hint. The entry's text stands a focus margin and 1 px inside its rectangle, right of its
+        // check box where it has one.
+        if (l->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) continue;
+        const int margin = l->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, l) + 1;
+        for (int i = 0; i < l->count(); ++i) {
+            const QListWidgetItem* item = l->item(i);
+            int need = Advance(l, item->text()) + 2 * margin;
+            if (item->flags() & Qt::ItemIsUserCheckable) need += l->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, l) + margin;
+            if (need > have && item->toolTip() != item->text()) note("list entry", item->text(), need, have);
+        }
     }
     for (QTabBar* t : window->findChildren<QTabBar*>()) {
         if (!t->isVisible()) continue;

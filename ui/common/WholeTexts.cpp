@@ -1,10 +1,12 @@
-// Controls that show their texts whole: the status line of the dialogs and editors, and a
-// drop-down list for a place of fixed width.
+// Controls that show their texts whole: the status line of the dialogs and editors, a drop-down
+// list for a place of fixed width, and lists as wide as their entries.
 #include "ui/common/WholeTexts.h"
 
+#include <QListWidget>
 #include <QPainter>
 #include <QScreen>
 #include <QSizeGrip>
+#include <QStyledItemDelegate>
 #include <QStyleOption>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -23,6 +25,21 @@ constexpr int kStatusTextRight = 12;
 constexpr int kScreenRoom = 64;
 // A drop-down list draws its chosen entry 1 px inside its text field on either side.
 constexpr int kComboTextInset = 1;
+
+// Entries no wider than the list's visible width: the list lays them out within it, and the
+// delegate shortens a text that does not fit.
+class WithinWidthDelegate final : public QStyledItemDelegate {
+public:
+    explicit WithinWidthDelegate(QListWidget* list) : QStyledItemDelegate(list), list_(list) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setWidth(std::min(s.width(), list_->viewport()->width()));
+        return s;
+    }
+
+private:
+    QListWidget* list_;
+};
 
 }  // namespace
 
@@ -123,5 +140,24 @@ void ElidingComboBox::resizeEvent(QResizeEvent* e) {
 }
 
 void ElidingComboBox::ShowWholeTextAsHint() { setToolTip(Shortened() ? currentText() : QString()); }
+
+// ---------------------------------------------------------------- list
+
+void WidenToWidestEntry(QListWidget* list) {
+    if (list == nullptr) return;
+    const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    list->setMinimumWidth(std::max(list->minimumWidth(), list->sizeHintForColumn(0) + 2 * list->frameWidth() + scrollBar));
+}
+
+void ShortenEntriesToWidth(QListWidget* list) {
+    if (list == nullptr) return;
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setTextElideMode(Qt::ElideRight);
+    list->setItemDelegate(new WithinWidthDelegate(list));
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem* item = list->item(i);
+        if (item->toolTip().isEmpty()) item->setToolTip(item->text());
+    }
+}
 
 }  // namespace z102::ui

@@ -1,9 +1,11 @@
 #pragma once
-// Controls that show their texts whole: the status line of the dialogs and editors, and a
-// drop-down list for a place of fixed width.
+// Controls that show their texts whole: the status line of the dialogs and editors, a drop-down
+// list for a place of fixed width, and lists as wide as their entries.
 
 #include <QComboBox>
 #include <QStatusBar>
+
+class QListWidget;
 
 namespace z102::ui {
 
@@ -51,5 +53,13 @@ private:
     int TextRoom() const;
     void ShowWholeTextAsHint();
 };
+
+// A list as wide as its widest entry (beside its vertical scroll bar), so that no entry needs the
+// list scrolled sideways. Called once its entries are in.
+void WidenToWidestEntry(QListWidget* list);
+// A list of a width of its own: an entry wider than the list is shortened with "…" instead of the
+// list scrolling sideways, and each entry's hint (tooltip) names it whole. Called once its
+// entries are in.
+void ShortenEntriesToWidth(QListWidget* list);
 
 }  // namespace z102::ui

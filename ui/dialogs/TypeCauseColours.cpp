@@ -121,6 +121,7 @@ TfmFrbSel::TfmFrbSel(const core::T_TypUrsFarben& copy, bool types, QWidget* main
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     FillFrbSelList();
+    WidenToWidestEntry(lbTyp);
     FillFrbCombo(cbFg);
     FillFrbCombo(cbHg);
 
