@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
@@ -75,6 +76,11 @@ std::vector<std::string> CutTexts(QWidget* window) {
         cut.push_back(std::string(kind) + " \"" + text.toStdString() + "\" needs " + std::to_string(need) + " px, has " +
                       std::to_string(have));
     };
+    // No control reaches past its window's edge.
+    for (const QWidget* w : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->isWindow() || !w->isVisible() || window->rect().contains(w->geometry())) continue;
+        note("control", QString::fromLatin1(w->metaObject()->className()), w->geometry().right() + 1, window->width());
+    }
     for (QLabel* l : window->findChildren<QLabel*>()) {
         if (!l->isVisible() || l->text().isEmpty() || l->pixmap().isNull() == false) continue;
         const QRect r = l->contentsRect();
@@ -115,9 +121,15 @@ std::vector<std::string> CutTexts(QWidget* window) {
     }
     for (QListWidget* l : window->findChildren<QListWidget*>()) {
         if (!l->isVisible() || l->count() == 0) continue;
-        // No entry needs the list scrolled sideways.
+        // No entry needs the list scrolled sideways; the entries of a list that runs from left to
+        // right stand side by side.
         const int have = l->viewport()->width();
-        if (l->sizeHintForColumn(0) > have) note("list entries", l->item(0)->text(), l->sizeHintForColumn(0), have);
+        int entries = 0;
+        for (int i = 0; i < l->count(); ++i) {
+            const int w = l->sizeHintForIndex(l->model()->index(i, 0)).width() + 2 * l->spacing();
+            entries = l->flow() == QListView::LeftToRight ? entries + w : std::max(entries, w);
+        }
+        if (entries > have) note("list entries", l->item(0)->text(), entries, have);
         // A list that cannot be scrolled sideways names an entry it shortens whole in the entry's
         // hint. The entry's text stands a focus margin and 1 px inside its rectangle, right of its
         // check box where it has one.
@@ -128,6 +140,14 @@ std::vector<std::string> CutTexts(QWidget* window) {
             int need = Advance(l, item->text()) + 2 * margin;
             if (item->flags() & Qt::ItemIsUserCheckable) need += l->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, l) + margin;
             if (need > have && item->toolTip() != item->text()) note("list entry", item->text(), need, have);
+        }
+    }
+    for (QHeaderView* h : window->findChildren<QHeaderView*>()) {
+        if (!h->isVisible() || h->orientation() != Qt::Horizontal) continue;
+        for (int c = 0; c < h->count(); ++c) {
+            if (h->isSectionHidden(c)) continue;
+            const QString text = h->model()->headerData(c, Qt::Horizontal).toString();
+            if (h->sectionSizeHint(c) > h->sectionSize(c)) note("column heading", text, h->sectionSizeHint(c), h->sectionSize(c));
         }
     }
     for (QTabBar* t : window->findChildren<QTabBar*>()) {
