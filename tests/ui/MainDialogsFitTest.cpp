@@ -1,12 +1,13 @@
 // Every window of the program lies inside the screen's available area when it opens and after it
-// grows, and every label, combo entry, check list item, tab, button and status line of the
-// dialogs and the send-list editor shows its whole text, in both languages: a text that does not
-// fit is shortened with "…" only where its hint names it whole.
+// grows, and every label, button, combo entry, list entry, column heading, tab and status line of
+// the dialogs and the send-list editor shows its whole text, in both languages: a text that does
+// not fit is shortened with "…" only where its hint names it whole.
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -16,7 +17,6 @@
 #include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTextDocument>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -45,7 +45,11 @@ constexpr int kEnglish = 1;
 constexpr int kGerman = 0;
 const QChar kEllipsis(0x2026);
 
-QRect Available(const QWidget* w) { return w->screen()->availableGeometry(); }
+// The available area of the screen that holds the window's centre.
+QRect Available(const QWidget* w) {
+    const QScreen* s = QGuiApplication::screenAt(w->frameGeometry().center());
+    return (s != nullptr ? s : w->screen())->availableGeometry();
+}
 
 // The text a label or button shows: an access key's "&" is not drawn, "&&" is one "&".
 QString Shown(const QString& text) {
@@ -82,7 +86,7 @@ std::vector<std::string> CutTexts(QWidget* window) {
         note("control", QString::fromLatin1(w->metaObject()->className()), w->geometry().right() + 1, window->width());
     }
     for (QLabel* l : window->findChildren<QLabel*>()) {
-        if (!l->isVisible() || l->text().isEmpty() || l->pixmap().isNull() == false) continue;
+        if (!l->isVisible() || l->text().isEmpty() || !l->pixmap().isNull()) continue;
         const QRect r = l->contentsRect();
         const int indent = l->indent() > 0 ? l->indent() : 0;
         if (l->wordWrap()) {
@@ -218,6 +222,15 @@ const std::vector<Window>& Windows() {
         {"modem", [](ui::TfmMain& m) { return new ui::TfmWahl(core::ComVar1, &m); }},
         {"print and export", [](ui::TfmMain& m) { return new ui::TfmDruk(&m, QStringList{QStringLiteral("PDF")}); }},
         {"print and export without a printer", [](ui::TfmMain& m) { return new ui::TfmDruk(&m, QStringList{}); }},
+        // The note names the data folder: a short one gives a narrow dialog.
+        {"print and export, a short data folder",
+         [](ui::TfmMain& m) {
+             const std::string folder = core::AllgVar.DataDir;
+             core::AllgVar.DataDir = "/tmp/";
+             auto* w = new ui::TfmDruk(&m, QStringList{QStringLiteral("PDF")});
+             core::AllgVar.DataDir = folder;
+             return w;
+         }},
         {"about", [](ui::TfmMain& m) { return new ui::TfmInfo(&m, ui::InfoLines(ui::ProgramVersion())); }},
         {"type pick list",
          [](ui::TfmMain& m) {
