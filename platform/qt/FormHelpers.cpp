@@ -1,11 +1,14 @@
 // Helpers shared by the forms: remembered focus, dialog and window placement, table-grid selection.
 #include "platform/qt/FormHelpers.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QVariant>
+#include <QWindow>
 #include <algorithm>
 #include <climits>
 
@@ -26,7 +29,55 @@ void Fit(std::int64_t& start, std::int64_t& length, std::int64_t roomStart, std:
 
 int ToInt(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); }
 
+// The windows that are kept on the screen: main windows, dialogs, message boxes and tool windows.
+// Menus, drop-down lists and hints place themselves.
+bool Kept(const QWidget* w) {
+    if (!w->isWindow()) return false;
+    const Qt::WindowType t = w->windowType();
+    if (t != Qt::Window && t != Qt::Dialog && t != Qt::Sheet && t != Qt::Tool) return false;
+    return !(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+}
+
+class OnScreenKeeper final : public QObject {
+public:
+    explicit OnScreenKeeper(QObject* parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        const QEvent::Type t = e->type();
+        if ((t != QEvent::Show && t != QEvent::Resize) || !watched->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (!Kept(w)) return false;
+        if (t == QEvent::Resize) {
+            // Only a window that is shown and has grown: one the user moved partly off the screen
+            // and makes smaller stays where it is.
+            const auto* r = static_cast<QResizeEvent*>(e);
+            if (!w->isVisible() || (r->size().width() <= r->oldSize().width() && r->size().height() <= r->oldSize().height()))
+                return false;
+        }
+        KeepOnScreen(w);
+        return false;
+    }
+};
+
 }  // namespace
+
+void KeepOnScreen(QWidget* window) {
+    if (window == nullptr || !Kept(window)) return;
+    // The frame is part of what must fit; its margins are known once the platform window exists.
+    const QMargins frame = window->windowHandle() != nullptr ? window->windowHandle()->frameMargins() : QMargins();
+    const QRect g = window->geometry();
+    const QScreen* screen = QGuiApplication::screenAt(g.center());
+    if (screen == nullptr) screen = window->screen();
+    if (screen == nullptr) return;
+    const QRect r = PlacementWithin(screen->availableGeometry(), g.left(), g.top(), g.width(), g.height(),
+                                    window->minimumSize(), frame);
+    if (r.size() != g.size()) window->resize(r.size());
+    // A window's position is that of its frame.
+    if (r.topLeft() != g.topLeft()) window->move(r.left() - frame.left(), r.top() - frame.top());
+}
+
+void KeepWindowsOnScreen(QObject* owner) { qApp->installEventFilter(new OnScreenKeeper(owner)); }
 
 QRect PlacementWithin(const QRect& area, std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height,
                       QSize minimum, QMargins frame) {

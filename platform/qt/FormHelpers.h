@@ -31,6 +31,16 @@ QRect PlacementOnScreen(std::int64_t left, std::int64_t top, std::int64_t width,
 // The same within the given available area.
 QRect PlacementWithin(const QRect& area, std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height,
                       QSize minimum, QMargins frame = {});
+// Moves a window (and, when it is larger than the area, makes it smaller, as far as its minimum
+// size lets it) so that it lies with its frame within the available area of its screen; a window
+// that lies within it already is left where it is. Maximised, full-screen and minimised windows
+// are left alone.
+void KeepOnScreen(QWidget* window);
+// Keeps every window of the program on its screen: each window, dialog and message box is
+// brought within the available area of its screen (KeepOnScreen) when it is shown and whenever it
+// grows. A window the user moves partly off the screen stays there until it grows. Installed once
+// on the application; it ends with owner.
+void KeepWindowsOnScreen(QObject* owner);
 // Any cell of the row in columns 1 .. column count - 1 is selected.
 bool TabZeileSel(const QTableView* table, int row);
 // First selected row (from 1 to the row limit - 1), 0 when none, and the end of its run.

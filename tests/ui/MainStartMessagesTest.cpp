@@ -1,11 +1,16 @@
 // A message about one file is shown once in a start, though the start may meet the file more
-// than once (a parameter file named on the command line is loaded before and after the log).
+// than once (a parameter file named on the command line is loaded before and after the log); the
+// messages of a start are shown one after the other, never one over another.
 
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "log/ParamFile.h"
+#include "platform/Services.h"
 #include "tests/ui/MainWindowSupport.h"
 
 namespace z102::testing {
@@ -51,6 +56,78 @@ TEST_F(MainStartMessagesTest, AMessageAboutOneFileIsShownOnceInAStart) {
         main.reset();
         ports.clear();
     }
+}
+
+// Message boxes as the screen shows them: each waits for its answer in an event loop of its own,
+// in which the program's timer goes on, until the user has read it: here until the program's tick
+// has moved on by kReadTicks, or, when the tick stands still, as long as that would take. It
+// notes how many boxes were open at once.
+class ModalPrompt final : public platform::Prompt {
+public:
+    static constexpr int kReadTicks = 8;
+    static constexpr int kTickMs = 55;
+    std::vector<std::string> shown;
+    int open = 0;
+    int mostOpen = 0;
+
+    platform::Answer Show(const std::string& message, platform::DialogType, platform::Buttons buttons) override {
+        shown.push_back(message);
+        mostOpen = std::max(mostOpen, ++open);
+        const std::uint32_t from = core::AllgVar.Tick;
+        int waited = 0;
+        QEventLoop loop;
+        QTimer reading;
+        reading.setInterval(kTickMs);
+        QObject::connect(&reading, &QTimer::timeout, &loop, [&] {
+            if (core::AllgVar.Tick - from >= kReadTicks || ++waited >= 3 * kReadTicks) loop.quit();
+        });
+        reading.start();
+        loop.exec();
+        --open;
+        return buttons == platform::Buttons::Ok ? platform::Answer::Ok : platform::Answer::No;
+    }
+    void ShowCentred(const std::string& message, platform::DialogType type) override {
+        Show(message, type, platform::Buttons::Ok);
+    }
+};
+
+TEST_F(MainStartMessagesTest, TheMessagesOfAStartComeOneAfterTheOther) {
+    // A COM port file with a line that cannot be used, a parameter file named on the command line
+    // that is not there, and no port assigned to either channel: three messages.
+    {
+        std::ofstream f(Data() / "comports");
+        f << "1=/dev/ttyS0\nnot a line\n";
+    }
+    core::ComVar1.bp.cnr = 0;
+    core::ComVar2.bp.cnr = 0;
+    ModalPrompt prompt;
+    platform::Services mine = platform::Get();
+    mine.prompt = &prompt;
+    const platform::Services old = platform::Install(mine);
+    ui::MainOptions o;
+    o.args = {(Root() / "missing.pa1").string()};
+    o.makePort = [this] {
+        auto p = std::make_unique<fakes::FakeSerialPort>();
+        ports.push_back(p.get());
+        return p;
+    };
+    o.makeTimer = [] { return std::make_unique<fakes::FakeOneShotTimer>(); };
+    // The program's own timer and its own reading of the COM port file.
+    main = std::make_unique<ui::TfmMain>(std::move(o));
+    main->show();
+    const std::string noPort = core::TxtHolen(1137);
+    const auto shownNoPort = [&] {
+        return std::any_of(prompt.shown.begin(), prompt.shown.end(), [&](const std::string& m) { return m == noPort; });
+    };
+    for (int i = 0; i < 2000 && !shownNoPort(); ++i) Pump(10);
+    main.reset();
+    platform::Install(old);
+
+    ASSERT_EQ(prompt.shown.size(), 3u);
+    EXPECT_NE(prompt.shown[0].find("missing.pa1"), std::string::npos) << prompt.shown[0];
+    EXPECT_NE(prompt.shown[1].find("comports"), std::string::npos) << prompt.shown[1];
+    EXPECT_EQ(prompt.shown[2], noPort);
+    EXPECT_EQ(prompt.mostOpen, 1) << "a message was shown over another one";
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "ui/common/ControlTexts.h"
 #include "ui/common/EntryForm.h"
 #include "ui/common/HelpWindow.h"
+#include "ui/common/WholeTexts.h"
 
 namespace z102::ui {
 namespace {
@@ -77,6 +78,9 @@ constexpr int kStopBitsBase = 1;
 constexpr int kMinFrameLength = 24;
 
 constexpr int kMaxPortNr = 65535;
+// The device beside the port list is shortened in the middle beyond this width (its hint names it
+// whole), so that a long path does not widen the dialog past the screen.
+constexpr int kDeviceMaxWidth = 260;
 constexpr int kMaxLogText = 80;  // the record's String80
 // Fifteen 2-octet link addresses of up to five digits, each after a blank: every list the
 // record can hold fits, so none is cut when it is shown and stored again.
@@ -248,7 +252,7 @@ TfmCom::TfmCom(core::T_ComVar& channel, QWidget* mainWindow) : QDialog(mainWindo
     btnOK = foot.ok;
     btnAbbr = foot.cancel;
     btnHelp = foot.help;
-    stbarEmSe = new QStatusBar(this);
+    stbarEmSe = new HintStatusBar(this);
     stbarEmSe->setSizeGripEnabled(false);
 
     QHBoxLayout* buttons = foot.row;
@@ -384,7 +388,8 @@ QString TfmCom::PortDevice() const {
 
 void TfmCom::ShowPortDevice() {
     const QString device = PortDevice();
-    lblComDev->setText(device);
+    lblComDev->setText(lblComDev->fontMetrics().elidedText(device, Qt::ElideMiddle, kDeviceMaxWidth));
+    lblComDev->setToolTip(device);
     cbCom->setToolTip(device);
 }
 

@@ -23,6 +23,7 @@
 #include "ui/common/ControlTexts.h"
 #include "ui/common/EntryForm.h"
 #include "ui/common/HelpWindow.h"
+#include "ui/common/WholeTexts.h"
 
 namespace z102::ui {
 namespace {
@@ -170,7 +171,7 @@ TfmFarb::TfmFarb(const core::T_TelFarb& copy, QWidget* mainWindow)
     btnAbbr = foot.cancel;
     btnHelp = foot.help;
 
-    stbarAlg = new QStatusBar(this);
+    stbarAlg = new HintStatusBar(this);
     stbarAlg->setSizeGripEnabled(false);
 
     auto* grid = new QGridLayout;

@@ -36,6 +36,7 @@
 #include "ui/common/ControlTexts.h"
 #include "ui/common/EntryForm.h"
 #include "ui/common/HelpWindow.h"
+#include "ui/common/WholeTexts.h"
 #include "ui/dialogs/TypePickList.h"
 
 namespace z102::ui {
@@ -359,7 +360,7 @@ void TfmFlt::BuildButtons() {
 }
 
 void TfmFlt::BuildStatusBar() {
-    c_.stbar = new QStatusBar(this);
+    c_.stbar = new HintStatusBar(this);
     c_.stbar->setSizeGripEnabled(false);
 }
 

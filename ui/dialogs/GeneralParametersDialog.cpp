@@ -31,6 +31,7 @@
 #include "ui/common/ControlTexts.h"
 #include "ui/common/EntryForm.h"
 #include "ui/common/HelpWindow.h"
+#include "ui/common/WholeTexts.h"
 
 namespace z102::ui {
 namespace {
@@ -130,7 +131,7 @@ TfmAlg::TfmAlg(core::T_ParAlg& copy, QWidget* mainWindow) : QDialog(mainWindow),
     btnOK = foot.ok;
     btnAbbr = foot.cancel;
     btnHelp = foot.help;
-    stbarAlg = new QStatusBar(this);
+    stbarAlg = new HintStatusBar(this);
     stbarAlg->setSizeGripEnabled(false);
 
     edMaxLog->setMaxLength(kMaxLogLength);

@@ -19,6 +19,7 @@
 #include "core/Records.h"
 #include "ui/common/ControlTexts.h"
 #include "ui/common/HelpWindow.h"
+#include "ui/common/WholeTexts.h"
 
 namespace z102::ui {
 namespace {
@@ -69,7 +70,7 @@ TfmLnk::TfmLnk(int channel, QWidget* mainWindow)
     const DialogButtons foot = MakeDialogButtons(this, {.texts = {kTxtExit}});
     btnExit = foot.buttons[0];
 
-    stbrLnk = new QStatusBar(this);
+    stbrLnk = new HintStatusBar(this);
     stbrLnk->setSizeGripEnabled(false);
     SetStatusTextNr(stbrLnk, kTagHintChoose);
 

@@ -33,6 +33,7 @@
 #include "ui/common/ControlTexts.h"
 #include "ui/common/EntryForm.h"
 #include "ui/common/HelpWindow.h"
+#include "ui/common/WholeTexts.h"
 
 namespace z102::ui {
 namespace {
@@ -188,7 +189,7 @@ TfmWahl::TfmWahl(core::T_ComVar& ch, QWidget* mainWindow)
     const DialogButtons foot = MakeDialogButtons(this, {.texts = {kTxtButtonOK, kTxtButtonHelp}});
     btnOK = foot.ok;
     btnHelp = foot.help;
-    stbrSeTe = new QStatusBar(this);
+    stbrSeTe = new HintStatusBar(this);
     stbrSeTe->setSizeGripEnabled(false);
 
     // The context menu of the window: load and save a modem file.

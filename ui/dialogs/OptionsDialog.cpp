@@ -17,6 +17,7 @@
 #include "ui/common/ControlTexts.h"
 #include "ui/common/EntryForm.h"
 #include "ui/common/HelpWindow.h"
+#include "ui/common/WholeTexts.h"
 
 namespace z102::ui {
 namespace {
@@ -49,7 +50,7 @@ TfmOpt::TfmOpt(QWidget* mainWindow) : QDialog(mainWindow), mainWindow_(mainWindo
     btnHelp = foot.help;
     // With no fields to move between, Enter in the list presses the focused or first button.
     for (QPushButton* b : {btnOK, btnAbbr, btnHelp}) b->setAutoDefault(true);
-    stbrOpt = new QStatusBar(this);
+    stbrOpt = new HintStatusBar(this);
     stbrOpt->setSizeGripEnabled(false);
 
     const int n = OptionCount();

@@ -31,6 +31,7 @@
 #include "platform/qt/QtPageSink.h"
 #include "ui/common/ControlTexts.h"
 #include "ui/common/HelpWindow.h"
+#include "ui/common/WholeTexts.h"
 
 namespace z102::ui {
 namespace {
@@ -150,7 +151,7 @@ TfmDruk::TfmDruk(QWidget* mainWindow, std::optional<QStringList> printers)
     btnAbbr = foot.cancel;
     btnHelp = foot.help;
 
-    stbrDruk = new QStatusBar(this);
+    stbrDruk = new HintStatusBar(this);
     stbrDruk->setSizeGripEnabled(false);
 
     auto* fields = new QGridLayout;

@@ -21,6 +21,7 @@
 #include "platform/qt/FormHelpers.h"
 #include "ui/common/ControlTexts.h"
 #include "ui/common/HelpWindow.h"
+#include "ui/common/WholeTexts.h"
 
 namespace z102::ui {
 namespace {
@@ -97,7 +98,7 @@ TfmFrbSel::TfmFrbSel(const core::T_TypUrsFarben& copy, bool types, QWidget* main
     btnAbbr = foot.cancel;
     btnHelp = foot.help;
 
-    stbarAlg = new QStatusBar(this);
+    stbarAlg = new HintStatusBar(this);
     stbarAlg->setSizeGripEnabled(false);
 
     auto* colours = new QGridLayout;
@@ -120,6 +121,7 @@ TfmFrbSel::TfmFrbSel(const core::T_TypUrsFarben& copy, bool types, QWidget* main
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     FillFrbSelList();
+    WidenToWidestEntry(lbTyp);
     FillFrbCombo(cbFg);
     FillFrbCombo(cbHg);
 

@@ -12,6 +12,7 @@
 #include "core/Vocabulary.h"
 #include "ui/common/ControlTexts.h"
 #include "ui/common/HelpWindow.h"
+#include "ui/common/WholeTexts.h"
 
 namespace z102::ui {
 namespace {
@@ -65,6 +66,8 @@ TfmTyp::TfmTyp(int x, int y, int kind, int count, const core::T_SeLiEl& element,
         for (int i = 1; i <= n; ++i) lbTyp->addItem(Q(core::UrsName(core::TypTabWert(causeTable_, i))));
         Preselect(core::TypTabPos(causeTable_, element.urs) - 1);
     }
+    // A narrow window: a long entry is shortened, and named whole in its hint.
+    ShortenEntriesToWidth(lbTyp);
 
     lbTyp->installEventFilter(this);
     connect(lbTyp, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { lbTypDblClick(); });

@@ -45,6 +45,7 @@
 #include "ui/common/ControlTexts.h"
 #include "ui/common/EntryForm.h"
 #include "ui/common/HelpWindow.h"
+#include "ui/common/WholeTexts.h"
 #include "ui/dialogs/TypePickList.h"
 #include "ui/editors/SendListModel.h"
 
@@ -196,6 +197,7 @@ TfmSeLi::TfmSeLi(int n, QWidget* mainWindow)
     SetHelpContext(this, kHelpContext, mainWindow);
     BuildControls();
     ApplyTexts();
+    FitHeaderToTexts();
 
     // Width: a stored editor width within the main window's minimum and 1600 widens (or narrows)
     // the type column, the table and the form; any other is replaced by the form's own.
@@ -204,11 +206,14 @@ TfmSeLi::TfmSeLi(int n, QWidget* mainWindow)
     const int storedWidth = core::Setup.listEditorWidth;
     if (storedWidth >= minMain && storedWidth <= kMaxStoredWidth) {
         // The type column never falls below its minimum.
-        const int d = std::max(storedWidth - designWidth_, kSeLiTypColMin - kSeLiColWidth[kSeLiColTyp]);
-        tbObj->setColumnWidth(kSeLiColTyp, kSeLiColWidth[kSeLiColTyp] + d);
+        const int typWidth = tbObj->columnWidth(kSeLiColTyp);
+        const int d = std::max(storedWidth - designWidth_, kSeLiTypColMin - typWidth);
+        tbObj->setColumnWidth(kSeLiColTyp, typWidth + d);
         tbObj->resize(tbObj->width() + d, tbObj->height());
         formWidth = designWidth_ + d;
     }
+    // A narrower stored width narrows the table, never the header.
+    formWidth = std::max(formWidth, headerWidth_);
     core::Setup.listEditorWidth = formWidth;
     widthAtOpen_ = formWidth;
 
@@ -252,7 +257,9 @@ void TfmSeLi::BuildControls() {
     // Creation order is the order of the focus index stored in the list: keep it.
     sfBez = NewField(this, kNameMax);
     NewLabel(this, sfBez);
-    cbAnst = new QComboBox(this);
+    // The trigger's entries are wider than its place: the chosen one is shortened, and named whole
+    // in the box's hint.
+    cbAnst = new ElidingComboBox(this);
     NewLabel(this, cbAnst);
     sfTypN = NewField(this, 3);
     NewLabel(this, sfTypN);
@@ -286,7 +293,7 @@ void TfmSeLi::BuildControls() {
     btnOK = foot.ok;
     btnAbbr = foot.cancel;
     btnHelp = foot.help;
-    stbrSeLi = new QStatusBar(this);
+    stbrSeLi = new HintStatusBar(this);
 
     // Header geometry; the rows below the link-address row are placed by LayoutHeader.
     const auto place = [](QWidget* field, int x, int row, int width) {
@@ -366,9 +373,11 @@ void TfmSeLi::BuildControls() {
     tbObj->setModel(model_);
     tbObj->setRowHidden(0, true);
     tbObj->setColumnHidden(kSeLiColNr, true);
-    for (int c = kSeLiColAkt; c < kSeLiColumns; ++c) tbObj->setColumnWidth(c, kSeLiColWidth[c]);
+    // A column is wider than its own width where its heading needs more.
+    for (int c = kSeLiColAkt; c < kSeLiColumns; ++c)
+        tbObj->setColumnWidth(c, std::max(kSeLiColWidth[c], tbObj->horizontalHeader()->sectionSizeHint(c)));
     int tableWidth = kSeLiColWidth[kSeLiColNr] + 2 * tbObj->frameWidth() + tbObj->verticalScrollBar()->sizeHint().width();
-    for (int c = kSeLiColAkt; c < kSeLiColumns; ++c) tableWidth += kSeLiColWidth[c];
+    for (int c = kSeLiColAkt; c < kSeLiColumns; ++c) tableWidth += tbObj->columnWidth(c);
     tbObj->setGeometry(kMargin, 0, tableWidth, 200);
     designWidth_ = std::max({kMinWidth, tableWidth + 2 * kMargin, sfPti->x() + sfPti->width() + kMargin});
     tbObj->onMenu = [this](QPoint p) { TableMenu(p); };
@@ -435,6 +444,48 @@ void TfmSeLi::ApplyTexts() {
     miPaste->setText(Txt(kTxtPaste));
     miLoad->setText(Txt(kTxtLoad));
     miSave->setText(Txt(kTxtSave));
+}
+
+void TfmSeLi::FitHeaderToTexts() {
+    // The time tag's flags stand side by side, each as wide as its check box and text; the fields
+    // right of them move along.
+    int flags = 2 * chlbTisIv->frameWidth();
+    for (int i = 0; i < chlbTisIv->count(); ++i) flags += chlbTisIv->sizeHintForIndex(chlbTisIv->model()->index(i, 0)).width();
+    if (const int d = flags - chlbTisIv->width(); d > 0) {
+        chlbTisIv->resize(chlbTisIv->width() + d, chlbTisIv->height());
+        for (QWidget* w : std::initializer_list<QWidget*>{lblEti, sfEti, lblPti, sfPti}) w->move(w->x() + d, w->y());
+    }
+    // How much wider the labels of a column must be: the first column's labels stand at the left
+    // margin, the second column's at kLabel2.
+    const auto column = [](const QWidget* w) { return w->x() == kMargin ? 0 : w->x() == kLabel2 ? 1 : -1; };
+    int wider[2] = {0, 0};
+    for (QLabel* l : findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (const int c = column(l); c >= 0) wider[c] = std::max(wider[c], l->sizeHint().width() - l->width());
+    }
+    // The labels widen; what stands right of them moves: the time-tag row follows the first
+    // column only, the second column follows both.
+    const std::initializer_list<QWidget*> timeRow = {edDatum, edZeit, chlbTisIv, lblEti, sfEti, lblPti, sfPti};
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (wider[0] == 0 && wider[1] == 0) break;
+        if (w->isWindow() || w == tbObj || w == stbrSeLi || qobject_cast<QPushButton*>(w)) continue;
+        const bool inTimeRow = std::find(timeRow.begin(), timeRow.end(), w) != timeRow.end();
+        const int c = qobject_cast<QLabel*>(w) != nullptr && !inTimeRow ? column(w) : -1;
+        if (c == 0) w->resize(w->width() + wider[0], w->height());
+        else if (c == 1) w->setGeometry(w->x() + wider[0], w->y(), w->width() + wider[1], w->height());
+        else if (!inTimeRow && w->x() >= kField2) w->move(w->x() + wider[0] + wider[1], w->y());
+        else w->move(w->x() + wider[0], w->y());
+    }
+    // The name reaches as far right as the second column's fields.
+    sfBez->resize(sfBez->width() + wider[1], sfBez->height());
+    headerWidth_ = HeaderWidth();
+    designWidth_ = std::max(designWidth_, headerWidth_);
+}
+
+int TfmSeLi::HeaderWidth() const {
+    int right = 0;
+    for (const QWidget* w : std::initializer_list<const QWidget*>{sfBez, sfTypN, sfAnzT, sfWZt, sfListN, sfPti})
+        right = std::max(right, w->x() + w->width());
+    return right + kMargin;
 }
 
 int TfmSeLi::RowPitch() const { return cbAnst->y() - sfBez->y(); }

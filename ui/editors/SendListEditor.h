@@ -161,6 +161,11 @@ protected:
 private:
     void BuildControls();
     void ApplyTexts();
+    // The header's labels and the time tag's flags take the width their texts need: what stands
+    // right of them moves right by as much (the form grows with them).
+    void FitHeaderToTexts();
+    // The width the header rows need: their rightmost field and the margin.
+    int HeaderWidth() const;
     // Places the header rows: the link-address row only when the channel offers a choice; the
     // rows below it move up when it is hidden.
     void LayoutHeader();
@@ -177,6 +182,7 @@ private:
     bool firstShow_ = true;     // the stored editor width is applied at the first show
     bool layoutReady_ = false;  // the controls are placed (resizing may lay them out)
     int designWidth_ = 0;       // the form's width before the stored width was applied
+    int headerWidth_ = 0;       // the width the header rows need
     int widthAtOpen_ = 0;       // the stored editor width after opening
     // What the date, time, common-address and name fields showed: a field the user did not
     // change leaves its value in the working copy as it was (no rounding, no clamping).

@@ -126,6 +126,8 @@ TfmMain::TfmMain(MainOptions options) : options_(std::move(options)) {
 
     // 1. Hints stay 6 s.
     qApp->installEventFilter(new HintHidePause(this));
+    // Every window of the program opens within the screen and stays within it when it grows.
+    platform::KeepWindowsOnScreen(this);
     // 2. The time base follows the system clock's next change.
     core::TimeBaseSyncTick();
     AllgVar.syszt = core::NowLocal();
@@ -191,12 +193,11 @@ TfmMain::TfmMain(MainOptions options) : options_(std::move(options)) {
     SetShortCuts();
     // 12. The digit keys and the view actions act only while the main window is the active window
     // (ActiveFormChange).
-    // 13. The tick.
+    // 13. The tick (started at the end of the construction).
     oTimer_ = new QTimer(this);
     oTimer_->setTimerType(Qt::PreciseTimer);
     oTimer_->setInterval(kTickMs);
     connect(oTimer_, &QTimer::timeout, this, &TfmMain::oOnTimer);
-    if (options_.runTimer) oTimer_->start();
     // 14. The channels and their ports and lamps.
     BindChannel(core::ComVar1, 0);
     BindChannel(core::ComVar2, 1);
@@ -211,6 +212,11 @@ TfmMain::TfmMain(MainOptions options) : options_(std::move(options)) {
     ShowOnlGrid(Setup.startOnlineView != 0);
     // 20. The window takes its remembered place and size.
     RestorePlacement();
+    // The tick runs from now on. A message of the construction (a file named on the command line
+    // that is not there, a COM port file that cannot be used, ...) waits for its answer in a loop
+    // of its own: had the tick run in it, the delayed start could show its own message over the
+    // one still open. So the messages of the start come one after the other.
+    if (options_.runTimer) oTimer_->start();
 }
 
 TfmMain::~TfmMain() {

@@ -1,0 +1,363 @@
+// Every window of the program lies inside the screen's available area when it opens and after it
+// grows, and every label, button, combo entry, list entry, column heading, tab and status line of
+// the dialogs and the send-list editor shows its whole text, in both languages: a text that does
+// not fit is shortened with "…" only where its hint names it whole.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/ui/MainWindowSupport.h"
+#include "ui/common/ControlTexts.h"
+#include "ui/dialogs/AboutBox.h"
+#include "ui/dialogs/ChannelDialog.h"
+#include "ui/dialogs/ColoursDialog.h"
+#include "ui/dialogs/FilterDialog.h"
+#include "ui/dialogs/GeneralParametersDialog.h"
+#include "ui/dialogs/LinkTestWindow.h"
+#include "ui/dialogs/ModemWindow.h"
+#include "ui/dialogs/OptionsDialog.h"
+#include "ui/dialogs/PrintDialog.h"
+#include "ui/dialogs/TypeCauseColours.h"
+#include "ui/dialogs/TypePickList.h"
+#include "ui/editors/EditorWindow.h"
+
+namespace z102::testing {
+namespace {
+
+constexpr int kEnglish = 1;
+constexpr int kGerman = 0;
+const QChar kEllipsis(0x2026);
+
+// The available area of the screen that holds the window's centre.
+QRect Available(const QWidget* w) {
+    const QScreen* s = QGuiApplication::screenAt(w->frameGeometry().center());
+    return (s != nullptr ? s : w->screen())->availableGeometry();
+}
+
+// The text a label or button shows: an access key's "&" is not drawn, "&&" is one "&".
+QString Shown(const QString& text) {
+    QString s;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;
+        s += text[i];
+    }
+    return s;
+}
+
+int Advance(const QWidget* w, const QString& text) {
+    int most = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) most = std::max(most, w->fontMetrics().horizontalAdvance(line));
+    return most;
+}
+
+// What a text that does not fit may do: be shortened with "…" while the control's hint holds it
+// whole.
+bool ElidedWithHint(const QString& shown, const QString& hint) {
+    return shown.contains(kEllipsis) && !hint.isEmpty() && !hint.contains(kEllipsis);
+}
+
+// The texts of a window that are not shown whole, each with its control's kind and the widths.
+std::vector<std::string> CutTexts(QWidget* window) {
+    std::vector<std::string> cut;
+    const auto note = [&cut](const char* kind, const QString& text, int need, int have) {
+        cut.push_back(std::string(kind) + " \"" + text.toStdString() + "\" needs " + std::to_string(need) + " px, has " +
+                      std::to_string(have));
+    };
+    // No control reaches past its window's edge.
+    for (const QWidget* w : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->isWindow() || !w->isVisible() || window->rect().contains(w->geometry())) continue;
+        note("control", QString::fromLatin1(w->metaObject()->className()), w->geometry().right() + 1, window->width());
+    }
+    for (QLabel* l : window->findChildren<QLabel*>()) {
+        if (!l->isVisible() || l->text().isEmpty() || !l->pixmap().isNull()) continue;
+        const QRect r = l->contentsRect();
+        const int indent = l->indent() > 0 ? l->indent() : 0;
+        if (l->wordWrap()) {
+            if (l->heightForWidth(l->width()) > l->height()) note("wrapped label", l->text(), l->heightForWidth(l->width()), l->height());
+            continue;
+        }
+        const QString text = l->buddy() ? Shown(l->text()) : l->text();
+        const int need = Advance(l, text) + indent + 2 * l->margin();
+        if (need > r.width() && !ElidedWithHint(text, l->toolTip())) note("label", text, need, r.width());
+    }
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+        if (!b->isVisible() || b->text().isEmpty()) continue;
+        if (b->sizeHint().width() > b->width()) note("button", Shown(b->text()), b->sizeHint().width(), b->width());
+    }
+    for (QGroupBox* g : window->findChildren<QGroupBox*>()) {
+        if (!g->isVisible() || g->title().isEmpty()) continue;
+        if (g->minimumSizeHint().width() > g->width()) note("group", Shown(g->title()), g->minimumSizeHint().width(), g->width());
+    }
+    for (QComboBox* c : window->findChildren<QComboBox*>()) {
+        if (!c->isVisible()) continue;
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.editable = c->isEditable();
+        // The chosen entry is drawn 1 px inside the text field on either side.
+        const int have = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).width() - 2;
+        const int chosen = c->currentIndex();
+        for (int i = 0; i < c->count(); ++i) {
+            const QString text = c->itemText(i);
+            const int need = Advance(c, text);
+            if (need <= have) continue;
+            // An entry wider than the box, chosen: the box's hint names it whole.
+            c->setCurrentIndex(i);
+            if (c->toolTip() != text) note("combo entry", text, need, have);
+        }
+        c->setCurrentIndex(chosen);
+    }
+    for (QListWidget* l : window->findChildren<QListWidget*>()) {
+        if (!l->isVisible() || l->count() == 0) continue;
+        // No entry needs the list scrolled sideways; the entries of a list that runs from left to
+        // right stand side by side.
+        const int have = l->viewport()->width();
+        int entries = 0;
+        for (int i = 0; i < l->count(); ++i) {
+            const int w = l->sizeHintForIndex(l->model()->index(i, 0)).width() + 2 * l->spacing();
+            entries = l->flow() == QListView::LeftToRight ? entries + w : std::max(entries, w);
+        }
+        if (entries > have) note("list entries", l->item(0)->text(), entries, have);
+        // A list that cannot be scrolled sideways names an entry it shortens whole in the entry's
+        // hint. The entry's text stands a focus margin and 1 px inside its rectangle, right of its
+        // check box where it has one.
+        if (l->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) continue;
+        const int margin = l->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, l) + 1;
+        for (int i = 0; i < l->count(); ++i) {
+            const QListWidgetItem* item = l->item(i);
+            int need = Advance(l, item->text()) + 2 * margin;
+            if (item->flags() & Qt::ItemIsUserCheckable) need += l->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, l) + margin;
+            if (need > have && item->toolTip() != item->text()) note("list entry", item->text(), need, have);
+        }
+    }
+    for (QHeaderView* h : window->findChildren<QHeaderView*>()) {
+        if (!h->isVisible() || h->orientation() != Qt::Horizontal) continue;
+        for (int c = 0; c < h->count(); ++c) {
+            if (h->isSectionHidden(c)) continue;
+            const QString text = h->model()->headerData(c, Qt::Horizontal).toString();
+            if (h->sectionSizeHint(c) > h->sectionSize(c)) note("column heading", text, h->sectionSizeHint(c), h->sectionSize(c));
+        }
+    }
+    for (QTabBar* t : window->findChildren<QTabBar*>()) {
+        if (!t->isVisible()) continue;
+        // Every tab in the bar at the width it asks for, none behind scroll buttons.
+        if (t->sizeHint().width() > t->width()) note("tabs", Shown(t->tabText(t->count() - 1)), t->sizeHint().width(), t->width());
+    }
+    return cut;
+}
+
+// The status line shows each hint of the window's controls, and each text it was given, whole,
+// or shortened with "…" while its hint names it whole.
+std::vector<std::string> CutStatusTexts(QWidget* window) {
+    std::vector<std::string> cut;
+    for (QStatusBar* bar : window->findChildren<QStatusBar*>()) {
+        if (!bar->isVisible()) continue;
+        std::vector<QString> texts;
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (w->window() == window && w->focusPolicy() != Qt::NoFocus && ui::CtrlTag(w) > 0) texts.push_back(ui::Txt(ui::CtrlTag(w)));
+        }
+        const QString before = bar->currentMessage();
+        for (const QString& text : texts) {
+            ui::SetStatusText(bar, text);
+            QApplication::processEvents();
+            // The message's room: the status bar's own margins of 6 px left and 12 px right.
+            const int have = bar->width() - 18;
+            const int need = Advance(bar, text);
+            if (need > have && bar->toolTip() != text)
+                cut.push_back("status line \"" + text.toStdString() + "\" needs " + std::to_string(need) + " px, has " + std::to_string(have));
+        }
+        ui::SetStatusText(bar, before);
+    }
+    return cut;
+}
+
+// The window's frame lies inside the available area of the screen.
+::testing::AssertionResult OnScreen(const QWidget* w) {
+    const QRect area = Available(w);
+    const QRect f = w->frameGeometry();
+    if (area.contains(f)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "frame " << f.x() << "," << f.y() << " " << f.width() << "x" << f.height()
+                                         << " beyond the area " << area.x() << "," << area.y() << " " << area.width() << "x"
+                                         << area.height();
+}
+
+struct Window {
+    const char* name;
+    // Makes the window (owned by the main window or deleted by the test), shown.
+    std::function<QWidget*(ui::TfmMain&)> open;
+    bool textsChecked = true;  // the telegram editor's texts are the editor's own tests'
+};
+
+const std::vector<Window>& Windows() {
+    static core::T_FltDef filter{};
+    static core::T_ParAlg par{};
+    static core::T_SeLiEl element{};
+    static const std::vector<Window> windows = {
+        {"channel 1", [](ui::TfmMain& m) { return new ui::TfmCom(core::ComVar1, &m); }},
+        {"channel 2", [](ui::TfmMain& m) { return new ui::TfmCom(core::ComVar2, &m); }},
+        {"general parameters", [](ui::TfmMain& m) { par = core::ParAlg; return new ui::TfmAlg(par, &m); }},
+        {"display filter", [](ui::TfmMain& m) { return new ui::TfmFlt(filter, 6100, &m); }},
+        {"recording filter", [](ui::TfmMain& m) { return new ui::TfmFlt(filter, 6300, &m); }},
+        {"options", [](ui::TfmMain& m) { return new ui::TfmOpt(&m); }},
+        {"font and colours", [](ui::TfmMain& m) { return new ui::TfmFarb(core::Setup.telFarb, &m); }},
+        {"colours by type", [](ui::TfmMain& m) { return new ui::TfmFrbSel(core::Setup.pft, true, &m); }},
+        {"colours by cause", [](ui::TfmMain& m) { return new ui::TfmFrbSel(core::Setup.pfu, false, &m); }},
+        {"link test", [](ui::TfmMain& m) { return new ui::TfmLnk(1, &m); }},
+        {"modem", [](ui::TfmMain& m) { return new ui::TfmWahl(core::ComVar1, &m); }},
+        {"print and export", [](ui::TfmMain& m) { return new ui::TfmDruk(&m, QStringList{QStringLiteral("PDF")}); }},
+        {"print and export without a printer", [](ui::TfmMain& m) { return new ui::TfmDruk(&m, QStringList{}); }},
+        // The note names the data folder: a short one gives a narrow dialog.
+        {"print and export, a short data folder",
+         [](ui::TfmMain& m) {
+             const std::string folder = core::AllgVar.DataDir;
+             core::AllgVar.DataDir = "/tmp/";
+             auto* w = new ui::TfmDruk(&m, QStringList{QStringLiteral("PDF")});
+             core::AllgVar.DataDir = folder;
+             return w;
+         }},
+        {"about", [](ui::TfmMain& m) { return new ui::TfmInfo(&m, ui::InfoLines(ui::ProgramVersion())); }},
+        {"type pick list",
+         [](ui::TfmMain& m) {
+             const QRect area = Available(&m);
+             return new ui::TfmTyp(area.right(), area.bottom() - 100, ui::kPickTypes, 3, element, &m);
+         }},
+        {"cause pick list",
+         [](ui::TfmMain& m) {
+             const QRect area = Available(&m);
+             return new ui::TfmTyp(area.right(), area.bottom() - 100, ui::kPickCauses, 3, element, &m);
+         }},
+        {"send-list editor",
+         [](ui::TfmMain& m) -> QWidget* {
+             m.aPaLiClick(1);
+             return m.OpenEditor();
+         }},
+        {"telegram editor",
+         [](ui::TfmMain& m) -> QWidget* {
+             m.aPaTeClick(1);
+             return m.OpenEditor();
+         },
+         false},
+    };
+    return windows;
+}
+
+void Close(QWidget* w) {
+    if (auto* editor = dynamic_cast<ui::EditorWindow*>(w)) {
+        editor->close();
+        QApplication::processEvents();
+        return;
+    }
+    delete w;
+}
+
+class MainDialogsFitTest : public MainWindowTest {
+protected:
+    void Language(int language) {
+        core::Setup.language = language;
+        ASSERT_TRUE(core::TxtLaden(language, true));
+        main->ApplyTexts();
+    }
+    // The main window at the right edge of the screen, at its top or in its lower corner, so that
+    // a dialog placed beside it ends at the screen's right edge, and one placed below it would
+    // reach past the bottom edge.
+    void MainAtTheRightEdge(bool inTheCorner) {
+        const QRect area = Available(main.get());
+        main->resize(600, 400);
+        const int top = inTheCorner ? area.bottom() - main->frameGeometry().height() + 1 : area.top();
+        main->move(area.right() - main->frameGeometry().width() + 1, top);
+        QApplication::processEvents();
+    }
+    // Opens each window in each language beside the main window in the screen's lower right
+    // corner, shows it, and hands it to check.
+    void EveryWindow(const std::function<void(QWidget&, const Window&)>& check) {
+        Start();
+        main->show();
+        for (const int language : {kEnglish, kGerman}) {
+            Language(language);
+            MainAtTheRightEdge(true);
+            for (const Window& window : Windows()) {
+                SCOPED_TRACE(std::string(window.name) + (language == kGerman ? ", German" : ", English"));
+                QWidget* w = window.open(*main);
+                ASSERT_NE(w, nullptr);
+                w->show();
+                QApplication::processEvents();
+                check(*w, window);
+                Close(w);
+            }
+        }
+    }
+};
+
+TEST_F(MainDialogsFitTest, EveryWindowOpensWithinTheScreen) {
+    EveryWindow([](QWidget& w, const Window&) { EXPECT_TRUE(OnScreen(&w)); });
+    EXPECT_TRUE(OnScreen(main.get()));
+}
+
+TEST_F(MainDialogsFitTest, EveryWindowShowsItsTextsWhole) {
+    EveryWindow([](QWidget& w, const Window& window) {
+        if (!window.textsChecked) return;
+        // Each page of a window with pages.
+        QTabWidget* pages = w.findChild<QTabWidget*>();
+        for (int page = 0; page < (pages ? pages->count() : 1); ++page) {
+            if (pages) pages->setCurrentIndex(page);
+            QApplication::processEvents();
+            for (const std::string& c : CutTexts(&w)) ADD_FAILURE() << c;
+            for (const std::string& c : CutStatusTexts(&w)) ADD_FAILURE() << c;
+        }
+    });
+}
+
+// The channel dialog opens at the screen's right edge, and a port chosen shows its device beside
+// it: the dialog, grown as far as it needs, stays on the screen, and a long device path is
+// shortened in the middle with the whole path as its hint.
+TEST_F(MainDialogsFitTest, TheChannelDialogStaysOnTheScreenWhenAPortIsChosen) {
+    const std::filesystem::path longPath =
+        Root() / "dev" / "serial" / "by-id" / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0-with-a-long-name";
+    std::filesystem::create_directories(longPath.parent_path());
+    std::filesystem::create_symlink("/dev/tty", longPath);
+    Start();
+    main->show();
+    for (const std::string& device : {std::string("/dev/tty"), longPath.string()}) {
+        {
+            std::ofstream f(Data() / "comports");
+            f << "1=" << device << "\n";
+        }
+        for (const int language : {kEnglish, kGerman}) {
+            SCOPED_TRACE(device + (language == kGerman ? ", German" : ", English"));
+            Language(language);
+            MainAtTheRightEdge(false);
+            core::ComVar1.bp.cnr = 0;
+            core::ComVar1.bp.pgi = 1;  // the line page
+            ui::TfmCom dialog(core::ComVar1, main.get());
+            dialog.show();
+            QApplication::processEvents();
+            EXPECT_TRUE(OnScreen(&dialog)) << "opened";
+            const int before = dialog.width();
+            dialog.cbCom->setCurrentIndex(dialog.cbCom->findText(QString::fromStdString(ui::ComPortText(1))));
+            ASSERT_EQ(ui::ComboPortNr(dialog.cbCom), 1);
+            QApplication::processEvents();
+            EXPECT_TRUE(OnScreen(&dialog)) << "grown from " << before << " to " << dialog.width() << " px";
+            for (const std::string& c : CutTexts(&dialog)) ADD_FAILURE() << c;
+            EXPECT_EQ(dialog.lblComDev->toolTip().toStdString(), device);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace z102::testing
