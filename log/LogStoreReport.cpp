@@ -11,6 +11,7 @@
 
 #include "core/Dialogs.h"
 #include "core/Encoding.h"
+#include "core/FileMessages.h"
 #include "core/Texts.h"
 #include "log/LogStore.h"
 #include "log/LogStoreInternals.h"
@@ -65,6 +66,9 @@ constexpr int kTxtRepaired = 2087;
 
 std::string Reason(int io, int why) {
     if (io == EWOULDBLOCK) return core::TxtHolen(kTxtOtherInstance);
+    // A FIFO, a device or a link to one in the log's place: the file system's result for it
+    // (log/BlockFile.h) would read as if a device were missing.
+    if (io == ENODEV) return core::TextOrEnglish(core::kTxtNotRegularFile, "it is not a regular file", {});
     if (io != 0) return std::strerror(io);
     return why != 0 ? core::TxtHolen(why) : std::string();
 }

@@ -430,7 +430,10 @@ void LogViewOpen() {
     AllgVar.LogAusg = true;
     Viewer& v = V();
     v.reported = LogStatus{};
-    v.met |= v.reader.Open();
+    const LogStatus opened = v.reader.Open();
+    // A log the recorder holds no file of (it could not be opened or created) cannot be read
+    // either: the store has told why, and the view does not tell it again.
+    if (LogVar.file) v.met |= opened;
 }
 
 void LogViewOpenEnd() {

@@ -1,16 +1,27 @@
 // A message about one file is shown once in a start, though the start may meet the file more
-// than once (a parameter file named on the command line is loaded before and after the log); the
-// messages of a start are shown one after the other, never one over another.
+// than once (a parameter file named on the command line is loaded before and after the log, a log
+// that cannot be written is met by the start, the tick and the log view); the messages of a start
+// are shown one after the other, never one over another.
 
+#include <sys/stat.h>
+
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/FileMessages.h"
 #include "log/ParamFile.h"
 #include "platform/Services.h"
+#include "tests/log/MemFiles.h"
 #include "tests/ui/MainWindowSupport.h"
 
 namespace z102::testing {
@@ -128,6 +139,65 @@ TEST_F(MainStartMessagesTest, TheMessagesOfAStartComeOneAfterTheOther) {
     EXPECT_NE(prompt.shown[1].find("comports"), std::string::npos) << prompt.shown[1];
     EXPECT_EQ(prompt.shown[2], noPort);
     EXPECT_EQ(prompt.mostOpen, 1) << "a message was shown over another one";
+}
+
+TEST_F(MainStartMessagesTest, ALogThatCannotBeWrittenAtStartIsToldOnceAndTheProgramStaysOffline) {
+    struct Case {
+        const char* what;
+        bool fullDisk;  // the log's file system has no room; else make puts something in its place
+        std::function<bool(const std::string& log)> make;
+        std::string reason;
+    };
+    const Case table[] = {
+        {"a full disk", true, nullptr, std::strerror(ENOSPC)},
+        {"a FIFO", false, [](const std::string& log) { return ::mkfifo(log.c_str(), 0600) == 0; },
+         core::TxtHolen(core::kTxtNotRegularFile)},
+        {"a folder", false, [](const std::string& log) { return std::filesystem::create_directory(log); }, std::strerror(EISDIR)},
+    };
+    // How the start is meant to go: online, offline, or online with its port missing (which
+    // starts it offline once the ports are listed).
+    struct Start {
+        const char* what;
+        bool online;
+        std::vector<int> present;
+    };
+    const Start starts[] = {{"started online", true, {1, 2}}, {"started offline", false, {1, 2}}, {"started online, its port missing", true, {}}};
+    for (const Case& c : table) {
+        for (const Start& how : starts) {
+            SCOPED_TRACE(std::string(c.what) + ", " + how.what);
+            const std::string logName = core::DateiName(core::kTxtLogFile);
+            std::error_code ec;
+            std::filesystem::remove_all(logName, ec);
+            MemFiles disk;
+            disk.diskSpace = 0;
+            log::BlockFileSystem* old = c.fullDisk ? log::InstallFiles(&disk) : nullptr;
+            ASSERT_TRUE(c.fullDisk || c.make(logName));
+            services.prompt.shown.clear();
+            core::AllgVar.Tick = 0;
+            core::Setup.startOnline = how.online ? 1 : 0;
+            core::Setup.startOnlineView = how.online ? 1 : 0;
+            MainWindowTest::Start({}, how.present);
+            Ticks(40);
+            // The log view shows the end of the log, as the redraw the program asked for does.
+            main->Area().WMLogUpdate(log::kKeyEnd);
+            for (int turns = 0; !main->Area().Idle() && turns < 100000; ++turns)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            ASSERT_TRUE(main->Area().Idle());
+            EXPECT_EQ(core::Setup.startOnline, 0);
+            EXPECT_EQ(Port(1).opens, 0) << "no port opens that could not be recorded";
+            EXPECT_EQ(MessagesNaming(logName), 1) << "told at the start, not only when the program ends";
+            main.reset();
+            ports.clear();
+            if (c.fullDisk) log::InstallFiles(old);
+            std::filesystem::remove_all(logName, ec);
+
+            std::vector<std::string> told;
+            for (const auto& s : services.prompt.shown)
+                if (s.message.find(logName) != std::string::npos) told.push_back(s.message);
+            EXPECT_EQ(told.size(), 1U);
+            for (const std::string& m : told) EXPECT_NE(m.find(c.reason), std::string::npos) << m;
+        }
+    }
 }
 
 }  // namespace

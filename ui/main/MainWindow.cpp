@@ -549,7 +549,11 @@ void TfmMain::ReadCmdLine(const std::vector<std::string>& args) {
         AllgVar.dtSeTeLi = DefaultSeFile();
         if (log::ParLoad(AllgVar.dtSeTeLi) == 0) AllgVar.dtSeTeLi = core::DateiName(core::kTxtParamFile);
     }
-    log::LogReport(log::LogOpen(AllgVar.dtLog, false));
+    log::LogStatus opened = log::LogOpen(AllgVar.dtLog, false);
+    // A log that cannot be written at an online start is told once, by the tick that takes the
+    // program offline before any port opens (with the file and the reason).
+    if (core::SetupOnline() && AllgVar.logerr) opened.writeFailed = false;
+    log::LogReport(opened);
     if (paramGiven && !AllgVar.logopt) log::ParLoad(AllgVar.dtSeTeLi);
     if (AllgVar.dtOaTxt.empty()) {
         AllgVar.dtOaTxt = core::DatPfad(core::kTxtNameTableFile);

@@ -334,7 +334,17 @@ void TfmMain::NoteMissingPorts() {
         missingPorts_[i] = {ch.bp.cnr, {device, check.error != 0 ? check.error : ENODEV, check.inUse}};
         missing = true;
     }
-    if (missing) Setup.startOnline = 0;
+    if (missing) {
+        Setup.startOnline = 0;
+        // The start leaves a log it cannot write to the tick that takes the program offline, which
+        // does not run offline: the start tells it now.
+        if (AllgVar.logerr) {
+            log::LogStatus s;
+            s.name = AllgVar.dtLog;
+            s.writeFailed = true;
+            log::LogReport(s);
+        }
+    }
     ShowPortNotice();
 }
 
