@@ -109,7 +109,10 @@ public:
         posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
         posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         std::string prog = xvfb.string();
-        std::vector<std::string> args{prog, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"};
+        // -noreset: the server stays as it is when its last client leaves. One that resets then
+        // drops every connection it has taken but not yet set up, so a program starting just as
+        // an xdotool run or the program's previous instance ends would find no display.
+        std::vector<std::string> args{prog, "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "1024x768x24"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -141,6 +144,8 @@ public:
 
     // ":n", or empty when the server did not start.
     const std::string& name() const { return name_; }
+    // The server's process, whose descriptors tell which connections it holds.
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
