@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstring>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -99,8 +100,9 @@ class LinkTimingRun : public IsolatedProgram {
 protected:
     // Channel 1 the polling master of station 1 on COM 1: reply time-out 400 ms, two repetitions,
     // a class poll every second, no send delay, RTS always on.
-    fs::path WriteParameterFile(BaudCase baud = {9600, 8}) {
-        return e2e::WriteParameterFile(root_ / "home" / "Timing.pa1", [baud](core::T_BetriebsPar& bp1) {
+    // `more` changes further parameters.
+    fs::path WriteParameterFile(BaudCase baud = {9600, 8}, const std::function<void(core::T_BetriebsPar&)>& more = {}) {
+        return e2e::WriteParameterFile(root_ / "home" / "Timing.pa1", [baud, &more](core::T_BetriebsPar& bp1) {
             bp1.BaudI = baud.index;
             bp1.baud = baud.baud;
             bp1.la.a[0] = 1;
@@ -112,9 +114,17 @@ protected:
             bp1.rts = 0;
             bp1.sverz = 0;
             bp1.fkt = 1;
+            if (more) more(bp1);
             core::ComVar2.bp = bp1;
             core::ComVar2.bp.cnr = 0;  // no port on channel 2
         });
+    }
+    // Ends the program with SIGTERM: it ends in order, with exit code 0.
+    void Stop(Instance& p, std::chrono::seconds limit = 20s) {
+        p.term();
+        const auto code = p.wait(limit);
+        ASSERT_TRUE(code.has_value()) << "the program did not end after SIGTERM";
+        EXPECT_EQ(*code, 0) << ReadAll(StderrFile("run"));
     }
     // The records of the log the program left, and a dump of them for failure messages.
     std::vector<LogRecord> ReadLog(std::string& dump, std::string* file = nullptr, std::vector<LogBlock>* blocks = nullptr) {
@@ -157,10 +167,7 @@ TEST_P(LinkTimingE2E, RepetitionsFollowTheReplyTimeOutAndTheLogIsATimeLine) {
             std::this_thread::sleep_for(20ms);
         }
         ASSERT_GE(station.Polls(), 12) << "the master does not poll\n" << ReadAll(StderrFile("run"));
-        p->term();
-        const auto code = p->wait(20s);
-        ASSERT_TRUE(code.has_value()) << "the program did not end after SIGTERM";
-        EXPECT_EQ(*code, 0) << ReadAll(StderrFile("run"));
+        Stop(*p);
     }
 
     std::string lf;
@@ -273,10 +280,7 @@ TEST_P(LinkTimingSlowStation, StationAnsweringWithinTheReplyTimeOutAtASlowRateIs
         ASSERT_TRUE(p->started());
         ASSERT_TRUE(WaitUntil([&] { return station.Polls() >= kPolls || !p->running(); })) << "the master does not poll";
         ASSERT_GE(station.Polls(), kPolls) << ReadAll(StderrFile("run"));
-        p->term();
-        const auto code = p->wait(20s);
-        ASSERT_TRUE(code.has_value()) << "the program did not end after SIGTERM";
-        EXPECT_EQ(*code, 0) << ReadAll(StderrFile("run"));
+        Stop(*p);
     }
     std::string dump;
     const std::vector<LogRecord> recs = ReadLog(dump);
@@ -360,20 +364,10 @@ TEST_F(LinkTimingRun, AcknowledgementWithinTheReplyTimeOutOfAResetSentBetweenTic
     Pty a;
     OpenComPorts(a);
     ASSERT_FALSE(HasFatalFailure());
-    const fs::path par = e2e::WriteParameterFile(root_ / "home" / "Reset.pa1", [](core::T_BetriebsPar& bp1) {
-        bp1.BaudI = 8;
-        bp1.baud = 9600;
-        bp1.la.a[0] = 1;
-        bp1.la.anz = 1;
-        bp1.vwe5 = 0;
-        bp1.qzt = kReplyTimeOutMs;
+    // No repetition and a short poll interval: the link is set up again at once after each failure.
+    const fs::path par = WriteParameterFile({9600, 8}, [](core::T_BetriebsPar& bp1) {
         bp1.wh = 0;
         bp1.zztpoll = 200;
-        bp1.rts = 0;
-        bp1.sverz = 0;
-        bp1.fkt = 1;
-        core::ComVar2.bp = bp1;
-        core::ComVar2.bp.cnr = 0;
     });
     const std::string online = EnglishText(674);
     ASSERT_FALSE(online.empty());
@@ -393,10 +387,7 @@ TEST_F(LinkTimingRun, AcknowledgementWithinTheReplyTimeOutOfAResetSentBetweenTic
             120s))
             << "the master does not set up the link again and again";
         ASSERT_TRUE(p->running()) << ReadAll(StderrFile("run"));
-        p->term();
-        const auto code = p->wait(20s);
-        ASSERT_TRUE(code.has_value()) << "the program did not end after SIGTERM";
-        EXPECT_EQ(*code, 0) << ReadAll(StderrFile("run"));
+        Stop(*p);
     }
     std::string dump;
     const std::vector<LogRecord> recs = ReadLog(dump);
@@ -481,10 +472,7 @@ TEST_F(LinkTimingRun, FloodOnBothChannelsIsLoggedInTheOrderOfItsTimes) {
         std::thread two(flood, b.master, 2);
         one.join();
         two.join();
-        p->term();
-        const auto code = p->wait(30s);
-        ASSERT_TRUE(code.has_value()) << "the program did not end after SIGTERM";
-        EXPECT_EQ(*code, 0) << ReadAll(StderrFile("run"));
+        Stop(*p, 30s);
     }
     std::string dump;
     const std::vector<LogRecord> recs = ReadLog(dump);
