@@ -17,6 +17,7 @@
 #include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "tests/ui/MainWindowSupport.h"
+#include "core/Protocol.h"
 #include "ui/common/ControlTexts.h"
 #include "ui/dialogs/AboutBox.h"
 #include "ui/dialogs/ChannelDialog.h"
@@ -162,8 +164,9 @@ std::vector<std::string> CutTexts(QWidget* window) {
     return cut;
 }
 
-// The status line shows each hint of the window's controls, and each text it was given, whole,
-// or shortened with "…" while its hint names it whole.
+// The status line shows each hint of the window's controls, and each text it was given, whole:
+// on one line, shortened with "…" while its hint names it whole, or wrapped within the lines of a
+// label of its own that shows its message.
 std::vector<std::string> CutStatusTexts(QWidget* window) {
     std::vector<std::string> cut;
     for (QStatusBar* bar : window->findChildren<QStatusBar*>()) {
@@ -176,6 +179,16 @@ std::vector<std::string> CutStatusTexts(QWidget* window) {
         for (const QString& text : texts) {
             ui::SetStatusText(bar, text);
             QApplication::processEvents();
+            QLabel* wrapping = nullptr;
+            for (QLabel* l : bar->findChildren<QLabel*>())
+                if (l->isVisible() && l->wordWrap() && l->text() == text) wrapping = l;
+            if (wrapping != nullptr) {
+                const int need = wrapping->heightForWidth(wrapping->width());
+                if (need > wrapping->height() || !bar->rect().contains(wrapping->geometry()))
+                    cut.push_back("status line \"" + text.toStdString() + "\" needs " + std::to_string(need) + " px high, has " +
+                                  std::to_string(wrapping->height()));
+                continue;
+            }
             // The message's room: the status bar's own margins of 6 px left and 12 px right.
             const int have = bar->width() - 18;
             const int need = Advance(bar, text);
@@ -201,8 +214,23 @@ struct Window {
     const char* name;
     // Makes the window (owned by the main window or deleted by the test), shown.
     std::function<QWidget*(ui::TfmMain&)> open;
-    bool textsChecked = true;  // the telegram editor's texts are the editor's own tests'
 };
+
+// The telegram editor on telegram 1 of type typ with trigger ausl; a text line holds a line, frames
+// from a file name their file.
+Window TelegramEditor(const char* name, std::uint8_t typ, int ausl = 0) {
+    return {name, [typ, ausl](ui::TfmMain& m) -> QWidget* {
+                core::T_SeTe& t = core::SeTeTab.t[0];
+                t.k.el.typ = typ;
+                t.k.ausl = ausl;
+                const std::string line = "A text line\r\n";
+                t.rohanz = static_cast<std::int32_t>(line.size());
+                std::memcpy(t.roh, line.data(), line.size());
+                t.datei.set(typ == core::kTypFrameFile ? "frames.txt" : "");
+                m.aPaTeClick(1);
+                return m.OpenEditor();
+            }};
+}
 
 const std::vector<Window>& Windows() {
     static core::T_FltDef filter{};
@@ -247,12 +275,16 @@ const std::vector<Window>& Windows() {
              m.aPaLiClick(1);
              return m.OpenEditor();
          }},
-        {"telegram editor",
-         [](ui::TfmMain& m) -> QWidget* {
-             m.aPaTeClick(1);
-             return m.OpenEditor();
-         },
-         false},
+        // The telegram editor in the layouts of several types, and with a timed trigger.
+        TelegramEditor("telegram editor, type 1", 1),
+        TelegramEditor("telegram editor, type 2", 2),
+        TelegramEditor("telegram editor, type 71", 71),
+        TelegramEditor("telegram editor, type 120", 120),
+        TelegramEditor("telegram editor, type 131", 131),
+        TelegramEditor("telegram editor, a text line", core::kRawKindText),
+        TelegramEditor("telegram editor, frames from a file", core::kTypFrameFile),
+        TelegramEditor("telegram editor, a type no frame can be built of", 200),
+        TelegramEditor("telegram editor, every hour at a minute", 1, core::kFirstTimedTrigger),
     };
     return windows;
 }
@@ -310,8 +342,7 @@ TEST_F(MainDialogsFitTest, EveryWindowOpensWithinTheScreen) {
 }
 
 TEST_F(MainDialogsFitTest, EveryWindowShowsItsTextsWhole) {
-    EveryWindow([](QWidget& w, const Window& window) {
-        if (!window.textsChecked) return;
+    EveryWindow([](QWidget& w, const Window&) {
         // Each page of a window with pages.
         QTabWidget* pages = w.findChild<QTabWidget*>();
         for (int page = 0; page < (pages ? pages->count() : 1); ++page) {

@@ -41,6 +41,16 @@ private:
     QListWidget* list_;
 };
 
+// The width a combo box has for its chosen entry's text.
+int ComboTextRoom(const QComboBox* combo) {
+    QStyleOptionComboBox opt;
+    opt.initFrom(combo);
+    opt.editable = combo->isEditable();
+    opt.frame = combo->hasFrame();
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+    return std::max(field.width() - 2 * kComboTextInset, 0);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- status line
@@ -109,12 +119,7 @@ ElidingComboBox::ElidingComboBox(QWidget* parent) : QComboBox(parent) {
     connect(this, &QComboBox::currentTextChanged, this, [this](const QString&) { ShowWholeTextAsHint(); });
 }
 
-int ElidingComboBox::TextRoom() const {
-    QStyleOptionComboBox opt;
-    initStyleOption(&opt);
-    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
-    return std::max(field.width() - 2 * kComboTextInset, 0);
-}
+int ElidingComboBox::TextRoom() const { return ComboTextRoom(this); }
 
 bool ElidingComboBox::Shortened() const {
     return !isEditable() && fontMetrics().horizontalAdvance(currentText()) > TextRoom();
@@ -140,6 +145,15 @@ void ElidingComboBox::resizeEvent(QResizeEvent* e) {
 }
 
 void ElidingComboBox::ShowWholeTextAsHint() { setToolTip(Shortened() ? currentText() : QString()); }
+
+int WidenToWidestEntry(QComboBox* combo, const QStringList& entries) {
+    if (combo == nullptr) return 0;
+    int widest = 0;
+    for (const QString& e : entries) widest = std::max(widest, combo->fontMetrics().horizontalAdvance(e));
+    const int wider = std::max(widest - ComboTextRoom(combo), 0);
+    combo->resize(combo->width() + wider, combo->height());
+    return wider;
+}
 
 // ---------------------------------------------------------------- list
 

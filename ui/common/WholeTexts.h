@@ -37,8 +37,8 @@ private:
 
 // A drop-down list for a place of fixed width: the chosen entry, when it is wider than the box,
 // is shown shortened with "…" and named whole in the box's tooltip. The list itself shows every
-// entry whole.
-class ElidingComboBox final : public QComboBox {
+// entry whole. A window may derive a list of its own from it (one that drops down otherwise).
+class ElidingComboBox : public QComboBox {
 public:
     explicit ElidingComboBox(QWidget* parent);
     // Whether the chosen entry is shown shortened.
@@ -53,6 +53,11 @@ private:
     int TextRoom() const;
     void ShowWholeTextAsHint();
 };
+
+// A drop-down list as wide as the widest of entries (those it holds and those it may come to
+// hold), so that whichever is chosen shows whole in the box. The width it grew by (0 when it was
+// wide enough).
+int WidenToWidestEntry(QComboBox* combo, const QStringList& entries);
 
 // A list as wide as its widest entry (beside its vertical scroll bar), so that no entry needs the
 // list scrolled sideways. Called once its entries are in.

@@ -47,6 +47,7 @@
 #include "ui/common/ControlTexts.h"
 #include "ui/common/EntryForm.h"
 #include "ui/common/HelpWindow.h"
+#include "ui/common/WholeTexts.h"
 #include "ui/dialogs/TypePickList.h"
 
 namespace z102::ui {
@@ -230,21 +231,29 @@ QLineEdit* NewField(QWidget* parent, int x, int width, int labelX = -1, int labe
 
 // A combo box whose list drops down below it with the box's number of lines and a scroll bar for
 // the rest (the style's own pop-up would grow to the height of the screen), as wide as its widest
-// entry, so that every entry shows whole.
-class DropDownCombo final : public QComboBox {
+// entry, so that every entry shows whole. Combo is the box it is: one that shows its chosen entry
+// as it is, or one that shortens it where its place is narrower.
+template <class Combo>
+class DropDownCombo final : public Combo {
 public:
-    explicit DropDownCombo(QWidget* parent) : QComboBox(parent) {
-        setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    explicit DropDownCombo(QWidget* parent) : Combo(parent) {
+        this->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     }
     void showPopup() override {
-        QAbstractItemView* v = view();
+        QAbstractItemView* v = this->view();
         v->setMinimumWidth(v->sizeHintForColumn(0) + v->verticalScrollBar()->sizeHint().width() + 2 * v->frameWidth());
-        QComboBox::showPopup();
+        Combo::showPopup();
     }
 };
 
-QComboBox* NewCombo(QWidget* parent, int x, int width, int visibleItems) {
-    auto* c = new DropDownCombo(parent);
+// Whether a combo box's place may be narrower than its entries: the chosen entry is then shortened
+// with "…" and named whole in the box's hint.
+enum class Chosen { Whole, Shortened };
+
+QComboBox* NewCombo(QWidget* parent, int x, int width, int visibleItems, Chosen chosen) {
+    QComboBox* c = nullptr;
+    if (chosen == Chosen::Shortened) c = new DropDownCombo<ElidingComboBox>(parent);
+    else c = new DropDownCombo<QComboBox>(parent);
     c->setGeometry(x, 0, width, c->sizeHint().height());
     c->setMaxVisibleItems(visibleItems);
     QLabel* l = NewLabel(parent, kMargin, kLabelWidth);
@@ -424,7 +433,9 @@ void TfmSeTe::CreateControls() {
     sfBez = NewField(this, kFieldLeft, kFormWidth - kFieldLeft - 16, kMargin);
     sfBez->setMaxLength(kNameMax);
     SetMask(sfBez, Mask::Any);
-    cbAnst = NewCombo(this, kFieldLeft, 200, 13);
+    // The trigger and cause boxes share their rows with other fields: a long entry chosen is
+    // shortened there. The type box is made as wide as its entries once their texts are known.
+    cbAnst = NewCombo(this, kFieldLeft, 200, 13, Chosen::Shortened);
     sfTypN = NewField(this, 430, 60, 340, 85);
     sfTypN->setMaxLength(3);
     SetMask(sfTypN, Mask::Numbers);
@@ -437,9 +448,9 @@ void TfmSeTe::CreateControls() {
     sfWZt = NewField(this, 430, 100, 340, 85);
     sfWZt->setMaxLength(11);
     SetMask(sfWZt, Mask::Numbers);
-    cbLA = NewCombo(this, kFieldLeft, 120, 16);
-    cbTyp = NewCombo(this, kFieldLeft, kFormWidth - kFieldLeft - 16, 14);
-    cbUrs = NewCombo(this, kFieldLeft, 260, 12);
+    cbLA = NewCombo(this, kFieldLeft, 120, 16, Chosen::Whole);
+    cbTyp = NewCombo(this, kFieldLeft, kFormWidth - kFieldLeft - 16, 14, Chosen::Whole);
+    cbUrs = NewCombo(this, kFieldLeft, 260, 12, Chosen::Shortened);
     chlbTestNeg = NewCheckList(this, kFieldLeft + 270, 200, core::TxtCommaList(kTxtTestNeg));
     caWidth_ = kCaWidth;
     oaLeft_ = kFieldLeft;
@@ -618,6 +629,7 @@ void TfmSeTe::FormCreate() {
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 
     // Rows and placement.
+    FitToTexts();
     PlaceFixedRows();
     if (QWidget* main = parentWidget()) move(platform::RechterRand(main, width()), main->y() + kBelowMainWindowTop);
 
@@ -626,6 +638,33 @@ void TfmSeTe::FormCreate() {
     created_ = true;
     if (SeTeBuf.k.ilo != 0) platform::FokusSetzen(this, SeTeBuf.k.ilo);
     else sfBez->setFocus(Qt::OtherFocusReason);
+}
+
+void TfmSeTe::FitToTexts() {
+    // The label column is as wide as the widest text its labels show, for any type: the controls
+    // right of it move over, and the form widens by as much.
+    QStringList texts = {Txt(kTxtOa), Txt(kTxtStandard), Txt(kTxtFirstAdr), Txt(kTxtQualifier), Txt(kTxtProductCode)};
+    for (int pos = 0; pos < AllgVar.maxpicktyp; ++pos) texts << Txt(kTxtValue) + Txt(kTxtValueUnit + pos);
+    const QList<QWidget*> controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* w : controls)
+        if (auto* l = qobject_cast<QLabel*>(w); l != nullptr && l->x() == kMargin) texts << l->text();
+    int widest = kLabelWidth;
+    for (const QString& t : texts) widest = std::max(widest, fontMetrics().horizontalAdvance(t));
+    const int wider = widest - kLabelWidth;
+    for (QWidget* w : controls) {
+        if (w->isWindow()) continue;
+        if (w->x() >= kFieldLeft) w->move(w->x() + wider, w->y());
+        else if (qobject_cast<QLabel*>(w) != nullptr && w->x() == kMargin) w->resize(w->width() + wider, w->height());
+    }
+    oaLeft_ += wider;
+    formWidth_ = kFormWidth + wider;
+    // The type box shows whole every type it can show: those of its list and the type of a
+    // telegram's own that the list does not hold. The name and the frame file reach as far.
+    QStringList types;
+    for (int t = 0; t <= std::numeric_limits<std::uint8_t>::max(); ++t) types << Q(core::TypListEntry(t));
+    const int typesWider = WidenToWidestEntry(cbTyp, types);
+    for (QWidget* w : {sfBez, sfDatei}) w->resize(w->width() + typesWider, w->height());
+    formWidth_ += typesWider;
 }
 
 void TfmSeTe::PlaceFixedRows() {
@@ -653,15 +692,15 @@ void TfmSeTe::PlaceFixedRows() {
     PlaceField(top, sfListN, laChoice);
     firstRowTop_ = top + row_;
     const int buttons = firstRowTop_ + 7 * row_;
-    int x = kFormWidth - 4 * (kButtonWidth + 6) - kMargin;
+    int x = formWidth_ - 4 * (kButtonWidth + 6) - kMargin;
     for (QPushButton* b : {btnSend, btnOK, btnAbbr, btnHelp}) {
         b->setGeometry(x, buttons, kButtonWidth, b->sizeHint().height());
         x += kButtonWidth + 6;
     }
     const int barTop = buttons + row_ + kMargin;
     const int barHeight = stbrSeTe->sizeHint().height();
-    stbrSeTe->setGeometry(0, barTop, kFormWidth, barHeight);
-    setFixedSize(kFormWidth, barTop + barHeight);
+    stbrSeTe->setGeometry(0, barTop, formWidth_, barHeight);
+    setFixedSize(formWidth_, barTop + barHeight);
 }
 
 void TfmSeTe::RebuildTabOrder() {

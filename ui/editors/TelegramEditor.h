@@ -219,6 +219,9 @@ private:
     };
     void FormCreate();
     void CreateControls();
+    // Widens the label column to its widest label and the type box to its widest type, and the
+    // form with them, so that both show their texts whole in either language.
+    void FitToTexts();
     void PlaceFixedRows();
     void ShowOA(int top, bool show, int layoutClass);
     void ShowData(int top, bool show);
@@ -255,6 +258,7 @@ private:
     int caWidth_ = 0;       // width of the common-address field
     int oaLeft_ = 0;        // left edge of the object-address field
     int memoLeft_ = 0;      // left edge of the memo
+    int formWidth_ = 0;     // the form's width: the design's, widened for its texts
     bool created_ = false;  // the editor is fully built (the memo may take the focus)
     core::T_SeTe base_{};   // the stored telegram as the editor last read it
 };
