@@ -368,6 +368,8 @@ struct T_EmpfVar {
 struct T_SendVar {
     std::uint32_t u1 = 0;        // tick deadline of the current transmit wait
     std::uint32_t u2 = 0;        // tick deadline of the reply
+    std::uint64_t u2ms = 0;      // MsTick before which the reply time-out has not passed, whatever the tick
+                                 // count says: the reply time-out after the request has left the line
     std::uint32_t tsent = 0;     // tick at which the last frame went out; the reply deadline counts from it
     std::uint64_t tleft = 0;     // MsTick at which the last frame sent has left the line (write + transmission time)
     bool tickwork = false;       // the running transmission is part of a tick's work: it started there and

@@ -73,8 +73,13 @@ void ReplyTimeOut(T_ComVar& ch) {
 
 // The reply deadline has passed and no reply is in, also after taking in what the port has read
 // by now: a reply that came before the deadline is the reply, however late the window gets to it.
+// The tick count decides, but never before the reply time-out has run since the request left the
+// line: the count reads u2 already after the work of tick u2 - 1, where any unit received (noise,
+// a bad frame, another station's frame) runs the link cycle; a tick that ran late when it wrote
+// the request, and a tick length still taken as 60 ms while the ticks are 55, leave fewer ms to
+// the count than the time-out has. Such a time-out is decided at the first tick after it has run.
 bool ReplyOverdue(T_ComVar& ch) {
-    if (!DeadlinePassed(ch.se.u2)) return false;
+    if (!DeadlinePassed(ch.se.u2) || core::MsTick() < ch.se.u2ms) return false;
     TakeInReadBytes(core::MsTick());
     return ch.se.empfq == kEmpfqNone;
 }

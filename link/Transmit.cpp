@@ -194,6 +194,7 @@ void SendeAblauf(T_ComVar& ch) {
             if (se.loadu2) {
                 se.loadu2 = false;
                 se.u2 = ReplyDeadline(ch);
+                se.u2ms = se.tleft + static_cast<std::uint64_t>(std::max(0, bp.qzt));
             }
             if (m >= 2) {
                 int ms = bp.tn;

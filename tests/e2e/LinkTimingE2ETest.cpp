@@ -40,11 +40,14 @@ double StampMs(double dt) { return dt * 86400000.0; }
 // reset of remote link, leaves class polls unanswered, every second one with a cut answer (10h
 // 09h, the start of "no data") whose octets stop there. With answerAfterMs, it answers every
 // request in full instead (class polls with "no data"), that long after the request's last octet
-// would have left a line at the given baud rate (a pseudo-terminal passes octets at once).
+// would have left a line at the given baud rate (a pseudo-terminal passes octets at once). With
+// strayBefore, a fixed frame with a bad checksum (noise, or a frame spoiled on the line) comes 4 ms
+// before each answer to a class poll.
 class SilentStation {
 public:
-    explicit SilentStation(int fd, int answerAfterMs = -1, int baud = 9600)
-        : fd_(fd), answerAfterMs_(answerAfterMs), baud_(baud), requests_(fd, [this](const Bytes& req) { Answer(req); }) {}
+    explicit SilentStation(int fd, int answerAfterMs = -1, int baud = 9600, bool strayBefore = false)
+        : fd_(fd), answerAfterMs_(answerAfterMs), baud_(baud), strayBefore_(strayBefore),
+          requests_(fd, [this](const Bytes& req) { Answer(req); }) {}
 
     int Polls() const { return polls_; }
     int Resets() const { return resets_; }
@@ -55,9 +58,15 @@ private:
     }
     void Answer(const Bytes& req) {
         const std::uint8_t a = req[2];
+        const bool classPoll = (req[1] & 0x0F) == 10 || (req[1] & 0x0F) == 11;
         if (answerAfterMs_ >= 0) {
             const int onTheLineMs = static_cast<int>(req.size()) * 11000 / baud_;
-            std::this_thread::sleep_for(std::chrono::milliseconds(onTheLineMs + answerAfterMs_));
+            const int strayMs = strayBefore_ && classPoll ? 4 : 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(onTheLineMs + answerAfterMs_ - strayMs));
+            if (strayMs > 0) {
+                Write({0x10, 0x09, a, 0x77, 0x16});
+                std::this_thread::sleep_for(std::chrono::milliseconds(strayMs));
+            }
         }
         switch (req[1] & 0x0F) {
             case 9:  // request status of link -> status of link
@@ -84,6 +93,7 @@ private:
     int fd_;
     int answerAfterMs_;
     int baud_;
+    bool strayBefore_;
     std::atomic<bool> failed_{false};
     std::atomic<int> polls_{0};
     std::atomic<int> resets_{0};
@@ -311,6 +321,66 @@ INSTANTIATE_TEST_SUITE_P(AnswerDelays, LinkTimingSlowStation,
                          [](const ::testing::TestParamInfo<SlowStationCase>& i) {
                              return "AnswersAfter" + std::to_string(i.param.answerAfterMs) + "ms";
                          });
+
+// A station that answers every class poll shortly before the reply time-out has run since the poll
+// left the line, with a frame spoiled on the line (a bad checksum) 4 ms before its answer. The
+// spoiled frame is not the reply and does not end the time-out early: each answer that comes
+// within the time-out of its poll's line end is the reply (code 40), and the poll is not repeated,
+// from the first seconds on, while a tick still counts as 60 ms. Answers that a busy machine delays
+// past the time-out tell nothing and are not judged.
+TEST_F(LinkTimingRun, AnswerJustWithinTheReplyTimeOutAfterAStrayUnitIsTheReply) {
+    constexpr int kAnswerAfterMs = 392;  // after the poll's last octet would have left the line
+    constexpr int kPolls = 20;
+    InstallTexts();
+    Pty a;
+    OpenComPorts(a);
+    ASSERT_FALSE(HasFatalFailure());
+    const fs::path par = WriteParameterFile();
+    const std::string online = EnglishText(674);
+    ASSERT_FALSE(online.empty());
+    {
+        SilentStation station(a.master, kAnswerAfterMs, 9600, true);
+        auto p = Start("run", {par.string(), online});
+        ASSERT_TRUE(p->started());
+        ASSERT_TRUE(WaitUntil([&] { return station.Polls() >= kPolls + 1 || !p->running(); }, 120s)) << "the master does not poll";
+        ASSERT_TRUE(p->running()) << ReadAll(StderrFile("run"));
+        Stop(*p);
+    }
+    std::string dump;
+    const std::vector<LogRecord> recs = ReadLog(dump);
+    const Bytes answer = {0x10, 0x09, 0x01, 0x0A, 0x16};
+    const double onTheLineMs = 8;  // 5 octets of 11 bits and 6 bit times at 9600 baud, rounded, + 2 ms
+    int judged = 0;
+    int failed = 0;
+    std::vector<double> afterLineEnd;
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        const bool classPoll = recs[i].ek == 2 && recs[i].b.size() == 5 && (recs[i].b[1] & 0x0F) == 11;
+        if (!classPoll || recs[i].stat != 40) continue;
+        const double lineEnd = StampMs(recs[i].dt) + onTheLineMs;
+        bool repeated = false;
+        for (std::size_t j = i + 1; j < recs.size(); ++j) {
+            if (recs[j].ek == 2 && !recs[j].b.empty()) repeated = true;  // a frame, not an event
+            if (recs[j].ek != 1 || recs[j].b != answer) continue;
+            const double after = StampMs(recs[j].dt) - lineEnd;
+            if (after < kReplyTimeOutMs) {
+                ++judged;
+                afterLineEnd.push_back(after);
+                if (recs[j].stat != 40 || repeated) {
+                    ++failed;
+                    ADD_FAILURE() << "record " << recs[j].nr << ": an answer " << after << " ms after the poll left the line has code "
+                                  << recs[j].stat << (repeated ? ", after the poll was repeated" : "");
+                }
+            }
+            break;
+        }
+    }
+    std::sort(afterLineEnd.begin(), afterLineEnd.end());
+    std::printf("9600 baud, a spoiled frame 4 ms before each answer: %d answers within the reply time-out of the poll's line end "
+                "(%.0f..%.0f ms), %d of them not taken as the reply\n",
+                judged, afterLineEnd.empty() ? 0.0 : afterLineEnd.front(), afterLineEnd.empty() ? 0.0 : afterLineEnd.back(), failed);
+    EXPECT_GE(judged, 3) << "too few answers within the reply time-out to judge" << dump;
+    EXPECT_EQ(failed, 0) << dump;
+}
 
 // Station 1 that answers the master's request for the status of link 40 ms after it came, so that
 // the reset of remote link the answer calls for goes out between two ticks of the program, and

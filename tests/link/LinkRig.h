@@ -90,7 +90,17 @@ public:
     std::uint64_t Now() const { return services_.clock.ms; }
     std::uint64_t TickMs() const { return tickMs_; }
     // When the timer loop runs next.
-    std::uint64_t NextTickAt() const { return nextTick_; }
+    std::uint64_t NextTickAt() const { return nextTick_ + LateBy(core::AllgVar.Tick); }
+
+    // The tick of count n runs this many ms late (less than a tick); the ticks after it keep their
+    // schedule, as a periodic timer's do after one late expiry.
+    std::map<std::uint32_t, std::uint64_t> lateTicks;
+
+    // Bytes that reach side `to`'s receiver at `at` from elsewhere on its line (noise, a frame of
+    // another station).
+    void Inject(Side& to, std::uint64_t at, std::vector<std::uint8_t> bytes) {
+        wire_.push_back({at, seq_++, &to, std::move(bytes), 0});
+    }
 
     // Opens both ports as the main window does after ComInit: the receiver reset, the port open,
     // RTS at rest.
@@ -115,13 +125,13 @@ public:
     void RunMs(std::uint64_t ms) { RunUntil(Now() + ms); }
     // Runs n timer ticks.
     void RunTicks(int n) {
-        for (int i = 0; i < n; ++i) RunUntil(nextTick_);
+        for (int i = 0; i < n; ++i) RunUntil(NextTickAt());
     }
     void RunUntil(std::uint64_t end) {
         for (Side* s : {&a_, &b_}) s->port.holdInput = s->takeInLagMs > 0;
         Settle();
         for (;;) {
-            const std::uint64_t next = std::min({NextDelivery(), NextTakeIn(a_), NextTakeIn(b_), a_.timerDue, b_.timerDue, nextTick_});
+            const std::uint64_t next = std::min({NextDelivery(), NextTakeIn(a_), NextTakeIn(b_), a_.timerDue, b_.timerDue, NextTickAt()});
             if (next > end) break;
             if (next > Now()) services_.clock.ms = next;
             Step();
@@ -162,6 +172,11 @@ private:
         return s.port.HeldReads() == 0 ? kNever : s.port.OldestHeldMs() + s.takeInLagMs;
     }
 
+    std::uint64_t LateBy(std::uint32_t tick) const {
+        const auto it = lateTicks.find(tick);
+        return it == lateTicks.end() ? 0 : it->second;
+    }
+
     std::uint64_t NextDelivery() const {
         std::uint64_t t = kNever;
         for (const auto& d : wire_) t = std::min(t, d.at);
@@ -198,7 +213,7 @@ private:
                 return;
             }
         }
-        if (nextTick_ <= now) {
+        if (NextTickAt() <= now) {
             nextTick_ += tickMs_;
             ticks_.push_back({core::AllgVar.Tick, now});
             link::PortTick(*a_.ch);

@@ -92,6 +92,15 @@ protected:
         }
         return out;
     }
+    // The tick in whose work a reply time-out is decided: the first at which the count has reached
+    // the deadline u2 and the reply time-out has run since the request left the line (at timeOutMs).
+    std::uint32_t DecidingTick(std::uint32_t u2, std::uint64_t timeOutMs) {
+        for (const auto& t : rig().Ticks()) {
+            if (t.tick >= u2 && t.ms >= timeOutMs) return t.tick;
+        }
+        ADD_FAILURE() << "no tick reached " << u2 << " at " << timeOutMs << " ms";
+        return 0;
+    }
     void BringUp() {
         Start();
         rig().RunTicks(3);
@@ -193,7 +202,9 @@ TEST_F(Rig, SilentStationIsRepeatedReportedOnceThenAskedForItsStatus) {
 // (its write plus TransmissionTimeMs at the channel's baud rate); the count moves on after each
 // tick's work. A request written in the timer loop's work whose time on the line is a short wait
 // (up to 54 ms) leaves the line within that work, which waits it out: the count is that tick, and
-// the repetition goes out SekTicks(qzt) ticks after it. Any other request leaves the line after
+// the repetition goes out SekTicks(qzt) ticks after it, or, where that is less than the reply
+// time-out after the line end (a 1200-baud poll takes 53 ms on the line), at the first tick after
+// the time-out has run. Any other request leaves the line after
 // the work of the last tick before its line end (between two ticks, or ticks after the one that
 // sent it): the count is that tick + 1, so the repetition comes at least SekTicks(qzt) ticks and
 // less than one tick more after the line end. Also with a send delay that keeps the request in
@@ -281,16 +292,19 @@ TEST_P(RigReplyTimeOut, RepetitionGoesOutSekTicksAfterTheTickCountAtTheLineEnd) 
     const bool inTickWork = c.from == SentFrom::Tick && c.sverz <= 54 && onLine <= 54;
     const std::uint32_t s = core::SekTicks(static_cast<float>(c.qzt) * 0.001F);
     const std::uint32_t countAtLineEnd = inTickWork ? rig().TickOf(left) : rig().TickOf(left) + 1;
-    // The repetition is made in the work of the tick the deadline names and goes out after its
-    // send delay.
+    // The repetition is made in the work of the tick the deadline names, or of the first tick
+    // after it once the reply time-out has run since the line end, and goes out after its send
+    // delay.
     const std::uint64_t repeated = m.port.writes[req + 1].ms - static_cast<std::uint64_t>(c.sverz);
-    EXPECT_EQ(rig().TickOf(repeated + 1), countAtLineEnd + s) << "request written at " << sent.ms << " ms, left the line at " << left
-                                                              << " ms, in tick " << rig().TickOf(left);
+    const auto qztMs = static_cast<std::uint64_t>(c.qzt);
+    EXPECT_EQ(rig().TickOf(repeated + 1), DecidingTick(countAtLineEnd + s, left + qztMs))
+        << "request written at " << sent.ms << " ms, left the line at " << left << " ms, in tick " << rig().TickOf(left);
+    EXPECT_GE(repeated - left, qztMs);
     const std::uint64_t sekTicksMs = s * rig().TickMs();
     if (inTickWork) {
-        // SekTicks(qzt) ticks after the tick whose work it left the line in.
-        EXPECT_LE(repeated - left, sekTicksMs);
-        EXPECT_GT(repeated - left, sekTicksMs - rig().TickMs());
+        // SekTicks(qzt) ticks after the tick whose work it left the line in; where that is less
+        // than the reply time-out after the line end, less than a tick after the time-out.
+        EXPECT_LE(repeated - left, std::max(sekTicksMs, qztMs + rig().TickMs() - 1));
     } else {
         // Never less than SekTicks(qzt) ticks after the line end, and less than one tick more.
         EXPECT_GE(repeated - left, sekTicksMs);
@@ -349,6 +363,86 @@ TEST_P(RigBrokenLink, StatusRequestsComeOneTickAfterEachReplyTimeOut) {
 INSTANTIATE_TEST_SUITE_P(TicksAndTimeOuts, RigBrokenLink,
                          ::testing::Values(ReplyTimeOutCase{60, 400, SentFrom::Tick}, ReplyTimeOutCase{55, 400, SentFrom::Tick},
                                            ReplyTimeOutCase{55, 200, SentFrom::Tick}, ReplyTimeOutCase{60, 1000, SentFrom::Tick}));
+
+// The tick count that decides the reply time-out can leave fewer ms than the time-out has: a unit
+// that is not the reply (here a fixed frame with a bad checksum) arriving after the work of tick
+// u2 - 1 runs the link cycle while the count reads u2 already; a tick that ran 30 ms late wrote the
+// request while the ticks after it keep their schedule; the tick length is still taken as 60 ms
+// while the ticks are 55. A reply that arrives within the reply time-out of the request's line end
+// is the reply all the same, and the request is not repeated. A request that is not answered is
+// repeated at the first tick at which both the count has reached u2 and the time-out has run.
+struct JustInTimeCase {
+    const char* name;
+    std::uint64_t tickMs;
+    std::uint32_t msjetick;
+    std::int32_t qzt;
+    std::uint64_t requestTickLateMs;  // the tick that writes the request runs this late
+    bool strayUnit;                   // noise 4 ms before the reply
+};
+
+void PrintTo(const JustInTimeCase& c, std::ostream* os) { *os << c.name; }
+
+class RigReplyJustInTime : public Rig, public ::testing::WithParamInterface<std::tuple<JustInTimeCase, bool>> {};
+
+TEST_P(RigReplyJustInTime, ReplyWithinTheTimeOutOfTheLineEndIsTheReply) {
+    const auto& [c, answered] = GetParam();
+    master().bp.zztpoll = 60000;  // no poll but the one made due below
+    master().bp.wh = 2;
+    Start(c.tickMs);
+    for (int i = 0; i < 400 && ((master().se.uslstat & 1) != 0 || master().se.lks != link::Lks::Idle); ++i) rig().RunTicks(1);
+    rig().RunMs(6000);  // the answer to the first poll is in
+    ASSERT_EQ(master().se.uslstat & 1, 0) << "the link did not come up";
+    ASSERT_EQ(master().se.lks, link::Lks::Idle);
+    core::AllgVar.msjetick = c.msjetick;
+    master().bp.qzt = c.qzt;
+    // The station answers the poll so late that the answer arrives 6 ms before the reply time-out
+    // has run since the poll left the line: it gets the poll 2 ms before the master's line end
+    // (its last octet is on the line), waits its send delay and takes 6 ms on the line.
+    const int onLine = link::TransmissionTimeMs(5, master().bp.baud);
+    secondary().bp.sverz = c.qzt - 10;
+    auto& m = rig().side1();
+    if (!answered) rig().side2().faults[rig().side2().framesWritten + 1].drop = true;
+    const std::size_t req = m.port.writes.size();
+    const int answersBefore = Count("1|40|10 09 01 0A 16");
+    rig().lateTicks[core::AllgVar.Tick] = c.requestTickLateMs;
+    master().se.polltick = core::AllgVar.Tick;
+    rig().RunTicks(1);
+    ASSERT_EQ(m.port.writes.size(), req + 1);
+    const auto poll = m.port.writes[req];
+    const std::string hex = fakes::FakeSerialPort::Hex(poll.bytes);
+    ASSERT_EQ(poll.bytes.size(), 5U);
+    const std::uint64_t left = poll.ms + static_cast<std::uint64_t>(onLine);
+    const std::uint64_t replyAt = left + static_cast<std::uint64_t>(c.qzt) - 6;
+    if (c.strayUnit) rig().Inject(m, replyAt - 4, {0x10, 0x09, 0x01, 0x77, 0x16});
+    rig().RunUntil(left + static_cast<std::uint64_t>(c.qzt) + 3 * rig().TickMs());
+    if (answered) {
+        const auto& answer = rig().side2().port.writes.back();
+        ASSERT_EQ(fakes::FakeSerialPort::Hex(answer.bytes), "10 09 01 0A 16");
+        ASSERT_EQ(answer.ms + 6, replyAt) << "the answer does not arrive 6 ms before the reply time-out";
+        EXPECT_EQ(m.port.writes.size(), req + 1) << "the poll was repeated";
+        EXPECT_EQ(Count("2|14|" + hex), 0);
+        EXPECT_EQ(Count("1|21|10 09 01 0A 16"), 0) << "the reply was taken as unexpected";
+        EXPECT_EQ(Count("1|40|10 09 01 0A 16"), answersBefore + 1) << "the reply was not taken";
+        EXPECT_EQ(Count("2|event 32@1"), 0);
+        return;
+    }
+    ASSERT_EQ(m.port.writes.size(), req + 2) << "the poll was not repeated";
+    EXPECT_EQ(fakes::FakeSerialPort::Hex(m.port.writes[req + 1].bytes), hex);
+    // The poll left the line within its tick's work: the count is that tick's.
+    const std::uint32_t u2 = rig().TickOf(left) + core::SekTicks(static_cast<float>(c.qzt) * 0.001F);
+    EXPECT_EQ(rig().TickOf(m.port.writes[req + 1].ms + 1), DecidingTick(u2, left + static_cast<std::uint64_t>(c.qzt)));
+    EXPECT_GE(m.port.writes[req + 1].ms - left, static_cast<std::uint64_t>(c.qzt));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RigReplyJustInTime,
+    ::testing::Combine(::testing::Values(JustInTimeCase{"StrayUnitAfterTickU2Less1", 55, 55, 400, 0, true},
+                                         JustInTimeCase{"RequestTick30msLate", 55, 55, 200, 30, false},
+                                         JustInTimeCase{"TickTakenAs60msWhileItIs55", 55, 60, 400, 0, false}),
+                       ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<JustInTimeCase, bool>>& i) {
+        return std::string(std::get<0>(i.param).name) + (std::get<1>(i.param) ? "Answered" : "Unanswered");
+    });
 
 // A cut answer is still open when the reply time-out (200 ms, shorter than the character time-out
 // of 373 ms) passes: it is finished and logged before the failure that the time-out reports.
