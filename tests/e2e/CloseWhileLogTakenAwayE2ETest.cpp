@@ -69,8 +69,7 @@ TEST_F(CloseWhileLogTakenAwayE2E, TheCloseAsksAndATryOnceTheFolderIsFreeKeepsEve
 
     // File, Exit: the close asks first. The user frees the folder and tries again.
     ASSERT_EQ(RunTool(xdotool_, {"windowfocus", "--sync", mainWindow}, env), 0);
-    ASSERT_EQ(RunTool(xdotool_, {"key", "alt+f"}, env), 0);
-    ASSERT_EQ(RunTool(xdotool_, {"key", "x"}, env), 0);
+    ASSERT_TRUE(ChooseMenuItem(env, p, "alt+f", "x")) << ReadAll(StderrFile("run"));
     ASSERT_TRUE(WaitUntil([&] { return !Box(env).empty() || !p.running(); }));
     fs::remove(DataFolder());
     // Only a question takes Yes (a message that the log is lost has nothing but OK).

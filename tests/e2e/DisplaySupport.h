@@ -10,11 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -191,6 +193,36 @@ protected:
             return !window.empty() || !program.running() || (stop && stop());
         });
         return window;
+    }
+
+    // Chooses an item of one of the program's menus as a user does: the menu's key (alt+f), then,
+    // once its menu is on the screen, the item's key, then waits until the menu has gone. Keys sent
+    // before the menu is up go to the window under it, which a busy machine makes likely. False
+    // when the menu did not open or close, or the program ended.
+    bool ChooseMenuItem(const std::vector<std::string>& env, Instance& program, const std::string& menuKey,
+                        const std::string& itemKey) const {
+        const auto visible = [&] {
+            std::string out;
+            xdisplay::RunTool(xdotool_, {"search", "--onlyvisible", "--classname", "zedra102"}, env, &out);
+            std::vector<std::string> ids;
+            std::istringstream lines(out);
+            for (std::string id; std::getline(lines, id);)
+                if (!id.empty()) ids.push_back(id);
+            return ids;
+        };
+        const std::vector<std::string> before = visible();
+        if (xdisplay::RunTool(xdotool_, {"key", menuKey}, env) != 0) return false;
+        std::string menu;
+        WaitUntil([&] {
+            for (const std::string& id : visible())
+                if (std::find(before.begin(), before.end(), id) == before.end()) menu = id;
+            return !menu.empty() || !program.running();
+        });
+        if (menu.empty() || xdisplay::RunTool(xdotool_, {"key", itemKey}, env) != 0) return false;
+        return WaitUntil([&] {
+            const std::vector<std::string> now = visible();
+            return std::find(now.begin(), now.end(), menu) == now.end() || !program.running();
+        }) && program.running();
     }
 
     fs::path xdotool_;

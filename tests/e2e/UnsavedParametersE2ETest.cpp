@@ -31,9 +31,10 @@ std::string NameTableOf(const std::string& par) {
 struct Way {
     const char* name;
     int sig;
-    // The keys that bring up a question after the change: deleting the log (Ctrl+D), or closing
-    // the program from the File menu, which asks whether to save the changed parameter file.
-    std::vector<std::string> keys;
+    // What brings up a question after the change: deleting the log (Ctrl+D), or closing the
+    // program from the File menu (Alt+F, X), which asks whether to save the changed parameter file.
+    const char* key;
+    const char* fileMenuItem;
 };
 void PrintTo(const Way& w, std::ostream* os) { *os << w.name; }
 
@@ -54,16 +55,25 @@ TEST_P(UnsavedParametersE2E, GoToANewFileBesideTheParameterFileWhichTheProgramNa
     ASSERT_EQ(NameTableOf(before), names.string());
     const fs::path unsaved = root_ / "home" / "Site.unsaved.pa1";
 
+    // Started offline: no port is assigned, and a start that goes online says so in a box of its
+    // own, titled like the question, which on a busy machine can come up after the main window
+    // and take the keys meant for it.
+    const std::string offline = EnglishText(673);
+    ASSERT_FALSE(offline.empty());
     const std::vector<std::string> env = DisplayEnv(display_->name());
-    Instance p(root_ / "prog" / "zedra102", env, StderrFile("run"), {par.string()});
+    Instance p(root_ / "prog" / "zedra102", env, StderrFile("run"), {par.string(), offline});
     ASSERT_TRUE(p.started());
     const std::string mainWindow = WaitWindow(env, {"search", "--onlyvisible", "--classname", "zedra102"}, p);
     ASSERT_FALSE(mainWindow.empty()) << ReadAll(StderrFile("run"));
     ASSERT_EQ(RunTool(xdotool_, {"windowfocus", "--sync", mainWindow}, env), 0);
     // File, Clear name tables.
-    ASSERT_EQ(RunTool(xdotool_, {"key", "alt+f"}, env), 0);
-    ASSERT_EQ(RunTool(xdotool_, {"key", "c"}, env), 0);
-    for (const std::string& k : GetParam().keys) ASSERT_EQ(RunTool(xdotool_, {"key", k}, env), 0);
+    ASSERT_TRUE(ChooseMenuItem(env, p, "alt+f", "c")) << ReadAll(StderrFile("run"));
+    if (GetParam().key != nullptr) {
+        ASSERT_EQ(RunTool(xdotool_, {"key", GetParam().key}, env), 0);
+    }
+    if (GetParam().fileMenuItem != nullptr) {
+        ASSERT_TRUE(ChooseMenuItem(env, p, "alt+f", GetParam().fileMenuItem));
+    }
     const std::string box = WaitWindow(env, {"search", "--onlyvisible", "--name", "^Zedra102$"}, p);
     ASSERT_FALSE(box.empty()) << "no question\n" << ReadAll(StderrFile("run"));
     p.signal(GetParam().sig);
@@ -84,8 +94,8 @@ TEST_P(UnsavedParametersE2E, GoToANewFileBesideTheParameterFileWhichTheProgramNa
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, UnsavedParametersE2E,
-                         ::testing::Values(Way{"sigtermWhileAnotherQuestionWaits", SIGTERM, {"ctrl+d"}},
-                                           Way{"sighupWhileTheClosingAsksToSave", SIGHUP, {"alt+f", "x"}}),
+                         ::testing::Values(Way{"sigtermWhileAnotherQuestionWaits", SIGTERM, "ctrl+d", nullptr},
+                                           Way{"sighupWhileTheClosingAsksToSave", SIGHUP, nullptr, "x"}),
                          [](const ::testing::TestParamInfo<Way>& i) { return std::string(i.param.name); });
 
 }  // namespace
