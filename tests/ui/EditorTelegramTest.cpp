@@ -908,6 +908,7 @@ TEST_F(TelegramEditorTest, F12OnTheTypeListPicksATypeAndEnterMovesOn) {
     EXPECT_TRUE(picked);
     EXPECT_EQ(ui::SeTeBuf.k.el.typ, 72);
     EXPECT_FALSE(e->edDatum->isHidden());
+    EXPECT_EQ(e->focusWidget(), e->cbUrs) << "a type picked: the focus moves on from the type list";
     // Enter moves to the next control; in the memo it starts a new line.
     e->sfBez->setFocus();
     QTest::keyClick(e->sfBez, Qt::Key_Return);
@@ -916,6 +917,62 @@ TEST_F(TelegramEditorTest, F12OnTheTypeListPicksATypeAndEnterMovesOn) {
     Pump(5);
     QTest::keyClick(e->Memo, Qt::Key_Return);
     EXPECT_EQ(e->focusWidget(), e->Memo);
+}
+
+// Leaving the type list with Tab or Enter after another type was chosen puts the focus on the
+// first control after the type list in the new type's rows, with its hint in the status bar, as the
+// user sees it: from every raw kind (the text line and the frames of a file among them) to a type
+// with rows, from such a type to a raw kind, between two raw kinds and two types with rows. The
+// focus never stays on a control the change hid, from where the next Tab would reach Send.
+TEST_F(TelegramEditorTest, AfterATypeChangeTheFocusIsOnTheFirstControlAfterTheTypeList) {
+    Show();
+    std::ofstream(Data() / "frames.txt", std::ios::binary) << "104;1;5;1;0;\r\n104;1;5;1;0;\r\n";
+    using Target = QWidget* (*)(TfmSeTe*);
+    const Target cause = [](TfmSeTe* e) -> QWidget* { return e->cbUrs; };
+    const Target memo = [](TfmSeTe* e) -> QWidget* { return e->Memo; };
+    const struct {
+        int from, to;
+        Target first;
+    } cases[] = {
+        {128, 1, cause},  {129, 1, cause},  {130, 2, cause},   {131, 5, cause},  {132, 1, cause},
+        {133, 1, cause},  {131, 100, cause}, {1, 131, memo},    {1, 129, memo},   {100, 128, memo},
+        {128, 130, memo}, {1, 2, cause},    {72, 102, cause},
+    };
+    const std::string line = "HELLO\r\n";
+    for (const auto& c : cases) {
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Return}) {
+            SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to) +
+                         (key == Qt::Key_Tab ? " by Tab" : " by Enter"));
+            core::T_SeTe& t = Stored(5);
+            t.k.el.typ = static_cast<std::uint8_t>(c.from);
+            t.k.el.urs = 6;
+            t.rohanz = static_cast<std::int32_t>(line.size());
+            std::memcpy(t.roh, line.data(), line.size());
+            t.datei.set(c.from == 133 ? "frames.txt" : "");
+            core::TelDateiLaden(5);
+            TfmSeTe* e = Open(5);
+            ASSERT_NE(e, nullptr);
+            e->cbTyp->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == e->cbTyp; }, 60000));
+            e->cbTyp->setCurrentIndex(Pos(c.to));
+            QTest::keyClick(e->cbTyp, key);
+            QWidget* first = c.first(e);
+            EXPECT_EQ(ui::SeTeBuf.k.el.typ, c.to);
+            EXPECT_EQ(QApplication::focusWidget(), first) << "at once";
+            QApplication::processEvents();
+            QWidget* f = QApplication::focusWidget();
+            EXPECT_EQ(f, first) << (f == nullptr            ? "no control"
+                                    : f->isVisibleTo(e) ? f->metaObject()->className()
+                                                        : "a hidden control");
+            EXPECT_EQ(e->stbrSeTe->currentMessage().toStdString(), core::TxtHolen(ui::CtrlTag(first))) << "its hint";
+            if (f == e->cbUrs) {
+                QTest::keyClick(f, Qt::Key_Tab);
+                EXPECT_EQ(QApplication::focusWidget(), e->chlbTestNeg) << "the next Tab goes on in the rows";
+            }
+            e->btnAbbrClick();
+            Pump(5);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- telegram files
