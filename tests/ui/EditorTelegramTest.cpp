@@ -346,6 +346,52 @@ TEST_F(TelegramEditorTest, ATextLineOrFrameFileTelegramShowsAsWhatItIsAndTurnsIn
     }
 }
 
+// A telegram of frames from a file is sent once per frame of its file, which it names. Turned into
+// a listed type it is sent as often as a new telegram of that type, and names no file: the repeat
+// count of the file's frames goes with the file. The user can then set the count anew.
+TEST_F(TelegramEditorTest, AFrameFileTelegramTurnedIntoAListedTypeRepeatsLikeANewOne) {
+    Show();
+    Ticks(8);
+    ASSERT_TRUE(Port(1).IsOpen());
+    std::ofstream(Data() / "frames.txt", std::ios::binary) << "104;1;5;1;0;\r\n104;1;5;1;0;\r\n";
+    core::T_SeTe fresh{};
+    core::TelDefault(fresh.k);  // a new telegram
+    const auto framesOfType = [&](int typ) {
+        int n = 0;
+        const auto ti = static_cast<std::size_t>(core::AllgVar.TypI);
+        for (const auto& w : Port(1).writes)
+            if (w.bytes.size() > ti && w.bytes[0] == 0x68 && w.bytes[ti] == typ) ++n;
+        return n;
+    };
+    for (const int typ : {1, 100}) {
+        SCOPED_TRACE("type " + std::to_string(typ));
+        core::T_SeTe& t = Stored(5);
+        t.k.el.typ = 133;
+        t.k.el.urs = 6;
+        t.k.kanal = 2;
+        t.datei.set("frames.txt");
+        core::TelDateiLaden(5);
+        ASSERT_EQ(t.k.anzahl, 2) << "one send per frame of the file";
+        TfmSeTe* e = Open(5);
+        ASSERT_NE(e, nullptr);
+        ChooseType(e, typ);
+        EXPECT_EQ(e->sfAnzT->text(), QString::number(fresh.k.anzahl));
+        Port(1).writes.clear();
+        e->btnSendClick();
+        for (int i = 0; i < 400 && t.k.zustand != core::kZustIdle; ++i) Ticks(1);
+        QApplication::processEvents();
+        EXPECT_EQ(t.k.el.typ, typ);
+        EXPECT_EQ(framesOfType(typ), fresh.k.anzahl);
+        EXPECT_EQ(t.k.anzahl, fresh.k.anzahl);
+        EXPECT_EQ(t.datei.str(), "") << "no frame file";
+        // The count is the user's again.
+        e->sfAnzT->setText(QStringLiteral("3"));
+        e->btnOKClick();
+        EXPECT_EQ(t.k.anzahl, 3);
+        Pump(5);
+    }
+}
+
 // The lists drop down their number of lines below the box: the type list 14, with a scroll bar
 // for the rest, the trigger list its 13 entries; every line shown is whole, in both languages.
 TEST_F(TelegramEditorTest, TheListsDropDownTheirLinesWholeAndTheTypeListFourteen) {

@@ -1101,6 +1101,15 @@ void TfmSeTe::ChangeType(int p) {
     // structured type to a raw kind converts the telegram.
     ShowTypFelder(SeTeTypPos, firstRowTop_, false);
     ShowTypFelder(p, firstRowTop_, true);
+    if (k.el.typ == core::kTypFrameFile) {
+        // The file and the repeat count of its frames were the telegram's own: as a telegram of a
+        // listed type it names no file and is sent as often as a new telegram is.
+        core::T_SeTeKopf fresh{};
+        core::TelDefault(fresh);
+        k.anzahl = fresh.anzahl;
+        sfAnzT->setText(QString::number(k.anzahl));
+        SeTeBuf.datei.set("");
+    }
     k.el.typ = core::TypAusIndex(p + 1);
     SeTeTypPos = p;
     // The telegram is named after its new type.
