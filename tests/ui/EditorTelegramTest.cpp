@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "core/SendFiles.h"
 #include "core/SendRecords.h"
@@ -645,6 +647,70 @@ TEST_F(TelegramEditorTest, QualifierRowByClassAndTheHintsOfTheFields) {
     // Help and F1 show the editor's page.
     e->btnHelpClick();
     EXPECT_EQ(ui::HelpShownContext(main.get()), 5100);
+}
+
+// The label texts the editor shows, each with how often: its labels (a label laid out in columns,
+// its parts two or more blanks apart, counts each part), the items of its check lists and the
+// captions of its buttons; not its status bar's hint nor what its fields and lists hold.
+std::map<std::string, int> ShownLabelTexts(TfmSeTe* e) {
+    std::map<std::string, int> shown;
+    const auto add = [&](QString text) {
+        text.remove(QLatin1Char('&'));
+        for (const QString& part : text.split(QRegularExpression(QStringLiteral("\\s{2,}")), Qt::SkipEmptyParts))
+            if (!part.trimmed().isEmpty()) ++shown[part.trimmed().toStdString()];
+    };
+    for (QWidget* w : e->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->window() != e || e->stbrSeTe->isAncestorOf(w)) continue;
+        if (auto* l = qobject_cast<QLabel*>(w)) add(l->text());
+        else if (auto* b = qobject_cast<QAbstractButton*>(w)) add(b->text());
+        else if (auto* list = qobject_cast<QListWidget*>(w))
+            for (int i = 0; i < list->count(); ++i) add(list->item(i)->text());
+    }
+    return shown;
+}
+
+// Every type's rows show each label once, in both languages. Where the rows show two things of the
+// same name, the name is shown twice: the IV flag of the qualifier and the IV flag of the time tag
+// of integrated totals, the flags of the two time tags, and the product code, named beside its
+// field and after it.
+TEST_F(TelegramEditorTest, EveryTypesRowsShowEachLabelOnce) {
+    Show();
+    std::ofstream(Data() / "frames.txt", std::ios::binary) << "104;1;5;1;0;\r\n";
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE("language " + std::to_string(language));
+        ASSERT_TRUE(core::TxtLaden(language, true));
+        const std::vector<std::string> timeFlags = core::TxtCommaList(370);
+        std::set<std::string> quaAndTimeFlags;
+        for (const std::string& f : core::TxtCommaList(1087))
+            if (std::find(timeFlags.begin(), timeFlags.end(), f) != timeFlags.end()) quaAndTimeFlags.insert(f);
+        // The names shown twice by layout class: integrated totals, the product code, two time tags.
+        const std::map<int, std::set<std::string>> twiceByClass = {
+            {2, quaAndTimeFlags},
+            {4, {core::TxtHolen(335)}},
+            {6, {timeFlags.begin(), timeFlags.end()}},
+            {10, {timeFlags.begin(), timeFlags.end()}},
+        };
+        std::vector<int> types;
+        for (int pos = 1; pos <= core::AllgVar.maxpicktyp; ++pos) types.push_back(core::TypAusIndex(pos));
+        types.push_back(132);
+        types.push_back(133);
+        for (const int typ : types) {
+            SCOPED_TRACE("type " + std::to_string(typ));
+            core::T_SeTe& t = Stored(5);
+            t.k.el.typ = static_cast<std::uint8_t>(typ);
+            t.datei.set(typ == 133 ? "frames.txt" : "");
+            core::TelDateiLaden(5);
+            TfmSeTe* e = Open(5);
+            ASSERT_NE(e, nullptr);
+            const auto twice = twiceByClass.find(ui::SeTeTypKl(Pos(typ)));
+            for (const auto& [text, count] : ShownLabelTexts(e)) {
+                const bool layout = typ < 128 && twice != twiceByClass.end() && twice->second.count(text) > 0;
+                EXPECT_EQ(count, layout ? 2 : 1) << '"' << text << '"';
+            }
+            e->btnAbbrClick();
+            Pump(5);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- Esc, OK, Send
