@@ -1031,11 +1031,12 @@ TEST_F(TelegramEditorTest, F12OnTheTypeListPicksATypeAndEnterMovesOn) {
     EXPECT_EQ(e->focusWidget(), e->Memo);
 }
 
-// Leaving the type list with Tab or Enter after another type was chosen puts the focus on the
-// first control after the type list in the new type's rows, with its hint in the status bar, as the
-// user sees it: from every raw kind (the text line and the frames of a file among them) to a type
-// with rows, from such a type to a raw kind, between two raw kinds and two types with rows. The
-// focus never stays on a control the change hid, from where the next Tab would reach Send.
+// Leaving the type list after another type was chosen puts the focus on the first control after
+// the type list in the new type's rows, with its hint in the status bar, as the user sees it: with
+// Tab or Enter, from every raw kind (the text line and the frames of a file among them) to a type
+// with rows, from such a type to a raw kind, between two raw kinds and two types with rows; and
+// with a click on the control of the raw kind, which the new type hides. The focus never stays on a
+// control the change hid, nor goes on from there to Send.
 TEST_F(TelegramEditorTest, AfterATypeChangeTheFocusIsOnTheFirstControlAfterTheTypeList) {
     Show();
     std::ofstream(Data() / "frames.txt", std::ios::binary) << "104;1;5;1;0;\r\n104;1;5;1;0;\r\n";
@@ -1050,11 +1051,14 @@ TEST_F(TelegramEditorTest, AfterATypeChangeTheFocusIsOnTheFirstControlAfterTheTy
         {133, 1, cause},  {131, 100, cause}, {1, 131, memo},    {1, 129, memo},   {100, 128, memo},
         {128, 130, memo}, {1, 2, cause},    {72, 102, cause},
     };
+    enum class Way { Tab, Enter, Click };
     const std::string line = "HELLO\r\n";
     for (const auto& c : cases) {
-        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Return}) {
+        for (const Way way : {Way::Tab, Way::Enter, Way::Click}) {
+            // A click goes to the control of the raw kind shown before: the memo or the frame file.
+            if (way == Way::Click && c.from < 128) continue;
             SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to) +
-                         (key == Qt::Key_Tab ? " by Tab" : " by Enter"));
+                         (way == Way::Tab ? " by Tab" : way == Way::Enter ? " by Enter" : " by a click"));
             core::T_SeTe& t = Stored(5);
             t.k.el.typ = static_cast<std::uint8_t>(c.from);
             t.k.el.urs = 6;
@@ -1067,7 +1071,13 @@ TEST_F(TelegramEditorTest, AfterATypeChangeTheFocusIsOnTheFirstControlAfterTheTy
             e->cbTyp->setFocus(Qt::TabFocusReason);
             ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == e->cbTyp; }, 60000));
             e->cbTyp->setCurrentIndex(Pos(c.to));
-            QTest::keyClick(e->cbTyp, key);
+            if (way == Way::Click) {
+                QWidget* raw = c.from == 133 ? static_cast<QWidget*>(e->sfDatei) : e->Memo->viewport();
+                ASSERT_TRUE(raw->isVisible());
+                QTest::mouseClick(raw, Qt::LeftButton);
+            } else {
+                QTest::keyClick(e->cbTyp, way == Way::Tab ? Qt::Key_Tab : Qt::Key_Return);
+            }
             QWidget* first = c.first(e);
             EXPECT_EQ(ui::SeTeBuf.k.el.typ, c.to);
             EXPECT_EQ(QApplication::focusWidget(), first) << "at once";
