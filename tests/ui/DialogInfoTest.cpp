@@ -1,10 +1,13 @@
-// The about box: its eight lines with and without version information, and any key closes it.
+// The about box: its eight lines with and without version information, none shown highlighted,
+// and any key closes it.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QImage>
 #include <QListWidget>
+#include <QPushButton>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +77,37 @@ TEST_F(InfoBoxTest, AnyKeyClosesTheBoxLikeOk) {
         EXPECT_EQ(box.result(), 1) << key;
         EXPECT_FALSE(box.isVisible());
     }
+}
+
+// The box is shown and active as the user meets it: no line of its list is drawn as the current or
+// chosen one, so its empty first line (the space above the title) shows as empty as the others, and
+// the line holding text at the top is the title.
+TEST_F(InfoBoxTest, NoLineIsShownHighlighted) {
+    TfmInfo box(nullptr, InfoLines(ProgramVersion()));
+    box.show();
+    QApplication::setActiveWindow(&box);
+    for (int i = 0; i < 1000 && !box.isActiveWindow(); ++i) QApplication::processEvents();
+    ASSERT_TRUE(box.isActiveWindow());
+    QApplication::processEvents();
+    QListWidget* list = box.lbInfo;
+    EXPECT_FALSE(list->hasFocus());
+    EXPECT_TRUE(box.btnOK->hasFocus()) << "the box's one button has the focus";
+    EXPECT_EQ(list->currentRow(), -1);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    // Drawn: every pixel of the first line is the list's background.
+    const QImage shown = list->viewport()->grab().toImage();
+    const QRect first = list->visualItemRect(list->item(0)).intersected(shown.rect());
+    ASSERT_FALSE(first.isEmpty());
+    const QRgb base = list->viewport()->palette().color(list->viewport()->backgroundRole()).rgb();
+    int other = 0;
+    for (int y = first.top(); y <= first.bottom(); ++y)
+        for (int x = first.left(); x <= first.right(); ++x)
+            if (shown.pixel(x, y) != base) ++other;
+    EXPECT_EQ(other, 0) << "pixels of the first line drawn otherwise than the background";
+    int firstText = 0;
+    while (firstText < list->count() && list->item(firstText)->text().isEmpty()) ++firstText;
+    ASSERT_LT(firstText, list->count());
+    EXPECT_EQ(list->item(firstText)->text().toStdString(), "Zedra102 test tool");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "core/SendFiles.h"
 #include "core/SendRecords.h"
@@ -346,6 +348,52 @@ TEST_F(TelegramEditorTest, ATextLineOrFrameFileTelegramShowsAsWhatItIsAndTurnsIn
     }
 }
 
+// A telegram of frames from a file is sent once per frame of its file, which it names. Turned into
+// a listed type it is sent as often as a new telegram of that type, and names no file: the repeat
+// count of the file's frames goes with the file. The user can then set the count anew.
+TEST_F(TelegramEditorTest, AFrameFileTelegramTurnedIntoAListedTypeRepeatsLikeANewOne) {
+    Show();
+    Ticks(8);
+    ASSERT_TRUE(Port(1).IsOpen());
+    std::ofstream(Data() / "frames.txt", std::ios::binary) << "104;1;5;1;0;\r\n104;1;5;1;0;\r\n";
+    core::T_SeTe fresh{};
+    core::TelDefault(fresh.k);  // a new telegram
+    const auto framesOfType = [&](int typ) {
+        int n = 0;
+        const auto ti = static_cast<std::size_t>(core::AllgVar.TypI);
+        for (const auto& w : Port(1).writes)
+            if (w.bytes.size() > ti && w.bytes[0] == 0x68 && w.bytes[ti] == typ) ++n;
+        return n;
+    };
+    for (const int typ : {1, 100}) {
+        SCOPED_TRACE("type " + std::to_string(typ));
+        core::T_SeTe& t = Stored(5);
+        t.k.el.typ = 133;
+        t.k.el.urs = 6;
+        t.k.kanal = 2;
+        t.datei.set("frames.txt");
+        core::TelDateiLaden(5);
+        ASSERT_EQ(t.k.anzahl, 2) << "one send per frame of the file";
+        TfmSeTe* e = Open(5);
+        ASSERT_NE(e, nullptr);
+        ChooseType(e, typ);
+        EXPECT_EQ(e->sfAnzT->text(), QString::number(fresh.k.anzahl));
+        Port(1).writes.clear();
+        e->btnSendClick();
+        for (int i = 0; i < 400 && t.k.zustand != core::kZustIdle; ++i) Ticks(1);
+        QApplication::processEvents();
+        EXPECT_EQ(t.k.el.typ, typ);
+        EXPECT_EQ(framesOfType(typ), fresh.k.anzahl);
+        EXPECT_EQ(t.k.anzahl, fresh.k.anzahl);
+        EXPECT_EQ(t.datei.str(), "") << "no frame file";
+        // The count is the user's again.
+        e->sfAnzT->setText(QStringLiteral("3"));
+        e->btnOKClick();
+        EXPECT_EQ(t.k.anzahl, 3);
+        Pump(5);
+    }
+}
+
 // The lists drop down their number of lines below the box: the type list 14, with a scroll bar
 // for the rest, the trigger list its 13 entries; every line shown is whole, in both languages.
 TEST_F(TelegramEditorTest, TheListsDropDownTheirLinesWholeAndTheTypeListFourteen) {
@@ -599,6 +647,70 @@ TEST_F(TelegramEditorTest, QualifierRowByClassAndTheHintsOfTheFields) {
     // Help and F1 show the editor's page.
     e->btnHelpClick();
     EXPECT_EQ(ui::HelpShownContext(main.get()), 5100);
+}
+
+// The label texts the editor shows, each with how often: its labels (a label laid out in columns,
+// its parts two or more blanks apart, counts each part), the items of its check lists and the
+// captions of its buttons; not its status bar's hint nor what its fields and lists hold.
+std::map<std::string, int> ShownLabelTexts(TfmSeTe* e) {
+    std::map<std::string, int> shown;
+    const auto add = [&](QString text) {
+        text.remove(QLatin1Char('&'));
+        for (const QString& part : text.split(QRegularExpression(QStringLiteral("\\s{2,}")), Qt::SkipEmptyParts))
+            if (!part.trimmed().isEmpty()) ++shown[part.trimmed().toStdString()];
+    };
+    for (QWidget* w : e->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->window() != e || e->stbrSeTe->isAncestorOf(w)) continue;
+        if (auto* l = qobject_cast<QLabel*>(w)) add(l->text());
+        else if (auto* b = qobject_cast<QAbstractButton*>(w)) add(b->text());
+        else if (auto* list = qobject_cast<QListWidget*>(w))
+            for (int i = 0; i < list->count(); ++i) add(list->item(i)->text());
+    }
+    return shown;
+}
+
+// Every type's rows show each label once, in both languages. Where the rows show two things of the
+// same name, the name is shown twice: the IV flag of the qualifier and the IV flag of the time tag
+// of integrated totals, the flags of the two time tags, and the product code, named beside its
+// field and after it.
+TEST_F(TelegramEditorTest, EveryTypesRowsShowEachLabelOnce) {
+    Show();
+    std::ofstream(Data() / "frames.txt", std::ios::binary) << "104;1;5;1;0;\r\n";
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE("language " + std::to_string(language));
+        ASSERT_TRUE(core::TxtLaden(language, true));
+        const std::vector<std::string> timeFlags = core::TxtCommaList(370);
+        std::set<std::string> quaAndTimeFlags;
+        for (const std::string& f : core::TxtCommaList(1087))
+            if (std::find(timeFlags.begin(), timeFlags.end(), f) != timeFlags.end()) quaAndTimeFlags.insert(f);
+        // The names shown twice by layout class: integrated totals, the product code, two time tags.
+        const std::map<int, std::set<std::string>> twiceByClass = {
+            {2, quaAndTimeFlags},
+            {4, {core::TxtHolen(335)}},
+            {6, {timeFlags.begin(), timeFlags.end()}},
+            {10, {timeFlags.begin(), timeFlags.end()}},
+        };
+        std::vector<int> types;
+        for (int pos = 1; pos <= core::AllgVar.maxpicktyp; ++pos) types.push_back(core::TypAusIndex(pos));
+        types.push_back(132);
+        types.push_back(133);
+        for (const int typ : types) {
+            SCOPED_TRACE("type " + std::to_string(typ));
+            core::T_SeTe& t = Stored(5);
+            t.k.el.typ = static_cast<std::uint8_t>(typ);
+            t.datei.set(typ == 133 ? "frames.txt" : "");
+            core::TelDateiLaden(5);
+            TfmSeTe* e = Open(5);
+            ASSERT_NE(e, nullptr);
+            const auto twice = twiceByClass.find(ui::SeTeTypKl(Pos(typ)));
+            for (const auto& [text, count] : ShownLabelTexts(e)) {
+                const bool layout = typ < 128 && twice != twiceByClass.end() && twice->second.count(text) > 0;
+                EXPECT_EQ(count, layout ? 2 : 1) << '"' << text << '"';
+            }
+            e->btnAbbrClick();
+            Pump(5);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- Esc, OK, Send
@@ -908,6 +1020,7 @@ TEST_F(TelegramEditorTest, F12OnTheTypeListPicksATypeAndEnterMovesOn) {
     EXPECT_TRUE(picked);
     EXPECT_EQ(ui::SeTeBuf.k.el.typ, 72);
     EXPECT_FALSE(e->edDatum->isHidden());
+    EXPECT_EQ(e->focusWidget(), e->cbUrs) << "a type picked: the focus moves on from the type list";
     // Enter moves to the next control; in the memo it starts a new line.
     e->sfBez->setFocus();
     QTest::keyClick(e->sfBez, Qt::Key_Return);
@@ -916,6 +1029,72 @@ TEST_F(TelegramEditorTest, F12OnTheTypeListPicksATypeAndEnterMovesOn) {
     Pump(5);
     QTest::keyClick(e->Memo, Qt::Key_Return);
     EXPECT_EQ(e->focusWidget(), e->Memo);
+}
+
+// Leaving the type list after another type was chosen puts the focus on the first control after
+// the type list in the new type's rows, with its hint in the status bar, as the user sees it: with
+// Tab or Enter, from every raw kind (the text line and the frames of a file among them) to a type
+// with rows, from such a type to a raw kind, between two raw kinds and two types with rows; and
+// with a click on the control of the raw kind, which the new type hides. The focus never stays on a
+// control the change hid, nor goes on from there to Send.
+TEST_F(TelegramEditorTest, AfterATypeChangeTheFocusIsOnTheFirstControlAfterTheTypeList) {
+    Show();
+    std::ofstream(Data() / "frames.txt", std::ios::binary) << "104;1;5;1;0;\r\n104;1;5;1;0;\r\n";
+    using Target = QWidget* (*)(TfmSeTe*);
+    const Target cause = [](TfmSeTe* e) -> QWidget* { return e->cbUrs; };
+    const Target memo = [](TfmSeTe* e) -> QWidget* { return e->Memo; };
+    const struct {
+        int from, to;
+        Target first;
+    } cases[] = {
+        {128, 1, cause},  {129, 1, cause},  {130, 2, cause},   {131, 5, cause},  {132, 1, cause},
+        {133, 1, cause},  {131, 100, cause}, {1, 131, memo},    {1, 129, memo},   {100, 128, memo},
+        {128, 130, memo}, {1, 2, cause},    {72, 102, cause},
+    };
+    enum class Way { Tab, Enter, Click };
+    const std::string line = "HELLO\r\n";
+    for (const auto& c : cases) {
+        for (const Way way : {Way::Tab, Way::Enter, Way::Click}) {
+            // A click goes to the control of the raw kind shown before: the memo or the frame file.
+            if (way == Way::Click && c.from < 128) continue;
+            SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to) +
+                         (way == Way::Tab ? " by Tab" : way == Way::Enter ? " by Enter" : " by a click"));
+            core::T_SeTe& t = Stored(5);
+            t.k.el.typ = static_cast<std::uint8_t>(c.from);
+            t.k.el.urs = 6;
+            t.rohanz = static_cast<std::int32_t>(line.size());
+            std::memcpy(t.roh, line.data(), line.size());
+            t.datei.set(c.from == 133 ? "frames.txt" : "");
+            core::TelDateiLaden(5);
+            TfmSeTe* e = Open(5);
+            ASSERT_NE(e, nullptr);
+            e->cbTyp->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == e->cbTyp; }, 60000));
+            e->cbTyp->setCurrentIndex(Pos(c.to));
+            if (way == Way::Click) {
+                QWidget* raw = c.from == 133 ? static_cast<QWidget*>(e->sfDatei) : e->Memo->viewport();
+                ASSERT_TRUE(raw->isVisible());
+                QTest::mouseClick(raw, Qt::LeftButton);
+            } else {
+                QTest::keyClick(e->cbTyp, way == Way::Tab ? Qt::Key_Tab : Qt::Key_Return);
+            }
+            QWidget* first = c.first(e);
+            EXPECT_EQ(ui::SeTeBuf.k.el.typ, c.to);
+            EXPECT_EQ(QApplication::focusWidget(), first) << "at once";
+            QApplication::processEvents();
+            QWidget* f = QApplication::focusWidget();
+            EXPECT_EQ(f, first) << (f == nullptr            ? "no control"
+                                    : f->isVisibleTo(e) ? f->metaObject()->className()
+                                                        : "a hidden control");
+            EXPECT_EQ(e->stbrSeTe->currentMessage().toStdString(), core::TxtHolen(ui::CtrlTag(first))) << "its hint";
+            if (f == e->cbUrs) {
+                QTest::keyClick(f, Qt::Key_Tab);
+                EXPECT_EQ(QApplication::focusWidget(), e->chlbTestNeg) << "the next Tab goes on in the rows";
+            }
+            e->btnAbbrClick();
+            Pump(5);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- telegram files

@@ -348,6 +348,52 @@ TEST_F(MainWindowTest, ViewKeysAndOptions) {
     Pump(50);
 }
 
+// Whenever the online view is shown, straight after the start and each time it comes back (Esc
+// in the log view, F9, going offline and online again), the telegram area has the focus: Up and
+// Down go on switching to the log view instead of walking the tool buttons.
+TEST_F(MainWindowTest, TheOnlineViewAlwaysGivesTheTelegramAreaTheFocus) {
+    core::Setup.options[core::kOptF9View] = 1;
+    Start();
+    Ticks(7);
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 60000));
+    QWidget* area = &main->Area();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == area; }, 60000)) << "after the start";
+    // A key as the user types it: to the control that has the focus.
+    const auto press = [](Qt::Key key) {
+        QWidget* f = QApplication::focusWidget();
+        ASSERT_NE(f, nullptr) << "no control has the focus";
+        QTest::keyClick(f, key);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> back;  // from the log view to the online view
+    } ways[] = {
+        {"Esc", [&] { press(Qt::Key_Escape); }},
+        {"F9", [&] { press(Qt::Key_F9); }},
+        {"offline and online",
+         [&] {
+             main->FindAction("aGoOnl")->trigger();
+             ASSERT_EQ(core::Setup.startOnline, 0);
+             main->FindAction("aGoOnl")->trigger();
+             ASSERT_EQ(core::Setup.startOnline, 1);
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Down}) {
+            press(key);
+            ASSERT_EQ(core::Setup.startOnlineView, 0) << "the key switches to the log view";
+            EXPECT_EQ(QApplication::focusWidget(), &main->Area().ScrollBar()) << "the log view's keys";
+            way.back();
+            ASSERT_EQ(core::Setup.startOnlineView, 1);
+            ASSERT_EQ(QApplication::focusWidget(), area) << "the online view is back";
+        }
+    }
+    Pump(50);
+}
+
 TEST_F(MainWindowTest, SharedFunctionKeysGoToTheTogglingAction) {
     core::Setup.options[core::kOptF8Online] = 1;
     core::Setup.options[core::kOptF9View] = 1;

@@ -151,11 +151,9 @@ void SetStatusText(QStatusBar* bar, const std::string& text) { SetStatusText(bar
 
 void SetStatusTextNr(QStatusBar* bar, int n) { SetStatusText(bar, Txt(n)); }
 
-void KeyEnterNext(QWidget* form, int& key) {
-    if (key != kKeyEnter || !form) return;
-    key = 0;
-    QWidget* start = form->focusWidget();
-    if (!start || !form->isAncestorOf(start)) start = form;
+QWidget* NextControl(QWidget* form, QWidget* from) {
+    if (!form) return nullptr;
+    QWidget* start = from && form->isAncestorOf(from) ? from : form;
     // The focus chain is circular: after the last control comes the first.
     for (QWidget* w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
         if (w == form || !form->isAncestorOf(w) || w->window() != form) continue;
@@ -163,9 +161,15 @@ void KeyEnterNext(QWidget* form, int& key) {
         // A control inside another focusable control (a combo box's line edit) is reached
         // through its owner.
         if (w->focusProxy()) continue;
-        w->setFocus(Qt::TabFocusReason);
-        return;
+        return w;
     }
+    return nullptr;
+}
+
+void KeyEnterNext(QWidget* form, int& key) {
+    if (key != kKeyEnter || !form) return;
+    key = 0;
+    if (QWidget* next = NextControl(form, form->focusWidget())) next->setFocus(Qt::TabFocusReason);
 }
 
 void InstallKeyEnterNext(QWidget* form) {

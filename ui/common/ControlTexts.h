@@ -60,8 +60,11 @@ void PlaceField(int top, QWidget* field, bool visible);
 void SetStatusText(QStatusBar* bar, const QString& text);
 void SetStatusText(QStatusBar* bar, const std::string& text);
 void SetStatusTextNr(QStatusBar* bar, int n);
+// The control of the form that follows from in the tab order and can take the focus by the
+// keyboard now (shown, enabled), from the last one to the first; none when there is no other.
+QWidget* NextControl(QWidget* form, QWidget* from);
 // The dialogs' key-press handler: Enter (13) is consumed (key := 0) and the focus moves to the
-// next control of the form in the tab order, from the last one to the first. Other keys pass.
+// next control of the form in the tab order (NextControl). Other keys pass.
 void KeyEnterNext(QWidget* form, int& key);
 // Qt delivers keys to the focused control first: this filter hands Return and Enter of every
 // control of the form (those present at the call) to KeyEnterNext before the control sees

@@ -62,6 +62,10 @@ TfmInfo::TfmInfo(QWidget* mainWindow, const std::vector<std::string>& lines) : Q
     SetCtrlText(kTxtCaption, this);
     lbInfo = new QListWidget(this);
     for (const std::string& s : lines) lbInfo->addItem(QString::fromStdString(s));
+    // The lines are only read: none is chosen or drawn as the current one (the first is the empty
+    // space above the title), and the list takes no focus, which stays with OK.
+    lbInfo->setSelectionMode(QAbstractItemView::NoSelection);
+    lbInfo->setFocusPolicy(Qt::NoFocus);
     lbInfo->setMinimumWidth(lbInfo->sizeHintForColumn(0) + 2 * lbInfo->frameWidth() + 16);
     btnOK = MakeDialogButtons(this, {{kTxtButtonOK}, false}).ok;
     // The box's one button looks like its default; any key closes the box anyway.

@@ -298,6 +298,9 @@ void TelegramArea::MetricsInit() {
 
 void TelegramArea::ShowOnlGrid(bool onlineView) {
     if (onlineView) d_->grid->ShowGridAll();
+    // The online view's keys are the area's: it takes the focus before the scroll bar goes, which
+    // would otherwise hand it on to the next control of the window (a tool button).
+    if (onlineView) setFocus(Qt::OtherFocusReason);
     d_->grid->setVisible(onlineView);
     d_->bar->setVisible(!onlineView);
     if (!onlineView) d_->bar->setFocus();

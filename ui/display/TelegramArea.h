@@ -30,7 +30,8 @@ public:
     // Recomputes the screen metrics from the area's size and the font (ScrMetricsInit).
     void MetricsInit();
 
-    // The status grid is shown in the online view, the scroll bar (taking the keys) in the log view.
+    // The status grid is shown in the online view, whose keys the area takes, the scroll bar
+    // (taking the keys) in the log view.
     void ShowOnlGrid(bool onlineView);
 
     // A redraw request (WM_LOGAUSGABE with its code): pending events run first, then after 12 ms

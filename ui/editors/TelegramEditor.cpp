@@ -1068,9 +1068,23 @@ void TfmSeTe::cbAnstChange() {
     }
 }
 
-void TfmSeTe::cbTypExit() {
+void TfmSeTe::cbTypExit(bool onward) {
     const int p = cbTyp->currentIndex();
     if (p < 0 || p == SeTeTypPos) return;
+    // The control the focus is going to (while the type list is being left) or is on.
+    const QPointer<QWidget> to = focusWidget();
+    ChangeType(p);
+    // The rows changed under the focus. Moving on from the type list, or coming from a control
+    // the new type hides (from where the next Tab would reach Send), the focus goes to the first
+    // control after the type list, as it does between two types with the same rows.
+    const bool lost = to == nullptr || to->window() != this || !to->isVisibleTo(this) || !to->isEnabled() ||
+                      to->focusPolicy() == Qt::NoFocus;
+    if (!onward && !lost) return;
+    QWidget* first = NextControl(this, cbTyp);
+    if (first != nullptr && focusWidget() != first) first->setFocus(Qt::TabFocusReason);
+}
+
+void TfmSeTe::ChangeType(int p) {
     if (IsOwnEntry(p)) {
         // The telegram's own type stays (a telegram file of a type the list does not hold, loaded
         // over another type): the rows shown so far go, its own come. Shown already, they stay as
@@ -1087,6 +1101,15 @@ void TfmSeTe::cbTypExit() {
     // structured type to a raw kind converts the telegram.
     ShowTypFelder(SeTeTypPos, firstRowTop_, false);
     ShowTypFelder(p, firstRowTop_, true);
+    if (k.el.typ == core::kTypFrameFile) {
+        // The file and the repeat count of its frames were the telegram's own: as a telegram of a
+        // listed type it names no file and is sent as often as a new telegram is.
+        core::T_SeTeKopf fresh{};
+        core::TelDefault(fresh);
+        k.anzahl = fresh.anzahl;
+        sfAnzT->setText(QString::number(k.anzahl));
+        SeTeBuf.datei.set("");
+    }
     k.el.typ = core::TypAusIndex(p + 1);
     SeTeTypPos = p;
     // The telegram is named after its new type.
@@ -1197,7 +1220,7 @@ void TfmSeTe::OpenPickList(int kind) {
         const int p = core::TypIndex(el.typ) - 1;
         if (p < 0 || p >= cbTyp->count()) return;
         cbTyp->setCurrentIndex(p);
-        cbTypExit();
+        cbTypExit(true);
     } else {
         const int p = core::TypTabPos(SeTeTypPos + 1, el.urs);
         if (p < 1 || p > cbUrs->count()) return;
@@ -1313,7 +1336,7 @@ bool TfmSeTe::ControlExit(QWidget* w, QEvent* e) {
         l->clearSelection();
         l->setCurrentRow(-1);
     } else if (w == cbTyp) {
-        cbTypExit();
+        cbTypExit(reason == Qt::TabFocusReason);
     } else if (w == cbUrs) {
         cbUrsExit();
     } else if (w == sfSend) {

@@ -110,8 +110,11 @@ public:
     // ---- change handlers (also what leaving the control does)
     // A new trigger: the parameter field becomes the trigger parameter or the minute.
     void cbAnstChange();
-    // A new type: the cause list and the rows of its layout class follow.
-    void cbTypExit();
+    // A new type: the cause list and the rows of its layout class follow. The focus then goes to
+    // the first control after the type list when the user moves on from it (onward: Tab, Enter, a
+    // type picked from the pick list) or when the control it was on or going to is one the new
+    // type does not show.
+    void cbTypExit(bool onward = false);
     // The cause chosen from the list into the working copy.
     void cbUrsExit();
     // A new sender: channel code and link-address list follow.
@@ -245,6 +248,8 @@ private:
     void TimeTagToForm(const TimeTagCtrls& z, const core::T_SeZeit& tag);
     void FormToTimeTag(const TimeTagCtrls& z, core::T_SeZeit& tag);
     void DataToForm();
+    // The type at position p of the type list into the working copy and the form (cbTypExit).
+    void ChangeType(int p);
     void Reload();
     bool ControlExit(QWidget* w, QEvent* e);
     // The keys the form sees before its controls; true when the key was used here.
