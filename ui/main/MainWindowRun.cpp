@@ -433,14 +433,20 @@ void TfmMain::ApplyChannelParams(core::T_ComVar& ch, const core::T_BetriebsPar& 
     // 176 bits at the old rate plus 500 ms; a rate of 0 counts as 9600.
     const int baud = ch.bp.baud > 0 ? ch.bp.baud : 9600;
     const int wait = 176000 / baud + 500;
-    QTimer::singleShot(wait, this, [this, &ch, newBp, done] {
+    // Once the port has closed with the old parameters, the confirmed ones are the channel's:
+    // whatever writes them during the wait (the end of the program by a signal or a close, the
+    // parameter file, the log's header) writes these, and a dialog opened meanwhile shows them.
+    // The port stays closed until the wait is over; the log's header holds them at once, so
+    // that a log left by a crash describes them.
+    ch.bp = newBp;
+    log::LogReport(log::LogHdrUpdate());
+    QTimer::singleShot(wait, this, [this, &ch, done] {
         // The port may have been opened again during the wait (going online): close it before
-        // the new parameters take effect, so that it opens with them.
+        // the new parameters take effect, so that it opens after the wait. A program closed
+        // meanwhile opens nothing.
+        if (closed_) return;
         ClosePort(ch);
-        ch.bp = newBp;
         core::ComInit(ch);
-        // The channel's new parameters go into the header of the log at once, so that a log
-        // left by a crash describes them.
         log::LogReport(log::LogHdrUpdate());
         ApplyOnline();
         if (done) done();
