@@ -453,8 +453,8 @@ void TfmMain::ApplyChannelParams(core::T_ComVar& ch, const core::T_BetriebsPar& 
     // Once the port has closed with the old parameters, the confirmed ones are the channel's:
     // whatever writes them during the wait (the end of the program by a signal or a close, the
     // parameter file, the log's header) writes these, and a dialog opened meanwhile shows them.
-    // The port stays closed until the wait is over; the log's header holds them at once, so
-    // that a log left by a crash describes them.
+    // The channel is initialised with them and its port opened again after the wait; the log's
+    // header holds them at once, so that a log left by a crash describes them.
     ch.bp = newBp;
     log::LogReport(log::LogHdrUpdate());
     QTimer::singleShot(wait, this, [this, &ch, done] {
