@@ -62,6 +62,7 @@ constexpr int kTxtSettingsNotAside = 2043;      // settings file, reason
 constexpr int kTxtDataDirInstead = 2044;        // folder, reason, folder used instead
 constexpr int kTxtDataDirNone = 2045;           // folder, reason
 constexpr int kTxtRegNotWritten = 2046;         // file that remembers the data folder, reason
+constexpr int kTxtSettingsNotRegular = 1722;    // settings file
 
 // A message of the data folder search, shown once the texts of the user's language are loaded.
 struct StartReport {
@@ -79,6 +80,8 @@ std::optional<T_Setup> gLastWritten;
 std::string gLastWrittenDir;
 // A failed write has been shown; cleared by the next write that succeeds.
 bool gWriteFailShown = false;
+// The settings file the start found to be no regular file and said so.
+std::string gNotRegularReported;
 
 std::string Reason(int error) { return std::strerror(error != 0 ? error : EIO); }
 
@@ -98,8 +101,16 @@ bool LoadSettingsOf(const std::string& name) {
         Setup = buffer;
         return true;
     }
+    if (state == SettingsFileState::NotRegular && AllgVar.first) {
+        // A FIFO, a device or a link to one is none of the program's files: it is left where it
+        // is, and the settings are not written over it. The message says that too, so a save
+        // that fails for it tells nothing new.
+        Report(kTxtSettingsNotRegular, {EscapeControls(name)}, platform::DialogType::Warning);
+        gNotRegularReported = name;
+        return false;
+    }
     int probeError = 0;
-    if (state == SettingsFileState::Missing || !AllgVar.first ||
+    if (state == SettingsFileState::Missing || state == SettingsFileState::NotRegular || !AllgVar.first ||
         !FolderWritable(fs::path(name).parent_path().string(), probeError))
         return false;
     int renameError = 0;
@@ -240,7 +251,13 @@ SettingsFileState ReadSettingsFile(const std::string& name, T_Setup& buffer, int
         case ReadRefusal::Failed:
             std::memset(static_cast<void*>(&buffer), 0, sizeof buffer);
             return SettingsFileState::Unreadable;
-        case ReadRefusal::NotRegular:
+        case ReadRefusal::NotRegular: {
+            std::memset(static_cast<void*>(&buffer), 0, sizeof buffer);
+            // A folder is kept aside like a damaged file; anything else that is no regular file
+            // is left alone.
+            std::error_code ec;
+            return fs::is_directory(name, ec) ? SettingsFileState::Damaged : SettingsFileState::NotRegular;
+        }
         case ReadRefusal::TooLarge:
         case ReadRefusal::WrongSize:
             break;
@@ -351,6 +368,7 @@ void DatenVerzInit() {
     gFallbackDir.clear();
     gLastWritten.reset();
     gWriteFailShown = false;
+    gNotRegularReported.clear();
     if (!SystemIsGerman()) Setup.language = 1;
     AllgVar.dtOaTxt = AllgVar.ProgDir + TxtHolen(kTxtNameTableFile);
 
@@ -451,8 +469,12 @@ bool SetupSpeichern() {
     }
     PrepareImage(Setup);
     const std::string name = DateiName(kTxtSetupFile);
+    // A FIFO, a device or a link to one in the settings file's place is left there: the rename
+    // of the new file would take its name.
+    struct stat st {};
+    const bool notRegular = ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
     errno = 0;
-    const bool ok = WriteFileAtomic(name, std::string_view(reinterpret_cast<const char*>(&Setup), sizeof Setup));
+    const bool ok = !notRegular && WriteFileAtomic(name, std::string_view(reinterpret_cast<const char*>(&Setup), sizeof Setup));
     const int error = errno;
     if (ok && regOk) {
         gWriteFailShown = false;
@@ -463,8 +485,11 @@ bool SetupSpeichern() {
     // One message for a run of failures: the next change tries again without another one.
     if (!gWriteFailShown) {
         gWriteFailShown = true;
-        if (!ok) {
-            Meldung(TxtFormat(kTxtSettingsNotWritten, {EscapeControls(name), Reason(error)}), platform::DialogType::Error);
+        if (!ok && notRegular && name == gNotRegularReported) {
+            // The start has said it already.
+        } else if (!ok) {
+            const std::string why = notRegular ? TxtHolen(kTxtNotRegularFile) : Reason(error);
+            Meldung(TxtFormat(kTxtSettingsNotWritten, {EscapeControls(name), why}), platform::DialogType::Error);
         } else {
             Meldung(TxtFormat(kTxtRegNotWritten, {EscapeControls(RegFile()), Reason(regError)}),
                     platform::DialogType::Error);

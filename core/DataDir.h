@@ -43,10 +43,10 @@ void ShowDataDirReports();
 bool SetupLaden(const std::string& name, T_Setup& buffer);
 
 // What reading a settings file found.
-enum class SettingsFileState { Ok, Missing, Unreadable, Damaged };
-// Reads and checks a settings file into buffer (untouched when the file is missing). Damaged: not
-// a regular file, not 4360 bytes, or a wrong magic, size field or version. error gets the
-// system's reason of Unreadable.
+enum class SettingsFileState { Ok, Missing, Unreadable, Damaged, NotRegular };
+// Reads and checks a settings file into buffer (untouched when the file is missing). NotRegular: a
+// FIFO, a device, a socket or a link to one, never read; Damaged: a folder, not 4360 bytes, or a
+// wrong magic, size field or version. error gets the system's reason of Unreadable.
 SettingsFileState ReadSettingsFile(const std::string& name, T_Setup& buffer, int& error);
 // The check of a settings image held in memory (the bytes of a file): Ok or Damaged; buffer
 // gets the bytes when their size is right, zeros otherwise.
@@ -58,7 +58,9 @@ std::string KeepAside(const std::string& name, int& error);
 bool FolderWritable(const std::string& folder, int& error);
 
 // Writes the settings file (atomically) and remembers the data folder; false on failure. A
-// failure is shown once, with the file and the system's reason, until a write succeeds again.
+// failure is shown once, with the file and the system's reason, until a write succeeds again. A
+// FIFO, a device or a link to one at the settings file's name is not replaced: the settings are
+// not written while it is there.
 bool SetupSpeichern();
 // Whether this instance writes the settings file: it holds an instance slot and has its program
 // texts loaded (more than 100).

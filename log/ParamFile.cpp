@@ -31,8 +31,10 @@ using core::AllgVar;
 
 constexpr int kTxtParLoadFailed = 1216;
 constexpr int kTxtParSaveFailed = 1217;
-// The changed parameters written beside the parameter file at a signal, or not.
+// The changed parameters written at a signal: beside the parameter file (file, parameter file),
+// elsewhere (file, the places that failed, parameter file), or nowhere (the places that failed).
 constexpr int kTxtUnsavedBeside = 2090;
+constexpr int kTxtUnsavedElsewhere = 1721;
 constexpr int kTxtUnsavedLost = 2091;
 constexpr int kTxtParTakenInPart = 1570;  // format: file, damaged sections, taken, not taken
 constexpr int kTxtParSections = 1571;     // the sections' names, as comma text in the order of Section
@@ -141,10 +143,41 @@ std::string_view Bytes(const T_ParDatei& img) { return {reinterpret_cast<const c
 // "<stem>.unsaved<ext>" beside name, then "<stem>.unsaved2<ext>" ... up to this many.
 constexpr int kBesideNames = 100;
 
-std::string UnsavedName(const std::string& name, int k) {
+// "<stem>.unsaved<k><ext>" of the parameter file name, in folder.
+std::string UnsavedName(const std::string& name, const std::filesystem::path& folder, int k) {
     const std::filesystem::path p(name);
     const std::string mark = k == 1 ? ".unsaved" : ".unsaved" + std::to_string(k);
-    return (p.parent_path() / (p.stem().string() + mark + p.extension().string())).string();
+    return (folder / (p.stem().string() + mark + p.extension().string())).string();
+}
+
+// A folder the changed parameters may go to; make: it is made when it is not there yet.
+struct UnsavedFolder {
+    std::filesystem::path path;
+    bool make = false;
+};
+
+// The folders the changed parameters may go to, in this order, each once: the parameter file's,
+// the data folder, the folder of the program's configuration.
+std::vector<UnsavedFolder> UnsavedFolders(const std::string& name) {
+    namespace fs = std::filesystem;
+    const auto normal = [](fs::path p) {
+        std::error_code ec;
+        if (p.empty()) p = ".";
+        const fs::path a = fs::absolute(p, ec);
+        return (ec ? p : a).lexically_normal() / "";
+    };
+    std::vector<UnsavedFolder> folders;
+    const UnsavedFolder candidates[] = {{fs::path(name).parent_path(), false},
+                                        {fs::path(AllgVar.DataDir), false},
+                                        {fs::path(core::RegFile()).parent_path(), true}};
+    for (const UnsavedFolder& c : candidates) {
+        if (c.path.empty() && !folders.empty()) continue;
+        const fs::path n = normal(c.path);
+        bool seen = false;
+        for (const UnsavedFolder& g : folders) seen = seen || g.path == n || core::SameFile(g.path.string(), n.string());
+        if (!seen) folders.push_back({n, c.make});
+    }
+    return folders;
 }
 
 }  // namespace
@@ -161,20 +194,36 @@ bool ParSave(const std::string& name) {
 
 std::string ParSaveUnsaved(const std::string& name) {
     const std::unique_ptr<T_ParDatei> img = ParImage();
-    std::string target;
-    int error = EEXIST;
-    for (int k = 1; error == EEXIST && k <= kBesideNames; ++k) {
-        target = UnsavedName(name, k);
-        error = core::WriteFileNew(target, Bytes(*img)) ? 0 : errno;
+    // Where a folder cannot be written (its place taken by a file, no permission, a full disk),
+    // the next one is tried: the set is lost only when none can take it.
+    std::string failures;
+    const std::vector<UnsavedFolder> folders = UnsavedFolders(name);
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+        if (folders[f].make) {
+            std::error_code ec;
+            std::filesystem::create_directories(folders[f].path, ec);
+        }
+        std::string target;
+        int error = EEXIST;
+        for (int k = 1; error == EEXIST && k <= kBesideNames; ++k) {
+            target = UnsavedName(name, folders[f].path, k);
+            error = core::WriteFileNew(target, Bytes(*img)) ? 0 : errno;
+        }
+        if (error != 0) {
+            failures += (failures.empty() ? "" : ", ") + core::EscapeControls(target) + " (" + std::strerror(error) + ")";
+            continue;
+        }
+        if (f == 0) {
+            core::Meldung(core::TxtFormat(kTxtUnsavedBeside, {core::EscapeControls(target), core::EscapeControls(name)}),
+                          platform::DialogType::Warning);
+        } else {
+            core::Meldung(core::TxtFormat(kTxtUnsavedElsewhere, {core::EscapeControls(target), failures, core::EscapeControls(name)}),
+                          platform::DialogType::Warning);
+        }
+        return target;
     }
-    if (error != 0) {
-        core::Meldung(core::TxtFormat(kTxtUnsavedLost, {core::EscapeControls(target), std::strerror(error)}),
-                      platform::DialogType::Error);
-        return {};
-    }
-    core::Meldung(core::TxtFormat(kTxtUnsavedBeside, {core::EscapeControls(target), core::EscapeControls(name)}),
-                  platform::DialogType::Warning);
-    return target;
+    core::Meldung(core::TxtFormat(kTxtUnsavedLost, {failures}), platform::DialogType::Error);
+    return {};
 }
 
 int ParLoad(const std::string& name) {

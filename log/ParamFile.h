@@ -45,9 +45,12 @@ static_assert(offsetof(T_ParDatei, pfu) + offsetof(core::T_TypUrsFarben, lg) == 
 bool ParSave(const std::string& name);
 
 // Writes the parameter set in force to a new file beside the parameter file name, never over any
-// file: "<stem>.unsaved<ext>", else "<stem>.unsaved2<ext>" ...; name itself stays as it was. Says
-// which file holds the set now (program text 2090), or why none could be written (2091). Returns
-// the name written, empty when none was.
+// file: "<stem>.unsaved<ext>", else "<stem>.unsaved2<ext>" ...; name itself stays as it was. When
+// that folder cannot be written, the file goes into the data folder, and when that cannot be
+// written either, into the folder of the program's configuration (made when missing). Says which
+// file holds the set now (program text 2090, or 1721 with each place that failed and why), or,
+// when none could be written, each place and why (2091). Returns the name written, empty when none
+// was.
 std::string ParSaveUnsaved(const std::string& name);
 
 // Loads the parameter file section by section, each only when its size field is right and every

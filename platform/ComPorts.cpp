@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <filesystem>
 #include <cstdlib>
 #include <iterator>
 #include <mutex>
@@ -255,6 +256,17 @@ DeviceCheck CheckDevice(const std::string& device) {
     }
     ::close(fd);  // also releases the lock just taken
     return check;
+}
+
+bool SameDevice(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    struct stat sa {};
+    struct stat sb {};
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) {
+        if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode)) return sa.st_rdev == sb.st_rdev;
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    }
+    return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal();
 }
 
 std::vector<int> PresentComPorts(const std::string& dataFolder) { return PresentComPorts(ReadComPortFile(dataFolder)); }

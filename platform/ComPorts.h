@@ -96,6 +96,10 @@ DeviceCheck CheckDevice(const std::string& device);
 std::vector<int> PresentComPorts(const std::string& dataFolder);
 std::vector<int> PresentComPorts(const ComPortFile& file);
 
+// Whether two device paths name one device: the same character device (also through links or
+// two nodes of it), the same file, or, where either cannot be looked at, the same path.
+bool SameDevice(const std::string& a, const std::string& b);
+
 // Serial ports register the devices they hold open (by st_rdev), so that DevicePresent lists them.
 void NoteDeviceHeld(std::uint64_t rdev, bool held);
 

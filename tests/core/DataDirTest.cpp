@@ -19,6 +19,7 @@
 #include "core/Records.h"
 #include "tests/core/TempFilesLeft.h"
 #include "tests/fakes/Fakes.h"
+#include "tests/fakes/OddFiles.h"
 
 namespace z102::core {
 namespace {
@@ -531,6 +532,44 @@ TEST_F(DataDirFixture, ASecondDamagedFileTakesTheNextFreeNameAndAFolderInItsPlac
     EXPECT_NE(Messages()[0].find("Z102Setup.set.damaged2|"), std::string::npos) << Messages()[0];
     EXPECT_TRUE(fs::is_directory(AppFolder() + "Z102Setup.set.damaged2/inside"));
     EXPECT_EQ(ReadAll(AppFolder() + "Z102Setup.set.damaged"), "first");
+}
+
+// A FIFO or a link to a device in the settings file's place is none of the program's files: the
+// start says that it is not a regular file, naming it, and leaves it where it is; no save replaces
+// it or tells the same again. Once it is gone, the settings are saved there.
+TEST_F(DataDirFixture, ASettingsFileThatIsNoRegularFileIsNamedAndLeftWhereItIs) {
+    AllgVar.TxtList[1722] = "1722 %s|";
+    for (const fakes::OddFile kind : {fakes::OddFile::Fifo, fakes::OddFile::DevZero}) {
+        SCOPED_TRACE(fakes::OddFileName(kind));
+        fs::remove_all(AppFolder());
+        fs::create_directories(AppFolder());
+        ASSERT_TRUE(RegDatenVerzSchreiben(AppFolder()));
+        const std::string file = AppFolder() + "Z102Setup.set";
+        ASSERT_EQ(fakes::MakeOddFile(kind, file), "");
+        const auto inPlace = [&] {
+            const fs::file_status st = fs::symlink_status(file);
+            return kind == fakes::OddFile::Fifo ? fs::is_fifo(st) : fs::is_symlink(st) && fs::read_symlink(file) == "/dev/zero";
+        };
+        services_.prompt.shown.clear();
+        core::Setup = DefaultSetup();
+        HoldSlot();
+        DatenVerzInit();
+        ShowDataDirReports();
+        EXPECT_EQ(Messages(), std::vector<std::string>{"1722 " + file + "|"});
+        EXPECT_TRUE(inPlace());
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file + ".damaged")));
+        EXPECT_EQ(core::Setup.displayFormat, 3);
+        EXPECT_FALSE(SetupSpeichern());
+        core::Setup.displayFormat = 5;
+        SettingsChanged();
+        EXPECT_TRUE(inPlace()) << "a save replaced it";
+        EXPECT_EQ(Messages().size(), 1u) << "the same said again";
+        EXPECT_EQ(TempFilesLeft(file), 0);
+        fs::remove(file);
+        SettingsChanged();
+        EXPECT_EQ(Dword(ReadAll(file), 0x10), 5u);
+        EXPECT_EQ(Messages().size(), 1u);
+    }
 }
 
 TEST_F(DataDirFixture, AnUnreadableSettingsFileIsReportedWithTheReasonAndKeptAside) {

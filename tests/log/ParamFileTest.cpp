@@ -5,9 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -340,6 +346,87 @@ TEST_F(ParamFileTest, FailedSaveReportsAndKeepsTheChangeFlag) {
     EXPECT_EQ(services.prompt.shown[0].message, "Cannot save the parameter file " + bad);
     EXPECT_FALSE(fs::exists(bad));
 }
+
+// The changed parameters a signal writes go beside the parameter file; where its folder cannot be
+// written, into the data folder; where that cannot be written either, into the configuration's
+// folder (made when missing); only when none can be written are they lost. The message names the
+// file written and each place that failed with the reason. A place is made unwritable by a
+// regular file where its folder should be, which stops every user, root too.
+struct UnsavedPlaces {
+    const char* name;
+    bool paramFolder, dataFolder, configFolder;  // writable
+    const char* written;  // "param", "data", "config" or "" (lost)
+};
+void PrintTo(const UnsavedPlaces& c, std::ostream* os) { *os << c.name; }
+
+class UnsavedParametersTest : public ParamFileTest, public ::testing::WithParamInterface<UnsavedPlaces> {
+protected:
+    void SetUp() override {
+        ParamFileTest::SetUp();
+        if (const char* c = std::getenv("XDG_CONFIG_HOME")) oldConfig_ = c;
+        SetText(2090, "beside %s|%s");
+        SetText(1721, "elsewhere %s|%s|%s");
+        SetText(2091, "lost %s");
+    }
+    void TearDown() override {
+        if (oldConfig_) ::setenv("XDG_CONFIG_HOME", oldConfig_->c_str(), 1);
+        else ::unsetenv("XDG_CONFIG_HOME");
+        ParamFileTest::TearDown();
+    }
+    // A folder, or a regular file in its place.
+    static fs::path Place(const fs::path& p, bool writable) {
+        if (writable) fs::create_directories(p);
+        else std::ofstream(p) << "a file where the folder should be";
+        return p;
+    }
+    std::optional<std::string> oldConfig_;
+};
+
+TEST_P(UnsavedParametersTest, GoToTheFirstPlaceThatCanBeWrittenAndTheMessageNamesIt) {
+    const UnsavedPlaces& c = GetParam();
+    const fs::path params = Place(dir_ / "params", c.paramFolder);
+    const fs::path data = Place(dir_ / "data", c.dataFolder);
+    // The configuration's own folder does not exist yet: it is made.
+    const fs::path config = Place(dir_ / "config", c.configFolder);
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    core::AllgVar.DataDir = data.string() + "/";
+    const std::string par = (params / "plant.pa1").string();
+    core::SeTeTab.t[0].k.ca = 0x4321;  // the change
+
+    const std::string paramTry = (params / "plant.unsaved.pa1").string();
+    const std::string dataTry = (data / "plant.unsaved.pa1").string();
+    const std::string configTry = (config / "Morvel" / "plant.unsaved.pa1").string();
+    const std::string why = std::strerror(ENOTDIR);
+    const std::string w = c.written;
+    const std::string expected = w == "param" ? paramTry : w == "data" ? dataTry : w == "config" ? configTry : "";
+
+    const std::string got = log::ParSaveUnsaved(par);
+    std::cout << "[ figures  ] " << c.name << ": " << (got.empty() ? "nothing written" : got) << "\n";
+    EXPECT_EQ(got, expected);
+    ASSERT_EQ(services.prompt.shown.size(), 1U);
+    const std::string& m = services.prompt.shown[0].message;
+    std::string failed;
+    if (!c.paramFolder) failed += paramTry + " (" + why + ")";
+    if (!c.paramFolder && !c.dataFolder) failed += ", " + dataTry + " (" + why + ")";
+    if (w.empty()) failed += ", " + configTry + " (" + why + ")";
+    if (w == "param") EXPECT_EQ(m, "beside " + paramTry + "|" + par);
+    else if (!w.empty()) EXPECT_EQ(m, "elsewhere " + expected + "|" + failed + "|" + par);
+    else EXPECT_EQ(m, "lost " + failed);
+    if (expected.empty()) return;
+    const std::vector<std::uint8_t> b = Read(expected);
+    ASSERT_EQ(b.size(), 512000U);
+    auto img = std::make_unique<log::T_ParDatei>();
+    std::memcpy(static_cast<void*>(img.get()), b.data(), b.size());
+    EXPECT_EQ(img->seTe.t[0].k.ca, 0x4321) << "the change";
+    EXPECT_FALSE(fs::exists(par)) << "the parameter file is not written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, UnsavedParametersTest,
+                         ::testing::Values(UnsavedPlaces{"besideTheParameterFile", true, true, true, "param"},
+                                           UnsavedPlaces{"parameterFolderUnwritable", false, true, true, "data"},
+                                           UnsavedPlaces{"dataFolderUnwritableToo", false, false, true, "config"},
+                                           UnsavedPlaces{"nothingWritable", false, false, false, ""}),
+                         [](const ::testing::TestParamInfo<UnsavedPlaces>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace z102::testing

@@ -493,5 +493,41 @@ TEST_F(PtyComPort, PresenceCountsOurOwnPortButNotAForeignLock) {
     EXPECT_TRUE(listed(201));
 }
 
+// Two paths name one device when they reach the same terminal, also through a link; two
+// pseudo-terminals are two devices. A second port of this process on the device is refused as in
+// use, as a port of another program would be.
+TEST(SameDevice, TellsOneTerminalFromTwo) {
+    Pty a;
+    Pty b;
+    ASSERT_TRUE(a.Ok() && b.Ok());
+    const std::filesystem::path link =
+        std::filesystem::temp_directory_path() / ("z102-same-" + std::to_string(::getpid()));
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(a.SlavePath(), link);
+    const struct {
+        std::string x, y;
+        bool same;
+    } cases[] = {
+        {a.SlavePath(), a.SlavePath(), true},
+        {a.SlavePath(), link.string(), true},
+        {a.SlavePath(), "/dev/pts/../pts/" + std::filesystem::path(a.SlavePath()).filename().string(), true},
+        {a.SlavePath(), b.SlavePath(), false},
+        {"/dev/null", "/dev/zero", false},
+        {"/no/such/tty", "/no/such/../such/tty", true},
+        {"/no/such/tty", "/no/such/tty2", false},
+        {"", "", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SameDevice(c.x, c.y), c.same) << c.x << " " << c.y;
+
+    PosixSerialPort first{nullptr};
+    PosixSerialPort second{nullptr};
+    std::string error;
+    ASSERT_TRUE(first.OpenDevice(link.string(), {}, error)) << error;
+    EXPECT_FALSE(second.OpenDevice(a.SlavePath(), {}, error));
+    EXPECT_TRUE(second.Fault().inUse || second.Fault().error == EBUSY) << error;
+    first.Close();
+    std::filesystem::remove(link);
+}
+
 }  // namespace
 }  // namespace z102::platform::posix

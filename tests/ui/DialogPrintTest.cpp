@@ -218,6 +218,7 @@ TEST_F(PrintDialogTest, ExportWritesWhatTheLogOutputWritesAndStoresTheChoice) {
     ASSERT_EQ(dlg.fcbFile->currentText(), "y.txt");
     // Every output shows time differences from the previous output's last record.
     interpret::TeleAusgabe = interpret::T_TeleAusgabe{};
+    services.prompt.answers = {platform::Answer::Yes};  // replace y.txt
     dlg.btnOKClick();
     EXPECT_TRUE(dlg.btnOK->isHidden());
     EXPECT_TRUE(dlg.btnHelp->isHidden());
@@ -226,7 +227,8 @@ TEST_F(PrintDialogTest, ExportWritesWhatTheLogOutputWritesAndStoresTheChoice) {
     RunOutput(dlg);
     EXPECT_EQ(dlg.result(), 1);
     EXPECT_EQ(dlg.prbrDruk->value(), 100);
-    EXPECT_TRUE(services.prompt.shown.empty());
+    ASSERT_EQ(services.prompt.shown.size(), 1u);
+    EXPECT_EQ(services.prompt.shown[0].message, core::TxtFormat(1720, {data_ + "y.txt"}));
 
     interpret::TeleAusgabe = interpret::T_TeleAusgabe{};
     auto direct = log::DrukLog(data_ + "direct.txt", 0);
@@ -242,10 +244,60 @@ TEST_F(PrintDialogTest, ExportWritesWhatTheLogOutputWritesAndStoresTheChoice) {
     EXPECT_EQ(core::Setup.printPrinter, 3);
 }
 
+// An output that would replace a file asks first, naming it: No goes back to the dialog and leaves
+// the file as it was; Yes replaces it. The text file is the one the dialog chooses by itself (the
+// first text file of the data folder, a frame file here).
+TEST_F(PrintDialogTest, AnOutputThatWouldReplaceAFileAsksFirst) {
+    AddRecords(30);
+    const std::string own = "1;2;3;4;5;6;7;8;9;10;11;12;13";  // 29 bytes of the user's
+    const struct {
+        const char* what;
+        std::string file;
+        int kind;
+        bool pdf;
+    } cases[] = {
+        {"the text file chosen by the dialog", "frames.txt", 0, false},
+        {"a new log file", "Archive.lg1", 2, false},
+        {"the PDF file of the printout", "pages.pdf", 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(data_ + c.file, std::ios::binary) << own;
+        core::Setup.printKind = c.kind;
+        core::Setup.printPrinter = c.pdf ? 1 : 0;
+        core::Setup.printFile = 0;
+        TfmDruk dlg(nullptr, QStringList{"Office"});
+        ASSERT_EQ(dlg.fcbFile->currentText().toStdString(), c.file);
+        ASSERT_EQ(dlg.PdfChosen(), c.pdf);
+        const std::string question = core::TxtFormat(1720, {data_ + c.file});
+        for (const platform::Answer answer : {platform::Answer::No, platform::Answer::Yes}) {
+            services.prompt.shown.clear();
+            services.prompt.answers = {answer};
+            dlg.btnOKClick();
+            ASSERT_EQ(services.prompt.shown.size(), 1u);
+            EXPECT_EQ(services.prompt.shown[0].message, question);
+            EXPECT_EQ(services.prompt.shown[0].type, platform::DialogType::Question);
+            EXPECT_EQ(services.prompt.shown[0].buttons, platform::Buttons::YesNo);
+            if (answer == platform::Answer::No) {
+                EXPECT_FALSE(dlg.Running());
+                EXPECT_FALSE(dlg.btnOK->isHidden());
+                EXPECT_EQ(dlg.result(), 0);
+                EXPECT_EQ(ReadFile(data_ + c.file), own) << "replaced without Yes";
+                continue;
+            }
+            RunOutput(dlg);
+            EXPECT_EQ(dlg.result(), 1);
+            EXPECT_GT(ReadFile(data_ + c.file).size(), own.size()) << "not replaced after Yes";
+        }
+        fs::remove(data_ + c.file);
+    }
+}
+
 TEST_F(PrintDialogTest, CancelDuringTheOutputStopsItAndStoresTheSettings) {
     AddRecords(400);
     for (const uitest::Leave way : uitest::kLeaveWays) {
         SCOPED_TRACE(uitest::Name(way));
+        fs::remove(data_ + "part.txt");
         core::Setup.printKind = 2;
         core::Setup.printFile = 0;
         TfmDruk dlg(nullptr);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "core/Encoding.h"
 #include "link/Transmit.h"
@@ -85,6 +86,58 @@ TEST_F(MainPortMessagesTest, APortThatCannotBeOpenedNamesItsDeviceAndTheReasonOn
             EXPECT_EQ(m.size() >= dropped.size() ? m.substr(m.size() - dropped.size()) : m, dropped) << m;
             EXPECT_EQ(core::ComVar1.bp.cnr, 0);
         }
+    }
+}
+
+// Both channels set to one device: the channel that opens second finds it held by the other
+// channel of this program, and the message says so instead of blaming another program. The same
+// COM number, two numbers that name one device (also through a link), whichever channel holds it;
+// a device held by something else is still in use by another program.
+TEST_F(MainPortMessagesTest, ADeviceHeldByTheOtherChannelIsSaidToBeInUseByIt) {
+    const std::string tty = (Root() / "tty0").string();
+    const std::string link = (Root() / "tty-link").string();
+    std::ofstream(tty) << "";
+    std::filesystem::create_symlink(tty, link);
+    struct Case {
+        const char* what;
+        int holder;  // the channel that opens first
+        int comHolder, comOpener;
+        const char* devHolder;  // Z102_COM<comHolder>, Z102_COM<comOpener>
+        const char* devOpener;
+        platform::PortFault fault;  // what the opener's device refuses
+        int reasonText;             // 1723 (by the other channel) or 2060 (by another program)
+    };
+    const Case cases[] = {
+        {"the same COM number", 1, 1, 1, "/dev/ttyFAKE1", "/dev/ttyFAKE1", {"/dev/ttyFAKE1", EWOULDBLOCK, true}, 1723},
+        {"two numbers, one device", 1, 1, 2, "/dev/ttyFAKE1", "/dev/ttyFAKE1", {"/dev/ttyFAKE1", EBUSY, false}, 1723},
+        {"two numbers, one device through a link", 2, 2, 1, tty.c_str(), link.c_str(), {link, EWOULDBLOCK, true}, 1723},
+        {"two devices, the other held elsewhere", 1, 1, 2, "/dev/ttyFAKE1", "/dev/ttyFAKE2", {"/dev/ttyFAKE2", EWOULDBLOCK, true}, 2060},
+    };
+    core::Setup.startOnline = 0;
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        main->ClosePorts();
+        ::setenv(("Z102_COM" + std::to_string(c.comHolder)).c_str(), c.devHolder, 1);
+        ::setenv(("Z102_COM" + std::to_string(c.comOpener)).c_str(), c.devOpener, 1);
+        const int opener = 3 - c.holder;
+        core::T_ComVar& holder = c.holder == 1 ? core::ComVar1 : core::ComVar2;
+        core::T_ComVar& opening = c.holder == 1 ? core::ComVar2 : core::ComVar1;
+        holder.bp.cnr = c.comHolder;
+        opening.bp.cnr = c.comOpener;
+        main->OpenPort(holder);
+        ASSERT_TRUE(holder.se.open);
+        services.prompt.shown.clear();
+        Port(opener).failNextOpen = "refused";
+        Port(opener).openFault = c.fault;
+        main->OpenPort(opening);
+        const std::string m = OnlyMessage(DialogType::Error);
+        const std::string reason = c.reasonText == 1723 ? core::TxtFormat(1723, {c.holder}) : core::TxtHolen(2060);
+        EXPECT_EQ(m.rfind(core::TxtFormat(1208, {c.comOpener}), 0), 0u) << m;
+        EXPECT_NE(m.find(core::TxtFormat(2057, {c.fault.device, reason})), std::string::npos) << m;
+        EXPECT_EQ(Count(m, core::TxtHolen(2060)), c.reasonText == 2060 ? 1 : 0) << m;
+        ::unsetenv("Z102_COM1");
+        ::unsetenv("Z102_COM2");
     }
 }
 

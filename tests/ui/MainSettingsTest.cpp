@@ -14,8 +14,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <tuple>
 
 #include "core/Encoding.h"
+#include "ui/dialogs/ChannelDialog.h"
 #include "tests/ui/MainWindowSupport.h"
 
 namespace z102::testing {
@@ -179,6 +181,63 @@ TEST_F(MainSettingsTest, NewChannelParametersReachTheLogHeaderAtOnce) {
     ASSERT_GE(log.size(), 2128u);
     EXPECT_EQ(static_cast<unsigned char>(log[1016 + 24]), 77u);
 }
+
+// The end of the program comes right after OK of the channel dialog, while the port waits to
+// open again with the new parameters: what the end writes holds the confirmed ones. With one log
+// a day they count as a change of the parameter file: a signal writes them beside it, a close
+// answered Yes into it.
+struct ProgramEnd {
+    const char* name;
+    bool signal;
+    void (*run)(ui::TfmMain& m);
+};
+void PrintTo(const ProgramEnd& e, std::ostream* os) { *os << e.name; }
+
+const ProgramEnd kEnds[] = {
+    {"signal", true, [](ui::TfmMain& m) { m.CloseQuietly(); }},
+    {"windowClosed", false, [](ui::TfmMain& m) { m.close(); }},
+    {"fileExit", false, [](ui::TfmMain& m) { m.FindAction("miExit")->trigger(); }},
+};
+
+class EndDuringTheReopenWait : public MainSettingsTest,
+                               public ::testing::WithParamInterface<std::tuple<ProgramEnd, bool>> {};
+
+TEST_P(EndDuringTheReopenWait, WritesTheChannelParametersConfirmedWithOk) {
+    const auto& [end, daily] = GetParam();
+    constexpr std::size_t kLinkAdr1 = 1016 + 24;  // channel 1's first link address in a log header or parameter file
+    core::Setup.options[core::kOptDailyLog] = daily ? 1 : 0;
+    Start();
+    Ticks(7);  // online, recording
+    ASSERT_EQ(core::ComVar1.bp.la.a[0], 1);
+    const std::filesystem::path parFile = core::AllgVar.dtSeTeLi;
+    OnNextDialog([](QDialog& d) {
+        auto* com = dynamic_cast<ui::TfmCom*>(&d);
+        ASSERT_NE(com, nullptr);
+        com->sfLinkAdr->setText(QStringLiteral("7"));
+        com->bbtnOKClick();
+    });
+    main->FindAction("miEmSe1")->trigger();
+    ASSERT_FALSE(Port(1).IsOpen()) << "the port waits to open again";
+    services.prompt.answers = {platform::Answer::Yes};  // save the changed parameter file?
+    end.run(*main);
+    ASSERT_FALSE(Port(2).IsOpen()) << "the program did not end";
+
+    const std::string log = ReadBytes(core::AllgVar.dtLog);
+    ASSERT_GE(log.size(), 2128u);
+    EXPECT_EQ(static_cast<unsigned char>(log[kLinkAdr1]), 7u) << "the log header";
+    if (daily) {
+        std::filesystem::path written = parFile;
+        if (end.signal) written.replace_filename(parFile.stem().string() + ".unsaved" + parFile.extension().string());
+        const std::string par = ReadBytes(written);
+        ASSERT_EQ(par.size(), 512000u) << written;
+        EXPECT_EQ(static_cast<unsigned char>(par[kLinkAdr1]), 7u) << written;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, EndDuringTheReopenWait, ::testing::Combine(::testing::ValuesIn(kEnds), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<ProgramEnd, bool>>& i) {
+                             return std::string(std::get<0>(i.param).name) + (std::get<1>(i.param) ? "OneLogADay" : "");
+                         });
 
 TEST_F(MainSettingsTest, FileNamesInMessagesShowControlCharactersByTheirCodes) {
     Start();

@@ -149,7 +149,8 @@ const Change kChanges[] = {
          bp.wh = core::ComVar1.bp.wh + 3;
          const std::int32_t wh = bp.wh;
          main.ApplyChannelParams(core::ComVar1, bp);
-         return QTest::qWaitFor([wh] { return core::ComVar1.bp.wh == wh; }, 60000);
+         // The change is in force once the port has opened again after its wait.
+         return QTest::qWaitFor([wh] { return core::ComVar1.bp.wh == wh && core::ComVar1.se.open; }, 60000);
      },
      [](const log::T_ParDatei& img) {
          core::T_BetriebsPar bp;

@@ -61,6 +61,7 @@ constexpr int kTagFile = 876;
 constexpr int kTagPdfFile = 2064;
 constexpr int kTxtFileNotWritten = 2065;
 constexpr int kTxtPrinterFailed = 2066;
+constexpr int kTxtReplaceFile = 1720;  // file
 constexpr int kHelpContext = 1100;
 using platform::kBelowMainWindowTop;
 
@@ -235,6 +236,9 @@ void TfmDruk::btnOKClick() {
         core::MeldungTxt(target.refusal, platform::DialogType::Error);
         return;
     }
+    // A file the output would replace (a text file of the user's, a log, a PDF file) is replaced
+    // only when the user says so; No goes back to the dialog.
+    if (!ReplaceAgreed(kind, target.name)) return;
     std::unique_ptr<QPrinter> printer;
     if (kind == kKindPrinter) {
         // A printer that cannot print is named now; the dialog stays for another choice.
@@ -242,6 +246,16 @@ void TfmDruk::btnOKClick() {
         if (!printer) return;
     }
     StartOutput(kind, target.name, std::move(printer));
+}
+
+bool TfmDruk::ReplaceAgreed(int kind, const std::string& name) const {
+    // The printer's pages replace no file; nor does a name that is free. What is there and is no
+    // regular file (a folder, a FIFO) is not replaced either: the output names it with the reason.
+    if (kind == kKindPrinter && !PdfChosen()) return true;
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::status(name, ec))) return true;
+    return core::MeldungPos(core::TxtFormat(kTxtReplaceFile, {core::EscapeControls(name)}), platform::DialogType::Question,
+                            platform::Buttons::YesNo) == platform::Answer::Yes;
 }
 
 std::unique_ptr<QPrinter> TfmDruk::MakePrinter(const std::string& name) {

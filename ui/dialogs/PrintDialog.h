@@ -10,6 +10,9 @@
 // goes into the PDF file named in the file list (a bare name goes to the data folder, a name
 // without extension gets ".pdf"). With no printer installed it is the list's only entry, and the
 // dialog says so. A printer that cannot print is named in a message before the output starts.
+//
+// An output that would replace a file (a text file, a new log file, a PDF file) asks first,
+// naming the file: Yes replaces it, No goes back to the dialog.
 
 #include <QDialog>
 #include <QStringList>
@@ -106,6 +109,9 @@ protected:
 
 private:
     void SetHinweis(QWidget* now);
+    // True when the output of kind may go to name: it replaces no file there, or the user agreed
+    // to replace the one there (a question naming it; No goes back to the dialog).
+    bool ReplaceAgreed(int kind, const std::string& name) const;
     // The printer of the chosen entry; nullptr after a message when the printer cannot print.
     std::unique_ptr<QPrinter> MakePrinter(const std::string& name);
     void StartOutput(int kind, const std::string& name, std::unique_ptr<QPrinter> printer);

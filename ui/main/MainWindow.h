@@ -107,9 +107,10 @@ public:
     // A configured port that the scan did not find makes the program start offline; the status
     // bar names it, its device and why, until the channel opens, fails to open or is changed.
     void NoteMissingPorts();
-    // The channel dialog ended with OK and newBp: close with the old parameters, wait the
-    // transmission time of 176 bits + 500 ms at the old rate, then take the new ones and open
-    // again when online. done runs after that (tests).
+    // The channel dialog ended with OK and newBp: close with the old parameters, then newBp is
+    // the channel's (what any end of the program writes); wait the transmission time of 176
+    // bits + 500 ms at the old rate, then initialise the channel with them and open again when
+    // online. done runs after that (tests).
     void ApplyChannelParams(core::T_ComVar& ch, const core::T_BetriebsPar& newBp,
                             std::function<void()> done = {});
     // The channel parameters dialog and, on OK, the new parameters.

@@ -43,6 +43,7 @@ constexpr int kTxtPortDevice = 2057;     // device, reason
 constexpr int kTxtPortFailed = 2058;     // COM number
 constexpr int kTxtPortMissing = 2059;    // COM number, device
 constexpr int kTxtPortInUse = 2060;
+constexpr int kTxtPortInUseByChannel = 1723;  // channel
 constexpr int kTxtPortDropped = 1550;    // channel, channel
 
 // The notice of missing ports: its background is that of the offline panel beside it.
@@ -53,12 +54,19 @@ constexpr int kNoticeTextLeft = 4;
 // first); its hint names every port whole.
 constexpr int kNoticeMinWidth = 160;
 
-// The device of a port fault and the system's reason; the device the COM number resolves to
-// where the port did not name one.
-std::string PortDeviceText(int com, const platform::PortFault& f) {
-    std::string device = f.device.empty() ? platform::ComPortDevice(com, AllgVar.DataDir) : f.device;
+// The device of a port fault; the device the COM number resolves to where the port did not name
+// one.
+std::string FaultDevice(int com, const platform::PortFault& f) {
+    return f.device.empty() ? platform::ComPortDevice(com, AllgVar.DataDir) : f.device;
+}
+
+// The device of a port fault and the system's reason, or the reason given.
+std::string PortDeviceText(int com, const platform::PortFault& f, const std::string& given = {}) {
+    std::string device = FaultDevice(com, f);
     if (device.empty()) device = "-";
-    const std::string reason = f.inUse ? core::TxtHolen(kTxtPortInUse) : std::strerror(f.error != 0 ? f.error : EIO);
+    const std::string reason = !given.empty() ? given
+                               : f.inUse      ? core::TxtHolen(kTxtPortInUse)
+                                              : std::strerror(f.error != 0 ? f.error : EIO);
     return core::TxtFormat(kTxtPortDevice, {core::EscapeControls(device), reason});
 }
 
@@ -192,8 +200,17 @@ void TfmMain::OpenPort(core::T_ComVar& ch) {
     ForgetMissingPort(ch);
     // The channel loses its port: the message says so and where to choose one.
     const int channel = &ch == &core::ComVar1 ? 1 : 2;
-    core::Meldung(core::TxtFormat(kTxtPortNotOpened, {ch.bp.cnr}) + " " + PortDeviceText(ch.bp.cnr, port->Fault()) +
-                      " " + core::TxtFormat(kTxtPortDropped, {channel, channel}),
+    // A device held by the other channel of this program (the same COM number, or two numbers
+    // that name one device) is in use by that channel, not by another program.
+    const platform::PortFault& f = port->Fault();
+    const core::T_ComVar& other = &ch == &core::ComVar1 ? core::ComVar2 : core::ComVar1;
+    std::string reason;
+    if ((f.inUse || f.error == EBUSY) && other.se.open && other.bp.cnr != 0 &&
+        (other.bp.cnr == ch.bp.cnr ||
+         platform::SameDevice(FaultDevice(ch.bp.cnr, f), platform::ComPortDevice(other.bp.cnr, AllgVar.DataDir))))
+        reason = core::TxtFormat(kTxtPortInUseByChannel, {3 - channel});
+    core::Meldung(core::TxtFormat(kTxtPortNotOpened, {ch.bp.cnr}) + " " + PortDeviceText(ch.bp.cnr, f, reason) + " " +
+                      core::TxtFormat(kTxtPortDropped, {channel, channel}),
                   platform::DialogType::Error);
     ch.bp.cnr = 0;
     AllgVar.AnzCom = 0;
@@ -433,14 +450,20 @@ void TfmMain::ApplyChannelParams(core::T_ComVar& ch, const core::T_BetriebsPar& 
     // 176 bits at the old rate plus 500 ms; a rate of 0 counts as 9600.
     const int baud = ch.bp.baud > 0 ? ch.bp.baud : 9600;
     const int wait = 176000 / baud + 500;
-    QTimer::singleShot(wait, this, [this, &ch, newBp, done] {
+    // Once the port has closed with the old parameters, the confirmed ones are the channel's:
+    // whatever writes them during the wait (the end of the program by a signal or a close, the
+    // parameter file, the log's header) writes these, and a dialog opened meanwhile shows them.
+    // The channel is initialised with them and its port opened again after the wait; the log's
+    // header holds them at once, so that a log left by a crash describes them.
+    ch.bp = newBp;
+    log::LogReport(log::LogHdrUpdate());
+    QTimer::singleShot(wait, this, [this, &ch, done] {
         // The port may have been opened again during the wait (going online): close it before
-        // the new parameters take effect, so that it opens with them.
+        // the new parameters take effect, so that it opens after the wait. A program closed
+        // meanwhile opens nothing.
+        if (closed_) return;
         ClosePort(ch);
-        ch.bp = newBp;
         core::ComInit(ch);
-        // The channel's new parameters go into the header of the log at once, so that a log
-        // left by a crash describes them.
         log::LogReport(log::LogHdrUpdate());
         ApplyOnline();
         if (done) done();
