@@ -78,16 +78,19 @@ TEST_F(PortFailureE2E, ClosingThePseudoTerminalOfTheOnlyOnlinePortLogsWhyAndGoes
         const std::string set = ReadAll(SettingsFile(""));
         return set.size() == 4360u && set[kOnline] == 0;
     })) << "the stored online state stays online\n" << ReadAll(StderrFile("run"));
-    // The user was told, once.
-    const std::string err = ReadAll(StderrFile("run"));
-    std::size_t told = 0;
-    for (std::size_t at = err.find(failed); at != std::string::npos; at = err.find(failed, at + 1)) ++told;
-    EXPECT_EQ(told, 1u) << err;
+    // The user is told; the message may come after the settings are written.
+    ASSERT_TRUE(WaitFor(*p, [&] { return ReadAll(StderrFile("run")).find(failed) != std::string::npos; }))
+        << "the user was not told\n" << ReadAll(StderrFile("run"));
 
     p->term();
     const auto code = p->wait(30s);
     ASSERT_TRUE(code.has_value()) << "the program did not end after SIGTERM";
     EXPECT_EQ(*code, 0) << ReadAll(StderrFile("run"));
+    // Told once, in the whole run.
+    const std::string err = ReadAll(StderrFile("run"));
+    std::size_t told = 0;
+    for (std::size_t at = err.find(failed); at != std::string::npos; at = err.find(failed, at + 1)) ++told;
+    EXPECT_EQ(told, 1u) << err;
     // Left offline: the port was closed once, and the program starts offline next time.
     const std::string set = ReadAll(SettingsFile(""));
     ASSERT_EQ(set.size(), 4360u);
