@@ -261,6 +261,10 @@ TfmAlg::TfmAlg(core::T_ParAlg& copy, QWidget* mainWindow) : QDialog(mainWindow),
     setProperty("tag", copy_.ilo);
     platform::FokusSetzen(this, copy_.ilo);
 
+    // A long data folder shows whole: its field widens with it, and the dialog with the field as far
+    // as the screen has room.
+    WidenToText(edLogVerz, ScreenWidthFor(mainWindow_ ? mainWindow_ : this) - sizeHint().width());
+
     if (mainWindow_) {
         adjustSize();
         move(mainWindow_->x() + mainWindow_->width() - width(), mainWindow_->y() + 2 * ControlBarHeight(mainWindow_));
