@@ -1,7 +1,8 @@
 // Every window of the program lies inside the screen's available area when it opens and after it
-// grows, and every label, button, combo entry, list entry, column heading, tab and status line of
-// the dialogs and the send-list editor shows its whole text, in both languages: a text that does
-// not fit is shortened with "…" only where its hint names it whole.
+// grows, and every label, button, entry field, combo entry, list entry, column heading, tab, status
+// line and colour sample of the dialogs and the editors shows its whole text, in both languages: a
+// text that does not fit is shortened with "…" only where its hint names it whole, and a drop-down
+// list's chosen entry only where its window has no room for it.
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
