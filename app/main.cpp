@@ -26,6 +26,9 @@ int main(int argc, char** argv) {
     z102::platform::SignalCloser::CatchEarly();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zedra102"));
+    // The file dialogs are the toolkit's own, whose texts follow the program's language; a
+    // desktop's dialogs would follow the system's.
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     z102::platform::QtServices services;
     // A signal closes every message box unanswered, also the boxes of the start before the main
     // window runs its loop, and from then on no message waits for an answer.

@@ -46,9 +46,12 @@ public:
     };
     std::vector<Shown> shown;
     std::deque<platform::Answer> answers;  // scripted answers; Ok/No when empty
+    // Called with each message while it is shown (what the windows show beside it then).
+    std::function<void(const Shown&)> onShow;
 
     platform::Answer Show(const std::string& message, platform::DialogType type, platform::Buttons buttons) override {
         shown.push_back({message, type, buttons, false});
+        if (onShow) onShow(shown.back());
         if (!answers.empty()) {
             const auto a = answers.front();
             answers.pop_front();
@@ -58,6 +61,7 @@ public:
     }
     void ShowCentred(const std::string& message, platform::DialogType type) override {
         shown.push_back({message, type, platform::Buttons::Ok, true});
+        if (onShow) onShow(shown.back());
     }
 };
 

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -315,6 +316,46 @@ TEST_F(GeneralParamsTest, TheQuestionComesAgainAtEveryOk) {
     dlg.btnOKClick();
     EXPECT_EQ(dlg.result(), 1);
     EXPECT_EQ(core::AllgVar.DataDir, data_ + "later/");
+}
+
+// A click on OK with a data folder that does not exist: the press takes the focus from the folder
+// field, whose check shows why the folder cannot be used; nothing moves under the pointer, so the
+// release lands on OK and the question is asked at this first click. In both languages (the
+// reasons differ in length), with the dialog as narrow as it opens and grown for a long folder.
+TEST_F(GeneralParamsTest, TheFirstClickOnOkAsksAboutAMissingFolder) {
+    const std::string longFolder = data_ + std::string(100, 'f') + "/";
+    fs::create_directories(longFolder);
+    for (const int language : {1, 0}) {
+        for (const std::string& start : {data_, longFolder}) {
+            SCOPED_TRACE((language == 0 ? "German, " : "English, ") + start);
+            const core::TextLoadResult texts = core::ReadProgramTexts(language);
+            ASSERT_EQ(texts.error, 0);
+            core::AllgVar.TxtList = texts.texts;
+            core::AllgVar.DataDir = start;
+            fakes_.prompt.shown.clear();
+            fakes_.prompt.answers = {Answer::No};
+            TfmAlg dlg(copy_, nullptr);
+            dlg.show();
+            QApplication::setActiveWindow(&dlg);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+            dlg.edLogVerz->setText(QString::fromStdString(start + "missing"));
+            dlg.edLogVerz->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), dlg.edLogVerz);
+            const QPoint pointer = dlg.btnOK->mapTo(&dlg, dlg.btnOK->rect().center());
+            QTest::mousePress(dlg.btnOK, Qt::LeftButton, {}, dlg.btnOK->rect().center());
+            ASSERT_EQ(QApplication::focusWidget(), dlg.btnOK);
+            // The reason below the field is laid out before the button is let go.
+            QApplication::sendPostedEvents();
+            QApplication::processEvents();
+            EXPECT_FALSE(dlg.lblLogVerzGrund->isHidden()) << "the reason is shown when the field is left";
+            // The release goes to the button pressed, at the pointer's place in the window.
+            QTest::mouseRelease(dlg.btnOK, Qt::LeftButton, {}, dlg.btnOK->mapFrom(&dlg, pointer));
+            ASSERT_EQ(Questions(), 1) << "OK was not clicked";
+            EXPECT_EQ(fakes_.prompt.shown[0].message, core::TxtHolen(552));
+            EXPECT_EQ(dlg.result(), 0) << "answered No: the dialog stays open";
+            EXPECT_EQ(dlg.btnOK->mapTo(&dlg, dlg.btnOK->rect().center()), pointer) << "OK stays under the pointer";
+        }
+    }
 }
 
 TEST_F(GeneralParamsTest, LeavingTheFolderFieldAsksOnlyWhenAnotherFieldTakesTheFocus) {

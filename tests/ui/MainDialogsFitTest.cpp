@@ -1,22 +1,30 @@
 // Every window of the program lies inside the screen's available area when it opens and after it
-// grows, and every label, button, combo entry, list entry, column heading, tab and status line of
-// the dialogs and the send-list editor shows its whole text, in both languages: a text that does
-// not fit is shortened with "…" only where its hint names it whole.
+// grows, and every label, button, entry field, combo entry, list entry, column heading, tab, status
+// line and colour sample of the dialogs and the editors shows its whole text, in both languages: a
+// text that does not fit is shortened with "…" only where its hint names it whole, and a drop-down
+// list's chosen entry only where its window has no room for it.
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +55,14 @@ constexpr int kEnglish = 1;
 constexpr int kGerman = 0;
 const QChar kEllipsis(0x2026);
 
+// With Z102_SCREENSHOTS set to a folder, a picture of the window is kept there (PNG).
+void KeepPicture(QWidget& w, std::string name) {
+    const QString folder = qEnvironmentVariable("Z102_SCREENSHOTS");
+    if (folder.isEmpty()) return;
+    std::replace_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == ',' || c == '/'; }, '_');
+    w.grab().save(folder + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png"));
+}
+
 // The available area of the screen that holds the window's centre.
 QRect Available(const QWidget* w) {
     const QScreen* s = QGuiApplication::screenAt(w->frameGeometry().center());
@@ -73,6 +89,21 @@ int Advance(const QWidget* w, const QString& text) {
 // whole.
 bool ElidedWithHint(const QString& shown, const QString& hint) {
     return shown.contains(kEllipsis) && !hint.isEmpty() && !hint.contains(kEllipsis);
+}
+
+// The room a row of controls leaves at its window's right edge: the controls right of control
+// could move over by as much (the margin of the window's layout is kept, 8 px where it has none).
+int RoomRightOf(const QWidget* control) {
+    const QWidget* window = control->window();
+    const QRect r(control->mapTo(window, QPoint(0, 0)), control->size());
+    const int right = window->width() - (window->layout() ? window->layout()->contentsMargins().right() : 8);
+    int rowRight = r.right() + 1;
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+        if (w == control || !w->isVisible() || w->isWindow() || w->isAncestorOf(control) || control->isAncestorOf(w)) continue;
+        const QRect o(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (o.left() > r.right() && o.top() <= r.bottom() && o.bottom() >= r.top()) rowRight = std::max(rowRight, o.right() + 1);
+    }
+    return std::max(right - rowRight, 0);
 }
 
 // The texts of a window that are not shown whole, each with its control's kind and the widths.
@@ -115,6 +146,9 @@ std::vector<std::string> CutTexts(QWidget* window) {
         // The chosen entry is drawn 1 px inside the text field on either side.
         const int have = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).width() - 2;
         const int chosen = c->currentIndex();
+        // The entry the window opens with shows whole where the window has room for it.
+        if (chosen >= 0 && Advance(c, c->itemText(chosen)) > have && RoomRightOf(c) >= Advance(c, c->itemText(chosen)) - have)
+            note("chosen combo entry, with room beside it", c->itemText(chosen), Advance(c, c->itemText(chosen)), have);
         for (int i = 0; i < c->count(); ++i) {
             const QString text = c->itemText(i);
             const int need = Advance(c, text);
@@ -124,6 +158,24 @@ std::vector<std::string> CutTexts(QWidget* window) {
             if (c->toolTip() != text) note("combo entry", text, need, have);
         }
         c->setCurrentIndex(chosen);
+    }
+    for (QLineEdit* e : window->findChildren<QLineEdit*>()) {
+        // The fields of spin, date and drop-down boxes are laid out by their boxes.
+        if (!e->isVisible() || e->text().isEmpty() || e->echoMode() != QLineEdit::Normal) continue;
+        if (qobject_cast<QAbstractSpinBox*>(e->parentWidget()) || qobject_cast<QComboBox*>(e->parentWidget())) continue;
+        // A field draws its text 2 px inside its contents (its frame and text margins taken off)
+        // on either side, and scrolls it sideways unless the text and the 1 px cursor fit.
+        QStyleOptionFrame opt;
+        opt.initFrom(e);
+        opt.rect = e->contentsRect();
+        opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+        opt.midLineWidth = 0;
+        opt.state |= QStyle::State_Sunken;
+        opt.features = QStyleOptionFrame::None;
+        const QRect contents = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(e->textMargins());
+        const int have = contents.width() - 2 * 2;
+        const int need = Advance(e, e->text()) + 1;
+        if (need > have) note("field", e->text(), need, have);
     }
     for (QListWidget* l : window->findChildren<QListWidget*>()) {
         if (!l->isVisible() || l->count() == 0) continue;
@@ -200,6 +252,51 @@ std::vector<std::string> CutStatusTexts(QWidget* window) {
     return cut;
 }
 
+// The first and last rows of a picture that hold a pixel other than the background's, and their
+// count (0 without any).
+int InkRows(const QImage& img, const QColor& background, int* top = nullptr) {
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            if (img.pixelColor(x, y) == background) continue;
+            if (first < 0) first = y;
+            last = y;
+            break;
+        }
+    if (top != nullptr) *top = first;
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// The colour samples of the font and colours dialog show their names whole: as many rows of
+// letters as the name has when it is written where nothing cuts it, none touching the sample's
+// top or bottom edge.
+std::vector<std::string> CutSamples(QWidget* window) {
+    std::vector<std::string> cut;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        auto* sample = dynamic_cast<ui::ColourSample*>(w);
+        if (sample == nullptr || !sample->isVisible()) continue;
+        const QImage shot = sample->grab().toImage();
+        const QColor fill = shot.pixelColor(shot.width() - 1, shot.height() / 2);
+        int top = 0;
+        const int rows = InkRows(shot, fill, &top);
+        const QFontMetrics fm(sample->font());
+        QImage free(fm.horizontalAdvance(sample->Text()) + 20, 3 * fm.height(), QImage::Format_ARGB32);
+        free.fill(Qt::white);
+        {
+            QPainter p(&free);
+            p.setFont(sample->font());
+            p.setPen(Qt::black);
+            p.drawText(10, 2 * fm.height(), sample->Text());
+        }
+        const int whole = InkRows(free, Qt::white);
+        if (rows < whole - 1 || top <= 0 || top + rows >= shot.height())
+            cut.push_back("sample \"" + sample->Text().toStdString() + "\" shows " + std::to_string(rows) + " rows of its " +
+                          std::to_string(whole) + " from row " + std::to_string(top) + " in " + std::to_string(shot.height()));
+    }
+    return cut;
+}
+
 // The window's frame lies inside the available area of the screen.
 ::testing::AssertionResult OnScreen(const QWidget* w) {
     const QRect area = Available(w);
@@ -240,6 +337,17 @@ const std::vector<Window>& Windows() {
         {"channel 1", [](ui::TfmMain& m) { return new ui::TfmCom(core::ComVar1, &m); }},
         {"channel 2", [](ui::TfmMain& m) { return new ui::TfmCom(core::ComVar2, &m); }},
         {"general parameters", [](ui::TfmMain& m) { par = core::ParAlg; return new ui::TfmAlg(par, &m); }},
+        // A long data folder shows whole in its field: the dialog grows with it.
+        {"general parameters, a long data folder",
+         [](ui::TfmMain& m) {
+             const std::string folder = core::AllgVar.DataDir;
+             core::AllgVar.DataDir =
+                 "/home/operator/Messungen/Umspannwerk-Nord/Abgang-7/Zaehlerfernauslesung/Inbetriebnahme-2024-03/Parameter-und-Protokolle/";
+             par = core::ParAlg;
+             auto* w = new ui::TfmAlg(par, &m);
+             core::AllgVar.DataDir = folder;
+             return w;
+         }},
         {"display filter", [](ui::TfmMain& m) { return new ui::TfmFlt(filter, 6100, &m); }},
         {"recording filter", [](ui::TfmMain& m) { return new ui::TfmFlt(filter, 6300, &m); }},
         {"options", [](ui::TfmMain& m) { return new ui::TfmOpt(&m); }},
@@ -329,6 +437,7 @@ protected:
                 ASSERT_NE(w, nullptr);
                 w->show();
                 QApplication::processEvents();
+                KeepPicture(*w, std::string(window.name) + (language == kGerman ? "-de" : "-en"));
                 check(*w, window);
                 Close(w);
             }
@@ -350,21 +459,27 @@ TEST_F(MainDialogsFitTest, EveryWindowShowsItsTextsWhole) {
             QApplication::processEvents();
             for (const std::string& c : CutTexts(&w)) ADD_FAILURE() << c;
             for (const std::string& c : CutStatusTexts(&w)) ADD_FAILURE() << c;
+            for (const std::string& c : CutSamples(&w)) ADD_FAILURE() << c;
         }
     });
 }
 
 // The channel dialog opens at the screen's right edge, and a port chosen shows its device beside
-// it: the dialog, grown as far as it needs, stays on the screen, and a long device path is
-// shortened in the middle with the whole path as its hint.
+// it: the dialog, grown as far as it needs, stays on the screen; the device path shows whole as
+// long as the screen has room for it, and one longer still is shortened in the middle with the
+// whole path as its hint.
 TEST_F(MainDialogsFitTest, TheChannelDialogStaysOnTheScreenWhenAPortIsChosen) {
     const std::filesystem::path longPath =
         Root() / "dev" / "serial" / "by-id" / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0-with-a-long-name";
-    std::filesystem::create_directories(longPath.parent_path());
-    std::filesystem::create_symlink("/dev/tty", longPath);
+    // Wider than the screen.
+    const std::filesystem::path tooLong = Root() / "dev" / std::string(200, 'd') / std::string(120, 'e');
+    for (const std::filesystem::path& p : {longPath, tooLong}) {
+        std::filesystem::create_directories(p.parent_path());
+        std::filesystem::create_symlink("/dev/tty", p);
+    }
     Start();
     main->show();
-    for (const std::string& device : {std::string("/dev/tty"), longPath.string()}) {
+    for (const std::string& device : {std::string("/dev/tty"), longPath.string(), tooLong.string()}) {
         {
             std::ofstream f(Data() / "comports");
             f << "1=" << device << "\n";
@@ -386,6 +501,8 @@ TEST_F(MainDialogsFitTest, TheChannelDialogStaysOnTheScreenWhenAPortIsChosen) {
             EXPECT_TRUE(OnScreen(&dialog)) << "grown from " << before << " to " << dialog.width() << " px";
             for (const std::string& c : CutTexts(&dialog)) ADD_FAILURE() << c;
             EXPECT_EQ(dialog.lblComDev->toolTip().toStdString(), device);
+            if (device == tooLong.string()) EXPECT_TRUE(dialog.lblComDev->text().contains(kEllipsis));
+            else EXPECT_EQ(dialog.lblComDev->text().toStdString(), device) << "shown whole: the screen has room";
         }
     }
 }

@@ -3,6 +3,7 @@
 // at start (a notice in the status bar, no message box), "Save log as" onto the log itself, an
 // unwritable data folder; and the hint duration of the program's windows.
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "core/Encoding.h"
 #include "link/Transmit.h"
@@ -259,6 +262,58 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Missing at start: the program starts offline without a message box; the status bar names the
 // port and its device beside the online state, and its hint says why.
+// When the program does not go online for want of a port, the status bar, the Online button and
+// the Mode menu already say offline while the message tells why: no port on either channel (at a
+// first start, or when the user goes online), or the last port left cannot be opened.
+TEST_F(MainPortMessagesTest, NoPortToGoOnlineWithIsToldWhileTheWindowSaysOffline) {
+    struct Case {
+        const char* what;
+        int com1;                 // channel 1's port (channel 2 has none)
+        bool byMenu;              // Mode, Online after an offline start; else the start goes online
+        int message;              // the message's program text (its beginning)
+    };
+    const Case cases[] = {
+        {"a first start", 0, false, 1137},
+        {"Mode, Online", 0, true, 1137},
+        {"the only port cannot be opened at start", 1, false, 1208},
+        {"the only port cannot be opened by Mode, Online", 1, true, 1208},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        core::Setup.startOnline = c.byMenu ? 0 : 1;
+        const std::string message = c.message == 1137 ? core::TxtHolen(1137) : core::TxtFormat(c.message, {1});
+        bool told = false;
+        std::string panel;
+        bool onlineChecked = true;
+        bool offlineChecked = false;
+        services.prompt.shown.clear();
+        services.prompt.onShow = [&](const fakes::FakePrompt::Shown& s) {
+            if (s.message.rfind(message, 0) != 0) return;
+            told = true;
+            panel = main->Bar().PanelText(0);
+            onlineChecked = main->FindAction(QStringLiteral("aGoOnl"))->isChecked();
+            offlineChecked = main->FindAction(QStringLiteral("aGoOffl"))->isChecked();
+        };
+        Start({}, {1, 2});
+        main->show();
+        // The channels as the parameter file has them once the window has loaded it.
+        core::ComVar1.bp.cnr = c.com1;
+        core::ComVar2.bp.cnr = 0;
+        if (c.com1 != 0) Port(1).failNextOpen = "refused";
+        Ticks(7);  // the delayed start
+        if (c.byMenu) main->FindAction(QStringLiteral("aGoOnl"))->trigger();
+        services.prompt.onShow = nullptr;
+        ASSERT_TRUE(told);
+        EXPECT_EQ(panel, core::TxtHolen(673)) << "the status bar says offline";
+        EXPECT_FALSE(onlineChecked);
+        EXPECT_TRUE(offlineChecked);
+        EXPECT_EQ(main->Bar().PanelText(0), core::TxtHolen(673));
+        EXPECT_EQ(core::Setup.startOnline, 0);
+        main.reset();
+        ports.clear();
+    }
+}
+
 TEST_F(MainPortMessagesTest, AConfiguredPortMissingAtStartIsNamedInTheStatusBar) {
     const std::string gone = "/dev/z102-gone-tty";
     ::setenv("Z102_COM1", gone.c_str(), 1);

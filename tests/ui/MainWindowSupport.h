@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QLocale>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "tests/fakes/FakeSerialPort.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/link/LinkTestSupport.h"
+#include "ui/common/ToolkitLanguage.h"
 #include "ui/display/StatusBar.h"
 #include "ui/display/TelegramArea.h"
 #include "ui/main/MainWindow.h"
@@ -78,6 +80,9 @@ protected:
 
     void TearDown() override {
         main.reset();
+        // The next test starts with the toolkit's English texts and the system's locale.
+        ui::SetToolkitLanguage(1);
+        QLocale::setDefault(QLocale::system());
         services.prompt.answers.clear();
         core::ProgStartFinal();
         core::ReleaseInstanceSlots();

@@ -89,6 +89,31 @@ TEST_F(MainWindowTest, TheReadmesNullModemRecipeNamesTheLinkAddressesBothChannel
     EXPECT_NE(recipe.find('"' + core::TxtHolen(461) + '"'), std::string::npos) << recipe;
 }
 
+// The README's first steps say that a first start has no port, in the program's own words, and
+// where to assign one, by the names the menus and the channel dialog show.
+TEST_F(MainWindowTest, TheReadmesFirstStepsSayAFirstStartHasNoPortAndWhereToAssignOne) {
+    std::ifstream in(std::filesystem::path(Z102_TEXTS_DIR) / ".." / "README.md", std::ios::binary);
+    ASSERT_TRUE(in.is_open());
+    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string steps;
+    for (char c : readme.substr(0, readme.find("\n## "))) {
+        if (c == '\n') c = ' ';
+        if (c != ' ' || steps.empty() || steps.back() != ' ') steps += c;
+    }
+    // A menu text without its access key's "&" and its "...".
+    const auto shown = [](int n) {
+        std::string s;
+        for (char c : core::TxtHolen(n))
+            if (c != '&') s += c;
+        while (!s.empty() && s.back() == '.') s.pop_back();
+        return s;
+    };
+    for (const std::string& words :
+         {core::TxtHolen(1137), shown(508) + ", " + shown(1448), shown(1449), shown(560), shown(671), shown(505) + ", " + shown(523),
+          std::string("`comports`"), std::string("`Z102_COM<n>`")})
+        EXPECT_NE(steps.find(words), std::string::npos) << words << " in: " << steps;
+}
+
 TEST_F(MainWindowTest, DelayedStartRunsOnceWhenTheTickCounterWraps) {
     core::AllgVar.Tick = 0xFFFFFFFDu;
     Start();

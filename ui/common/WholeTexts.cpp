@@ -1,7 +1,10 @@
 // Controls that show their texts whole: the status line of the dialogs and editors, a drop-down
-// list for a place of fixed width, and lists as wide as their entries.
+// list for a place of fixed width, lists as wide as their entries, entry fields as wide as their
+// text, within the room the screen gives a window.
 #include "ui/common/WholeTexts.h"
 
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QScreen>
@@ -11,6 +14,7 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <algorithm>
+#include <climits>
 
 #include "ui/common/ControlTexts.h"
 
@@ -25,6 +29,11 @@ constexpr int kStatusTextRight = 12;
 constexpr int kScreenRoom = 64;
 // A drop-down list draws its chosen entry 1 px inside its text field on either side.
 constexpr int kComboTextInset = 1;
+// An entry field draws its text 2 px inside its contents on either side, and its cursor 1 px wide.
+constexpr int kLineEditTextInset = 2;
+constexpr int kCursorWidth = 1;
+// A width wide enough for any frame a style draws around an entry field.
+constexpr int kProbeWidth = 1000;
 
 // Entries no wider than the list's visible width: the list lays them out within it, and the
 // delegate shortens a text that does not fit.
@@ -146,12 +155,45 @@ void ElidingComboBox::resizeEvent(QResizeEvent* e) {
 
 void ElidingComboBox::ShowWholeTextAsHint() { setToolTip(Shortened() ? currentText() : QString()); }
 
-int WidenToWidestEntry(QComboBox* combo, const QStringList& entries) {
+int WidenToWidestEntry(QComboBox* combo, const QStringList& entries, int most) {
     if (combo == nullptr) return 0;
     int widest = 0;
     for (const QString& e : entries) widest = std::max(widest, combo->fontMetrics().horizontalAdvance(e));
-    const int wider = std::max(widest - ComboTextRoom(combo), 0);
+    const int wider = std::clamp(widest - ComboTextRoom(combo), 0, std::max(most, 0));
     combo->resize(combo->width() + wider, combo->height());
+    return wider;
+}
+
+// ---------------------------------------------------------------- windows and fields
+
+int ScreenWidthFor(const QWidget* window) {
+    const QScreen* s = window != nullptr ? window->screen() : nullptr;
+    if (s == nullptr) s = QGuiApplication::primaryScreen();
+    return s != nullptr ? std::max(s->availableGeometry().width() - kScreenRoom, 0) : INT_MAX;
+}
+
+int FieldWidthFor(const QLineEdit* field, const QString& text) {
+    // As the field draws its text: 2 px inside the contents that the style leaves within its
+    // frame on either side, beside the cursor, within its text margins and contents margins.
+    QStyleOptionFrame opt;
+    opt.initFrom(field);
+    opt.rect = QRect(0, 0, kProbeWidth, std::max(field->height(), 1));
+    opt.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, field) : 0;
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    opt.features = QStyleOptionFrame::None;
+    const int frame = kProbeWidth - field->style()->subElementRect(QStyle::SE_LineEditContents, &opt, field).width();
+    const QMargins textMargins = field->textMargins();
+    const QMargins contents = field->contentsMargins();
+    return field->fontMetrics().horizontalAdvance(text) + 2 * kLineEditTextInset + kCursorWidth + textMargins.left() +
+           textMargins.right() + contents.left() + contents.right() + frame;
+}
+
+int WidenToText(QLineEdit* field, int most) {
+    if (field == nullptr) return 0;
+    const int have = std::max(field->minimumWidth(), field->sizeHint().width());
+    const int wider = std::clamp(FieldWidthFor(field, field->text()) - have, 0, std::max(most, 0));
+    if (wider > 0) field->setMinimumWidth(have + wider);
     return wider;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // Controls that show their texts whole: the status line of the dialogs and editors, a drop-down
-// list for a place of fixed width, and lists as wide as their entries.
+// list for a place of fixed width, lists as wide as their entries, entry fields as wide as their
+// text, within the room the screen gives a window.
 
 #include <QComboBox>
 #include <QStatusBar>
+#include <climits>
 
+class QLineEdit;
 class QListWidget;
 
 namespace z102::ui {
@@ -55,9 +58,19 @@ private:
 };
 
 // A drop-down list as wide as the widest of entries (those it holds and those it may come to
-// hold), so that whichever is chosen shows whole in the box. The width it grew by (0 when it was
-// wide enough).
-int WidenToWidestEntry(QComboBox* combo, const QStringList& entries);
+// hold), so that whichever is chosen shows whole in the box, growing by no more than most. The
+// width it grew by (0 when it was wide enough).
+int WidenToWidestEntry(QComboBox* combo, const QStringList& entries, int most = INT_MAX);
+
+// The width a window may take on the screen that holds it (or would hold it): the screen's
+// available width less its frame and a margin.
+int ScreenWidthFor(const QWidget* window);
+// The width an entry field needs to show text whole: the text, the field's margins, its 1 px
+// cursor and its frame.
+int FieldWidthFor(const QLineEdit* field, const QString& text);
+// An entry field at least as wide as its text, so that it shows the text whole, growing by no
+// more than most; the width it grew by. Called once its text is in.
+int WidenToText(QLineEdit* field, int most = INT_MAX);
 
 // A list as wide as its widest entry (beside its vertical scroll bar), so that no entry needs the
 // list scrolled sideways. Called once its entries are in.

@@ -78,9 +78,10 @@ constexpr int kStopBitsBase = 1;
 constexpr int kMinFrameLength = 24;
 
 constexpr int kMaxPortNr = 65535;
-// The device beside the port list is shortened in the middle beyond this width (its hint names it
-// whole), so that a long path does not widen the dialog past the screen.
-constexpr int kDeviceMaxWidth = 260;
+// The device beside the port list shows whole as far as the screen has room for the dialog grown
+// by it; a path longer still is shortened in the middle (its hint names it whole), never below
+// this width.
+constexpr int kDeviceMinWidth = 120;
 constexpr int kMaxLogText = 80;  // the record's String80
 // Fifteen 2-octet link addresses of up to five digits, each after a blank: every list the
 // record can hold fits, so none is cut when it is shown and stored again.
@@ -386,9 +387,19 @@ QString TfmCom::PortDevice() const {
     return QString::fromStdString(platform::ComPortDevice(n, core::AllgVar.DataDir));
 }
 
+int TfmCom::DeviceRoom() const {
+    // What the dialog holds beside the device: as laid out once the device is shown, else as the
+    // dialog asks to be.
+    const bool laidOut = isVisible() && lblComDev->isVisible();
+    const int besides = laidOut ? width() - lblComDev->width() : sizeHint().width() - lblComDev->sizeHint().width();
+    const int labelMargins = lblComDev->sizeHint().width() - lblComDev->fontMetrics().horizontalAdvance(lblComDev->text());
+    const QWidget* placed = isVisible() || mainWindow_ == nullptr ? this : mainWindow_;
+    return std::max(ScreenWidthFor(placed) - besides - std::max(labelMargins, 0), kDeviceMinWidth);
+}
+
 void TfmCom::ShowPortDevice() {
     const QString device = PortDevice();
-    lblComDev->setText(lblComDev->fontMetrics().elidedText(device, Qt::ElideMiddle, kDeviceMaxWidth));
+    lblComDev->setText(lblComDev->fontMetrics().elidedText(device, Qt::ElideMiddle, DeviceRoom()));
     lblComDev->setToolTip(device);
     cbCom->setToolTip(device);
 }

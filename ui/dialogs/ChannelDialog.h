@@ -113,6 +113,8 @@ protected:
 private:
     void Store();
     void ShowPortDevice();
+    // The width the device's path may take: what the screen leaves beside the rest of the dialog.
+    int DeviceRoom() const;
 
     core::T_ComVar& ComEdit;  // the channel record being edited
     QWidget* mainWindow_;

@@ -2,6 +2,7 @@
 #include "ui/dialogs/ColoursDialog.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QStyledItemDelegate>
 #include <QStylePainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/Texts.h"
 #include "core/TextHelpers.h"
@@ -47,6 +49,18 @@ constexpr int kRowMask = 255;
 constexpr int kFallbackText = 16;        // window text
 constexpr int kFallbackBackground = 15;  // window background
 constexpr int kVisibleColours = 20;
+constexpr int kSampleMinWidth = 180;
+constexpr int kSampleMinHeight = 20;
+constexpr int kSampleTextLeft = 2;
+
+// The height a sample needs to show its text centred and whole: the line's height, and the
+// letters' own extent where it reaches beyond the line above or below, on both sides.
+int SampleHeightFor(const QFontMetrics& fm, const QString& text) {
+    const QRect ink = fm.tightBoundingRect(text);
+    const int above = std::max(-ink.top() - fm.ascent(), 0);
+    const int below = std::max(ink.bottom() + 1 - fm.descent(), 0);
+    return fm.height() + 2 * std::max(above, below) + 2;
+}
 
 
 }  // namespace
@@ -104,7 +118,8 @@ ColourSample::ColourSample(QWidget* parent, std::function<ColourCombo::Look()> l
     : QWidget(parent), look_(std::move(look)), text_(std::move(text)) {
     setFocusPolicy(Qt::NoFocus);
     setEnabled(false);
-    setMinimumSize(180, 20);
+    // High enough for its letters with their accents above and their descenders below.
+    setMinimumSize(kSampleMinWidth, std::max(kSampleMinHeight, SampleHeightFor(fontMetrics(), text_)));
 }
 
 void ColourSample::paintEvent(QPaintEvent* /*event*/) {
@@ -112,7 +127,9 @@ void ColourSample::paintEvent(QPaintEvent* /*event*/) {
     const ColourCombo::Look look = look_();
     p.fillRect(rect(), look.fill);
     p.setPen(look.text);
-    p.drawText(rect().adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, text_);
+    // Centred in the box's height, as the colour lists beside it write their entries, so that the
+    // letters stand whole with what rises above their line (the dots of "Ü").
+    p.drawText(rect().adjusted(kSampleTextLeft, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text_);
 }
 
 // ---------------------------------------------------------------- the dialog

@@ -70,6 +70,7 @@ int FontSizeEntry(const std::string& sizeListText, int size, int count);
 class ColourSample final : public QWidget {
 public:
     ColourSample(QWidget* parent, std::function<ColourCombo::Look()> look, QString text);
+    const QString& Text() const { return text_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

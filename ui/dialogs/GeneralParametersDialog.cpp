@@ -69,6 +69,60 @@ QLabel* NewLabel(QWidget* form, QWidget* buddy) {
     return l;
 }
 
+// The line below the data folder that says why the folder cannot be used. It keeps the room of
+// the longest reason it may give, shown or hidden, so that nothing below it moves when a reason
+// comes or goes: a click on OK that takes the focus from the folder field, whose check then shows
+// the reason, lands on OK.
+class ReasonLine final : public QLabel {
+public:
+    explicit ReasonLine(QWidget* parent) : QLabel(parent) {
+        setWordWrap(true);
+        probe_.setWordWrap(true);
+        probe_.setFont(font());
+        // The fields above decide the width, the reasons the height for it.
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        policy.setRetainSizeWhenHidden(true);
+        setSizePolicy(policy);
+    }
+    // The texts the line may show.
+    void SetReasons(const QStringList& reasons) {
+        reasons_ = reasons;
+        updateGeometry();
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        int h = QLabel::heightForWidth(width);
+        for (const QString& r : reasons_) {
+            probe_.setText(r);
+            h = std::max(h, probe_.heightForWidth(width));
+        }
+        return h;
+    }
+    QSize sizeHint() const override { return {0, heightForWidth(std::max(width(), 1))}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::FontChange) probe_.setFont(font());
+        QLabel::changeEvent(e);
+    }
+
+private:
+    QStringList reasons_;
+    mutable QLabel probe_;  // measures a reason as the line would show it
+};
+
+// Why a data folder can be refused: no folder given, and the system's reasons a folder that is
+// missing, no folder or not writable meets most.
+QStringList FolderReasons() {
+    QStringList reasons;
+    reasons << QString::fromStdString(core::TxtFormat(kTxtFolderRefused, {core::TxtHolen(kTxtNoFolderGiven)}));
+    for (const int e : {ENOENT, ENOTDIR, EACCES, EPERM, EROFS, ENAMETOOLONG, ELOOP, EIO, ENOSPC, EDQUOT})
+        reasons << QString::fromStdString(core::TxtFormat(kTxtFolderRefused, {std::string(std::strerror(e))}));
+    return reasons;
+}
+
 // Absolute and normalised, without a trailing '/' (except the root).
 std::string NormalPath(const std::string& text) {
     std::error_code ec;
@@ -161,8 +215,9 @@ TfmAlg::TfmAlg(core::T_ParAlg& copy, QWidget* mainWindow) : QDialog(mainWindow),
     folderRow->addWidget(btnBr);
     fields->addLayout(folderRow, 4, 1);
     // Why the data folder is refused, beside the field in error colours (hidden while it is usable).
-    lblLogVerzGrund = new QLabel(this);
-    lblLogVerzGrund->setWordWrap(true);
+    auto* reasonLine = new ReasonLine(this);
+    reasonLine->SetReasons(FolderReasons());
+    lblLogVerzGrund = reasonLine;
     QPalette refused = lblLogVerzGrund->palette();
     refused.setColor(QPalette::WindowText, QColor(160, 0, 0));
     lblLogVerzGrund->setPalette(refused);
@@ -206,10 +261,19 @@ TfmAlg::TfmAlg(core::T_ParAlg& copy, QWidget* mainWindow) : QDialog(mainWindow),
     setProperty("tag", copy_.ilo);
     platform::FokusSetzen(this, copy_.ilo);
 
+    // A long data folder shows whole: its field widens with it, and the dialog with the field as far
+    // as the screen has room.
+    WidenToText(edLogVerz, ScreenWidthFor(mainWindow_ ? mainWindow_ : this) - sizeHint().width());
+
     if (mainWindow_) {
         adjustSize();
         move(mainWindow_->x() + mainWindow_->width() - width(), mainWindow_->y() + 2 * ControlBarHeight(mainWindow_));
     }
+}
+
+TfmAlg::~TfmAlg() {
+    // A field that loses the focus while the children go is checked no more.
+    ctrlAlg_->Detach();
 }
 
 bool TfmAlg::edStatAdrUserValidation(const QString& text) {

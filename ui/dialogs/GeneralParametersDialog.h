@@ -44,6 +44,10 @@ public:
     // Shows the copy; mainWindow places the dialog (may be nullptr). The copy must outlive the
     // dialog: OK writes into it.
     TfmAlg(core::T_ParAlg& copy, QWidget* mainWindow);
+    // The field checks use the dialog: they end before it goes.
+    ~TfmAlg() override;
+    TfmAlg(const TfmAlg&) = delete;
+    TfmAlg& operator=(const TfmAlg&) = delete;
 
     // OK (result 1 when every field is valid), Cancel (result 2), the help page.
     void btnOKClick();

@@ -455,6 +455,14 @@ void TfmSeLi::FitHeaderToTexts() {
         chlbTisIv->resize(chlbTisIv->width() + d, chlbTisIv->height());
         for (QWidget* w : std::initializer_list<QWidget*>{lblEti, sfEti, lblPti, sfPti}) w->move(w->x() + d, w->y());
     }
+    // ETI and PTI show their digit whole, with the text margins their labels gave them.
+    for (QLineEdit* f : {sfEti, sfPti}) {
+        const int d = FieldWidthFor(f, QStringLiteral("0")) - f->width();
+        if (d <= 0) continue;
+        f->resize(f->width() + d, f->height());
+        if (f == sfEti)
+            for (QWidget* w : std::initializer_list<QWidget*>{lblPti, sfPti}) w->move(w->x() + d, w->y());
+    }
     // How much wider the labels of a column must be: the first column's labels stand at the left
     // margin, the second column's at kLabel2.
     const auto column = [](const QWidget* w) { return w->x() == kMargin ? 0 : w->x() == kLabel2 ? 1 : -1; };
@@ -477,8 +485,33 @@ void TfmSeLi::FitHeaderToTexts() {
     }
     // The name reaches as far right as the second column's fields.
     sfBez->resize(sfBez->width() + wider[1], sfBez->height());
+    WidenTriggerBox(timeRow);
     headerWidth_ = HeaderWidth();
     designWidth_ = std::max(designWidth_, headerWidth_);
+}
+
+void TfmSeLi::WidenTriggerBox(std::initializer_list<QWidget*> timeRow) {
+    // The room the editor leaves right of the second column: the time-tag row or the table may
+    // make it wider than the header's columns.
+    int secondRight = 0;
+    for (const QWidget* w : std::initializer_list<const QWidget*>{sfBez, sfTypN, sfAnzT, sfWZt, sfListN})
+        secondRight = std::max(secondRight, w->x() + w->width());
+    const int room = std::max(designWidth_, HeaderWidth()) - kMargin - secondRight;
+    // The trigger box takes of it what its entries need (an entry wider still is shortened, and
+    // named whole in the box's hint); the second column moves right by as much, the common address
+    // stays as wide as the trigger box and the name reaches as far as before.
+    const int boxRight = cbAnst->x() + cbAnst->width();
+    QStringList entries;
+    for (int i = 0; i < cbAnst->count(); ++i) entries << cbAnst->itemText(i);
+    const int d = WidenToWidestEntry(cbAnst, entries, room);
+    if (d == 0) return;
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->isWindow() || w == cbAnst || w == tbObj || w == stbrSeLi || qobject_cast<QPushButton*>(w)) continue;
+        if (std::find(timeRow.begin(), timeRow.end(), w) != timeRow.end() || w->x() < boxRight) continue;
+        w->move(w->x() + d, w->y());
+    }
+    sfCA->resize(sfCA->width() + d, sfCA->height());
+    sfBez->resize(sfBez->width() + d, sfBez->height());
 }
 
 int TfmSeLi::HeaderWidth() const {

@@ -16,6 +16,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "core/Records.h"
@@ -164,6 +165,9 @@ private:
     // The header's labels and the time tag's flags take the width their texts need: what stands
     // right of them moves right by as much (the form grows with them).
     void FitHeaderToTexts();
+    // The trigger box as wide as its entries, within the room the editor leaves right of the
+    // header's second column; timeRow: the controls of the time-tag row, which stay.
+    void WidenTriggerBox(std::initializer_list<QWidget*> timeRow);
     // The width the header rows need: their rightmost field and the margin.
     int HeaderWidth() const;
     // Places the header rows: the link-address row only when the channel offers a choice; the

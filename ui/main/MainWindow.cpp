@@ -43,6 +43,7 @@
 #include "platform/qt/QtOneShotTimer.h"
 #include "ui/common/ControlTexts.h"
 #include "ui/common/HelpWindow.h"
+#include "ui/common/ToolkitLanguage.h"
 #include "ui/display/StatusBar.h"
 #include "ui/dialogs/LinkTestWindow.h"
 #include "ui/dialogs/ModemWindow.h"
@@ -566,6 +567,9 @@ void TfmMain::ReadCmdLine(const std::vector<std::string>& args) {
 // ---------------------------------------------------------------- texts and shortcuts
 
 void TfmMain::ApplyTexts() {
+    // The toolkit's own texts (questions' buttons, file dialogs, key names) and the dates first:
+    // the shortcuts set below are shown in the language's key names.
+    SetToolkitLanguage(std::clamp(Setup.language, 0, 1));
     // Menu titles on the tool buttons.
     const auto buttons = tbrMenu_->findChildren<QToolButton*>();
     for (std::size_t i = 0; i < menus_.size(); ++i) {

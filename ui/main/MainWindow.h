@@ -158,6 +158,8 @@ public:
     void ShowComRow(core::T_ComVar& ch);
     // The picture of the online button.
     void ShowOnlBtn();
+    // The online state in the status bar, the Mode menu and the Online button.
+    void ShowOnlineState();
     // Check marks of the view actions, the view button and status panel 1.
     void ShowAusgState();
     // Status panel 3 and the filter action: the display filter's state.

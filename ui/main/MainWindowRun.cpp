@@ -198,6 +198,11 @@ void TfmMain::OpenPort(core::T_ComVar& ch) {
     // The message names the port, its device and the system's reason; it replaces the notice of
     // a port missing at start.
     ForgetMissingPort(ch);
+    // The window says what the program does while the message tells why: offline when the other
+    // channel has no port either, online when the other channel's port is open.
+    const core::T_ComVar& other = &ch == &core::ComVar1 ? core::ComVar2 : core::ComVar1;
+    if (other.bp.cnr == 0) Setup.startOnline = 0;
+    if (other.bp.cnr == 0 || other.se.open) ShowOnlineState();
     // The channel loses its port: the message says so and where to choose one.
     const int channel = &ch == &core::ComVar1 ? 1 : 2;
     // A device held by the other channel of this program (the same COM number, or two numbers
@@ -218,7 +223,9 @@ void TfmMain::OpenPort(core::T_ComVar& ch) {
 
 void TfmMain::OpenPorts() {
     if (core::ComVar1.bp.cnr == 0 && core::ComVar2.bp.cnr == 0) {
+        // The program stays offline, and the window says so while the message tells why.
         Setup.startOnline = 0;
+        ShowOnlineState();
         core::MeldungTxt(1137, platform::DialogType::Error);
         return;
     }

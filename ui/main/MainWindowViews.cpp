@@ -104,10 +104,7 @@ void TfmMain::ApplyOnline() {
     } else {
         ClosePorts();
     }
-    ShowOnlPanel(*bar_);
-    miOnline_->setChecked(core::SetupOnline());
-    miOffline_->setChecked(!core::SetupOnline());
-    ShowOnlBtn();
+    ShowOnlineState();
     ShowOnlGrid(OnlineView());
     ShowComRow(core::ComVar1);
     ShowComRow(core::ComVar2);
@@ -208,6 +205,13 @@ void TfmMain::UpdCounter(int i) {
 void TfmMain::ShowLinkState(core::T_ComVar& ch) { area_->Grid().ShowLinkState(ch); }
 
 void TfmMain::ShowComRow(core::T_ComVar& ch) { area_->Grid().ShowComRow(ch); }
+
+void TfmMain::ShowOnlineState() {
+    ShowOnlPanel(*bar_);
+    miOnline_->setChecked(core::SetupOnline());
+    miOffline_->setChecked(!core::SetupOnline());
+    ShowOnlBtn();
+}
 
 void TfmMain::ShowOnlBtn() {
     const bool on = core::SetupOnline();
