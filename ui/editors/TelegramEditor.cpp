@@ -1077,8 +1077,9 @@ void TfmSeTe::cbTypExit(bool onward) {
     // The rows changed under the focus. Moving on from the type list, or coming from a control
     // the new type hides (from where the next Tab would reach Send), the focus goes to the first
     // control after the type list, as it does between two types with the same rows.
-    const bool lost = to == nullptr || to->window() != this || !to->isVisibleTo(this) || !to->isEnabled() ||
-                      to->focusPolicy() == Qt::NoFocus;
+    const QWidget* const w = to.data();
+    const bool lost = w == nullptr || w->window() != this || !w->isVisibleTo(this) || !w->isEnabled() ||
+                      w->focusPolicy() == Qt::NoFocus;
     if (!onward && !lost) return;
     QWidget* first = NextControl(this, cbTyp);
     if (first != nullptr && focusWidget() != first) first->setFocus(Qt::TabFocusReason);
