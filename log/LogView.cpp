@@ -434,10 +434,9 @@ void LogViewOpen() {
     // What was met through an earlier handle belongs to the file that one read.
     v.met = LogStatus{};
     const LogStatus opened = v.reader.Open();
-    // A log the recorder holds no file of (it could not be opened or made), or whose file was
-    // taken away from its name, cannot be read by its name either: the store tells why, and the
-    // view does not tell it again.
-    if (LogVar.file && LogVar.file->NamedBy(LogVar.name) == BlockFile::Named::Same) v.met |= opened;
+    // A log the recorder holds no file of (it could not be opened or made) cannot be read either:
+    // the store has told why, and the view does not tell it again.
+    if (LogVar.file) v.met |= opened;
 }
 
 void LogViewOpenEnd() {

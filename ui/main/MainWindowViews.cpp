@@ -128,9 +128,11 @@ void TfmMain::ReportLogForOnline(log::LogStatus opened) {
     log::LogReport(opened);
     if (!cannot) return;
     Setup.startOnline = 0;
+    // The reason, when no write failed (a damaged log that could not be kept aside), was told just
+    // now with the file; this message names the file again.
     const std::string why = log::LogWriteFailureTake();
     const std::string what = core::TxtHolen(kTxtCannotGoOnline);
-    core::Meldung(why.empty() ? what : what + " " + why, platform::DialogType::Error);
+    core::Meldung(what + " " + (why.empty() ? core::EscapeControls(AllgVar.dtLog) : why), platform::DialogType::Error);
     AllgVar.logerr = false;
 }
 
