@@ -1,6 +1,7 @@
 // The log store's opening, creating and closing of a whole log: the header and its checks, loading
-// a log from its file (refusing what is not a log, keeping a damaged own log aside), creating one,
-// the daily change, the close, the flush and clearing; with the ring arithmetic of the control block.
+// a log from its file (refusing what is not a log, keeping a damaged own log aside), creating one
+// (and making later the file of one that could not be created), the daily change, the close, the
+// flush and clearing; with the ring arithmetic of the control block.
 //
 // What it may assume (log/LogStoreInternals.h): recovery (LoadState) builds the state of a log whose
 // header passed LogHdrCheck; durable writing (LogCheckpoint) writes a log's state like a close;
@@ -74,6 +75,9 @@ void ResetState(T_LogVar& lv) {
     lv.held.clear();
     lv.held.shrink_to_fit();
     lv.rescueFailTold = false;
+    lv.unmade = false;
+    lv.failIo = 0;
+    lv.waiting = false;
 }
 
 // Closes lv's file; for the program's log the syncer lets go of its handle first (it keeps the
@@ -163,6 +167,8 @@ bool KeepAside(const std::string& name, std::unique_ptr<BlockFile> held, LogStat
 }
 
 }  // namespace
+
+int CloseLogFile(T_LogVar& lv) { return CloseFile(lv); }
 
 LogHooks& Hooks() { return gHooks; }
 
@@ -277,17 +283,58 @@ void LogAssign(T_LogVar& lv, const std::string& name) {
     lv.name = name;
 }
 
-LogStatus LogCreate(T_LogVar& lv, std::int32_t blanz) {
-    LogStatus s;
-    s.name = lv.name;
-    T_LogHdr hdr;
+namespace {
+
+// The header of a new log of blanz blocks: the parameters in force, no block, no record.
+void NewHeader(T_LogHdr& hdr, std::int32_t blanz) {
     LogHdrBuild(hdr);
     std::memset(static_cast<void*>(&hdr.st), 0, sizeof hdr.st);
     hdr.dlg = kLogHdrSize;
     hdr.ende = kLogCreatedMarker;
     hdr.res00C = 0;
     hdr.st.lg = kLogStSize;
-    hdr.st.blanz = blanz > 0 ? std::min(blanz, kMaxBlanz) : LogBlanz(core::ParAlg.maxlog);
+    hdr.st.blanz = blanz;
+}
+
+// Writes the header of a new log into f and makes it durable.
+int WriteNewHeader(BlockFile& f, const T_LogHdr& hdr) {
+    std::size_t done = 0;
+    int rc = f.WriteAt(0, &hdr, sizeof hdr, done);
+    if (rc == 0 && done != sizeof hdr) rc = ENOSPC;
+    if (rc == 0) rc = f.Sync();
+    return rc;
+}
+
+}  // namespace
+
+int MakeFile(T_LogVar& lv) {
+    std::unique_ptr<BlockFile> f;
+    int rc = Files().Open(lv.name, OpenMode::CreateNew, f);
+    // Its folder gone: it is made again, as a start finds the data folder made.
+    if (rc == ENOENT && Files().MakeFolderOf(lv.name) == 0) rc = Files().Open(lv.name, OpenMode::CreateNew, f);
+    if (rc == EEXIST) {
+        // A file came to its name meanwhile: an empty one is taken, anything else left alone.
+        rc = Files().Open(lv.name, OpenMode::ReadWrite, f);
+        std::int64_t size = 0;
+        if (rc == 0) rc = f->Size(size);
+        if (rc == 0 && size != 0) rc = EEXIST;
+    }
+    if (rc == 0) {
+        T_LogHdr hdr;
+        NewHeader(hdr, lv.st.blanz);
+        rc = WriteNewHeader(*f, hdr);
+    }
+    if (rc != 0) return rc;
+    lv.file = std::move(f);
+    lv.unmade = false;
+    return 0;
+}
+
+LogStatus LogCreate(T_LogVar& lv, std::int32_t blanz) {
+    LogStatus s;
+    s.name = lv.name;
+    T_LogHdr hdr;
+    NewHeader(hdr, blanz > 0 ? std::min(blanz, kMaxBlanz) : LogBlanz(core::ParAlg.maxlog));
 
     CloseFile(lv);  // our own lock would refuse the new handle
     const std::string name = lv.name;
@@ -309,12 +356,11 @@ LogStatus LogCreate(T_LogVar& lv, std::int32_t blanz) {
         s.writeFailed = true;
         s.locked = rc == EWOULDBLOCK;
         core::IoRes = rc;
+        // The program's log is made by a later write, once its name allows it.
+        if (&lv == &LogVar && rc != EWOULDBLOCK) lv.unmade = true;
         return s;
     }
-    std::size_t done = 0;
-    rc = f->WriteAt(0, &hdr, sizeof hdr, done);
-    if (rc == 0 && done != sizeof hdr) rc = ENOSPC;
-    if (rc == 0) rc = f->Sync();
+    rc = WriteNewHeader(*f, hdr);
     if (rc != 0) {
         WriteFailed(lv, rc);
         s.io = rc;
@@ -496,10 +542,17 @@ LogStatus LogNewDay(const std::string& name) {
 LogStatus LogCloseState(T_LogVar& lv) {
     LogStatus s;
     // A file taken away is written out again first: closing the one held open would lose it.
-    if (&lv == &LogVar) s |= LogCheckPath(true);
+    if (ProgramLog(lv)) s |= LogCheckPath(lv, true);
     s |= LogCheckpoint(lv);
-    // What a failed write still keeps in memory is given up now: the status says how much.
-    if (&lv == &LogVar) s.dropped = LogRecordsInMemoryOnly();
+    // What a failed write still keeps in memory is given up now: the status says how much, of
+    // which file and why, as it is now.
+    if (ProgramLog(lv)) {
+        s.dropped = LogRecordsInMemoryOnly(lv);
+        if (s.dropped > 0) {
+            s.name = lv.name;
+            if (lv.failIo != 0) s.io = lv.failIo;
+        }
+    }
     const int rc = CloseFile(lv);
     core::IoRes = rc;
     if (rc != 0 && !lv.readOnly) {

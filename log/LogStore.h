@@ -137,6 +137,15 @@ struct T_LogVar {
 
     // A log whose file another process took away could not be written out again, and that was told.
     bool rescueFailTold = false;
+    // The program's log could not be made (a FIFO, a device or a folder in its place, its folder
+    // missing or no folder): it has no file, and what it takes is in memory only. Every write
+    // tries to make the file at its name as it is then (an empty file found there is taken).
+    bool unmade = false;
+    // The reason of its newest failed write (an errno value), 0 after a write that succeeded.
+    int failIo = 0;
+    // A log of an earlier day that waits beside the program's log until what it holds can be
+    // written (LogLeaveDay): tried again every second, quietly; the close decides.
+    bool waiting = false;
 
     // Durable recording (the program's log): the tick time from which LogDurableTick has work
     // (0: a change it has not seen yet), and what that work is.
@@ -151,6 +160,9 @@ struct T_LogVar {
     T_LogVar() = default;
     T_LogVar(const T_LogVar&) = delete;
     T_LogVar& operator=(const T_LogVar&) = delete;
+    // A log set aside to wait takes the whole state over, its file with it.
+    T_LogVar(T_LogVar&&) = default;
+    T_LogVar& operator=(T_LogVar&&) = default;
 };
 
 extern T_LogVar LogVar;
@@ -304,8 +316,10 @@ void LogReport(const LogStatus& status);
 // completes the program's log's index by a few milliseconds of header reads at each call.
 // nowMs: a millisecond clock that only goes forward. When nothing is due this is one compare.
 void LogDurableStep(std::uint64_t nowMs);
+// The tick time of the next try of the logs that wait beside the program's log (LogLeaveDay).
+extern std::uint64_t LogWaitingDue;
 inline void LogDurableTick(std::uint64_t nowMs) {
-    if (nowMs >= LogVar.durableDue) LogDurableStep(nowMs);
+    if (nowMs >= LogVar.durableDue || nowMs >= LogWaitingDue) LogDurableStep(nowMs);
 }
 // Waits until the background syncer is idle (before the file is closed; tests).
 void LogSyncDrain();
@@ -320,23 +334,26 @@ std::string LogWriteFailureTake();
 void LogWriteRefused(T_LogVar& lv);
 
 // ---- what a failed write keeps in memory, a copy of the log, and a log taken away
-// Records of the program's log that a failed write keeps in memory only (0 when none).
-std::int64_t LogRecordsInMemoryOnly();
-// Tries now to write what a failed write keeps in memory (the state of a close; the file stays open).
-LogStatus LogWriteKept();
-// The question before the program closes while n records are kept in memory only: try again
-// (Yes), save the log with them elsewhere (No), or close without them (Cancel).
-std::string LogKeptQuestion(std::int64_t n);
-// The question before the program closes while its log's file is taken away and what it held
-// could not be written out again (s, from LogCheckPath): try again (Yes), save the log under
-// another name (No), or close without it (Cancel).
-std::string LogRescueQuestion(const LogStatus& s);
-// Saves a copy of the program's log as target (replacing a file of that name, through a temporary
-// file beside it): the file as it is, with every record kept in memory after a failed write in its
-// place, so the copy holds every record taken. The log itself stays open and goes on as it was.
-// Returns 0, or the system's reason why the copy could not be written (nothing is left at target
-// then).
-int LogSaveCopy(const std::string& target);
+// The functions that take a log work on the program's log (LogVar) or on a log that waits beside
+// it (LogWaitingLogs).
+// Records that a failed write (or a log that could not be made) keeps in memory only (0 when none).
+std::int64_t LogRecordsInMemoryOnly(const T_LogVar& lv = LogVar);
+// Tries now to write what a failed write keeps in memory (the state of a close; the file stays
+// open); a log that could not be made is made now when its name allows it.
+LogStatus LogWriteKept(T_LogVar& lv = LogVar);
+// The question before the log is left (the program closes, or a command leaves it: command) while
+// n records are kept in memory only: try again (Yes), save the log with them elsewhere (No), or
+// close without them (Cancel) / cancel the command (Cancel, command). The reason is the newest.
+std::string LogKeptQuestion(const T_LogVar& lv, std::int64_t n, bool command = false);
+// The question before the log is left while its file is taken away and what it held could not be
+// written out again (s, from LogCheckPath): try again (Yes), save the log under another name (No),
+// or close without it (Cancel) / cancel the command (Cancel, command).
+std::string LogRescueQuestion(const LogStatus& s, bool command = false);
+// Saves a copy of a log as target (replacing a file of that name, through a temporary file beside
+// it): the file as it is, with every record kept in memory after a failed write in its place, so
+// the copy holds every record taken. The log itself stays open and goes on as it was. Returns 0,
+// or the system's reason why the copy could not be written (nothing is left at target then).
+int LogSaveCopy(const std::string& target, T_LogVar& lv = LogVar);
 // Whether the program's log's name still names the file it writes; when another process took it
 // away (deleted it, put another file in its place or removed its folder), what the file held (it
 // is still open, so still readable) is written out again: at its name when that is free (its folder
@@ -347,5 +364,22 @@ int LogSaveCopy(const std::string& target);
 // to LogHooks::report) and before the log's state is written (flush, close, writing kept records).
 // final: the log is about to be closed, so recording does not go on in the file written.
 LogStatus LogCheckPath(bool final = false);
+LogStatus LogCheckPath(T_LogVar& lv, bool final);
+
+// ---- a log that waits beside the program's log
+// Whether everything the log took is in the file its name names: none of it kept in memory only
+// after a failed write, and its file not taken away (or written out again since).
+bool LogAllWritten(T_LogVar& lv = LogVar);
+// Leaves the program's log at midnight for the new day's (the caller then opens that one): as
+// LogCloseExit, except that a log that cannot be written now (its file taken away and not written
+// out again, or records kept in memory only) is not given up: it waits beside the new day's log,
+// its file held open, and is tried again every second (LogDurableTick) until everything it holds
+// is written, which closes it, or until the program closes (LogCloseWaiting). Asks nobody.
+LogStatus LogLeaveDay();
+// The logs that wait, oldest first (empty when none).
+std::vector<T_LogVar*> LogWaitingLogs();
+// Closes a log that waits, as LogCloseState: what could not be written by then is given up, and
+// the status says so. It waits no longer.
+LogStatus LogCloseWaiting(T_LogVar& lv);
 
 }  // namespace z102::log

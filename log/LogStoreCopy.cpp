@@ -1,7 +1,8 @@
 // The log store's whole-log copies: the records a failed write keeps in memory (their count and
 // writing them again), a copy of the log saved by the user that holds every record taken, also
-// those kept in memory, and the rescue of a log whose file another process took away while it
-// was recording.
+// those kept in memory, the rescue of a log whose file another process took away while it was
+// recording, and the logs of earlier days that wait beside the program's log until what they hold
+// is written.
 //
 // What it may assume: the program's log is open with its state (opening, recovery); LogCheckpoint
 // writes a log's state like a close and keeps a failed write's records in memory (durable
@@ -99,9 +100,9 @@ std::string Beside(const std::string& name, int k) {
 
 }  // namespace
 
-std::int64_t LogRecordsInMemoryOnly() {
-    const T_LogVar& lv = LogVar;
-    if (!lv.stalled) return 0;
+std::int64_t LogRecordsInMemoryOnly(const T_LogVar& lv) {
+    // A log that could not be made holds on disk nothing of what it took.
+    if (!lv.stalled && !lv.unmade) return 0;
     auto n = static_cast<std::int64_t>(lv.held.size());
     if (LgaAt(lv.bl, lv.blpz) != 0) {
         const std::int32_t first = lv.bl.k.nra;
@@ -118,20 +119,23 @@ std::int64_t LogRecordsInMemoryOnly() {
     return n;
 }
 
-LogStatus LogWriteKept() {
-    if (!LogVar.stalled) return {};
-    LogStatus s = LogCheckPath();
-    s |= LogCheckpoint(LogVar);
+LogStatus LogWriteKept(T_LogVar& lv) {
+    if (!lv.stalled && LogRecordsInMemoryOnly(lv) == 0) return {};
+    LogStatus s = LogCheckPath(lv, false);
+    s |= LogCheckpoint(lv);
+    // A log that waits fails quietly: the question that follows gives the reason.
+    if (lv.waiting) s.writeFailed = false;
     return s;
 }
 
-int LogSaveCopy(const std::string& target) {
-    T_LogVar& lv = LogVar;
-    // What waits in memory is tried first: a disk with room again takes it into the log itself.
-    if (lv.file && !lv.readOnly && lv.changed) LogCheckpoint(lv);
+int LogSaveCopy(const std::string& target, T_LogVar& lv) {
+    // What waits in memory is tried first: a disk with room again takes it into the log itself
+    // (and a log that could not be made is made, when its name allows it now).
+    if ((lv.file || lv.unmade) && !lv.readOnly && lv.changed) LogCheckpoint(lv);
     std::unique_ptr<BlockFile> own;
     BlockFile* src = lv.file.get();
-    if (!src) {
+    // A log that could not be made has nothing in a file: whatever is at its name is another's.
+    if (!src && !lv.unmade) {
         if (const int rc = Files().Open(lv.name, OpenMode::ReadOnly, own); rc != 0 && rc != ENOENT) return rc;
         src = own.get();
     }
@@ -149,8 +153,9 @@ int LogSaveCopy(const std::string& target) {
     return rc;
 }
 
-LogStatus LogCheckPath(bool final) {
-    T_LogVar& lv = LogVar;
+LogStatus LogCheckPath(bool final) { return LogCheckPath(LogVar, final); }
+
+LogStatus LogCheckPath(T_LogVar& lv, bool final) {
     if (!lv.file || lv.readOnly || lv.st.blanz < 1 || lv.name.empty()) return {};
     const BlockFile::Named named = lv.file->NamedBy(lv.name);
     if (named == BlockFile::Named::Same) return {};
@@ -191,20 +196,122 @@ LogStatus LogCheckPath(bool final) {
         return s;
     }
     // The new file becomes the log; the syncer lets go of its handle on the old one first.
-    Syncer().Drain();
-    lv.syncing = false;
+    const bool program = &lv == &LogVar;
+    if (program) {
+        Syncer().Drain();
+        lv.syncing = false;
+    }
     lv.file->Close();
     lv.file = std::move(out);
     const std::string old = lv.name;
     lv.name = target;
+    lv.rescueFailTold = false;
+    if (!program) return s;
     if (AllgVar.dtLog == old) AllgVar.dtLog = target;
     if (gFailure.active && gFailure.name == old) gFailure.name = target;
-    lv.rescueFailTold = false;
     // The view reads the log by its name: it takes the new file.
     if (AllgVar.LogAusg && gHooks.viewClose && gHooks.viewOpenEnd) {
         gHooks.viewClose();
         gHooks.viewOpenEnd();
     }
+    return s;
+}
+
+// ---------------------------------------------------------------- logs that wait
+
+std::uint64_t LogWaitingDue = kDurableNever;
+
+namespace {
+
+// A log of an earlier day that waits, and where it was written out again when that succeeded
+// (told once it is closed).
+struct Waiting {
+    std::unique_ptr<T_LogVar> lv;
+    LogStatus rescued;
+};
+std::vector<Waiting> gWaiting;
+
+// The log's file was taken away and what it held is not written out again yet.
+bool RescuePending(T_LogVar& lv) {
+    return lv.file && !lv.readOnly && lv.st.blanz >= 1 && !lv.name.empty() &&
+           lv.file->NamedBy(lv.name) != BlockFile::Named::Same;
+}
+
+Waiting* Find(const T_LogVar& lv) {
+    for (auto& e : gWaiting)
+        if (e.lv.get() == &lv) return &e;
+    return nullptr;
+}
+
+}  // namespace
+
+bool LogAllWritten(T_LogVar& lv) { return !RescuePending(lv) && !lv.stalled && LogRecordsInMemoryOnly(lv) == 0; }
+
+LogStatus LogLeaveDay() {
+    T_LogVar& lv = LogVar;
+    if (gHooks.viewClose) gHooks.viewClose();
+    if (lv.readOnly || lv.st.blanz < 1) return LogCloseExit();
+    // Tried once more now: written out again and written, it is left as at any change of log.
+    LogStatus s = LogCheckPath(lv, false);
+    if (s.takenAway && s.rescueIo == 0) s.rescueFinal = true;
+    if (!RescuePending(lv)) s |= LogCheckpoint(lv);
+    if (LogAllWritten(lv)) {
+        s |= LogCloseExit();
+        return s;
+    }
+    // It waits, its file held open: the syncer lets go of its handle first.
+    if (const int rc = Syncer().Drain(); rc != 0) WriteFailed(lv, rc);
+    lv.syncing = false;
+    Waiting e;
+    e.lv = std::make_unique<T_LogVar>(std::move(lv));
+    e.lv->waiting = true;
+    if (s.takenAway && s.rescueIo == 0) e.rescued = s;
+    gWaiting.push_back(std::move(e));
+    LogAssign(LogVar, std::string());
+    LogWaitingDue = 0;
+    // Its failure was told while it was the program's log: the new day's log starts without one.
+    AllgVar.logerr = false;
+    s.writeFailed = false;
+    return s;
+}
+
+std::vector<T_LogVar*> LogWaitingLogs() {
+    std::vector<T_LogVar*> out;
+    for (auto& e : gWaiting) out.push_back(e.lv.get());
+    return out;
+}
+
+void RetryWaiting(std::uint64_t now) {
+    for (std::size_t i = 0; i < gWaiting.size();) {
+        Waiting& e = gWaiting[i];
+        T_LogVar& w = *e.lv;
+        const LogStatus r = LogCheckPath(w, false);
+        if (r.takenAway && r.rescueIo == 0) {
+            e.rescued = r;
+            e.rescued.rescueFinal = true;
+        } else if (r.takenAway && gHooks.report) {
+            gHooks.report(r);  // a rescue that fails is told once
+        }
+        if (!RescuePending(w)) LogWriteKept(w);
+        // Everything in its file: the state of a close, and it waits no longer.
+        if (!LogAllWritten(w) || LogCheckpoint(w).writeFailed || !LogAllWritten(w) || CloseLogFile(w) != 0) {
+            ++i;
+            continue;
+        }
+        if (e.rescued.takenAway && gHooks.report) gHooks.report(e.rescued);
+        gWaiting.erase(gWaiting.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    LogWaitingDue = gWaiting.empty() ? kDurableNever : now + kDurableDelayMs;
+}
+
+LogStatus LogCloseWaiting(T_LogVar& lv) {
+    Waiting* e = Find(lv);
+    if (!e) return {};
+    LogStatus s = LogCloseState(lv);
+    // Written out again before: the close says where everything now is.
+    if (!s.takenAway && s.dropped == 0 && !s.writeFailed && e->rescued.takenAway) s |= e->rescued;
+    gWaiting.erase(gWaiting.begin() + (e - gWaiting.data()));
+    if (gWaiting.empty()) LogWaitingDue = kDurableNever;
     return s;
 }
 

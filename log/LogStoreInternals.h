@@ -8,7 +8,8 @@
 // - log/LogStoreRecovery.cpp: the state of an opened log, trusted or recovered from its blocks;
 // - log/LogStoreIndex.cpp: the block index and the reading of blocks;
 // - log/LogStoreWriting.cpp: storing records and durable writing;
-// - log/LogStoreCopy.cpp: what a failed write keeps in memory, copies of the whole log, a log taken away;
+// - log/LogStoreCopy.cpp: what a failed write keeps in memory, copies of the whole log, a log taken away,
+//   logs of earlier days that wait to be written;
 // - log/LogStoreReport.cpp: the failed-write state and the messages of a status.
 
 #include <cstdint>
@@ -24,6 +25,14 @@ using core::AllgVar;
 
 // ---- opening (log/LogStore.cpp)
 extern LogHooks gHooks;
+
+// The program's log whose file could not be made (T_LogVar::unmade): makes the file now at its
+// name as it is, with the header of a new log, when the name is free (its folder is made when
+// missing) or holds an empty file. Returns 0, or why not (the file stays unmade).
+int MakeFile(T_LogVar& lv);
+// Closes lv's file (the syncer lets go of the program's log's handle first): 0, or why the data
+// written did not reach it.
+int CloseLogFile(T_LogVar& lv);
 
 // ---- reporting (log/LogStoreReport.cpp)
 // One failure of writing the program's log, from the first failed write until a write succeeds:
@@ -85,6 +94,15 @@ LogStatus LogCheckpoint(T_LogVar& lv);
 // the log was opened with; s gets the repair with the records it gave up, in place of the damage
 // the open found in that block.
 void RepairCutBlock(T_LogVar& lv, const T_LogHdr& hdr, LogStatus& s);
+
+// ---- a log that waits (log/LogStoreCopy.cpp)
+// Tries the logs that wait again: each whose file is named by its name again (written out again
+// when it was taken away) and whose records are all written is closed and waits no longer.
+void RetryWaiting(std::uint64_t nowMs);
+
+// The program's log, or a log of an earlier day that waits beside it: a failed write keeps what
+// it took in memory rather than giving a block up.
+inline bool ProgramLog(const T_LogVar& lv) { return &lv == &LogVar || lv.waiting; }
 
 // ---- arithmetic every job uses
 // Record numbers run on modulo 2^32: a is newer than b when a - b, taken as a signed 32-bit

@@ -23,13 +23,22 @@ Failure gFailure;
 
 // A failed write: AllgVar.logerr, and for the program's log the failure to tell.
 void WriteFailed(T_LogVar& lv, int rc) {
+    lv.failIo = rc != 0 ? rc : EIO;
+    // A log that waits is tried again quietly: the program goes on with its own log.
+    if (lv.waiting) return;
     AllgVar.logerr = true;
-    if (&lv != &LogVar || gFailure.active) return;
-    gFailure = Failure{true, false, rc != 0 ? rc : EIO, lv.name};
+    if (&lv != &LogVar) return;
+    // A failure told once gives the reason of its newest try wherever it is named again.
+    if (gFailure.active) {
+        gFailure.io = lv.failIo;
+        return;
+    }
+    gFailure = Failure{true, false, lv.failIo, lv.name};
 }
 
 // A write that reached the file ends a failure that was told: nothing is left to take offline.
 void WriteDone(T_LogVar& lv) {
+    lv.failIo = 0;
     if (&lv != &LogVar || !gFailure.active || !gFailure.told) return;
     gFailure = Failure{};
     AllgVar.logerr = false;
@@ -61,6 +70,9 @@ constexpr int kTxtRescueQuestion = 2089;
 // Records kept in memory after a failed write: lost at the close, or the question before it.
 constexpr int kTxtDropped = 1632;
 constexpr int kTxtKeptQuestion = 1634;
+// The same two questions before a command leaves the log: Cancel cancels the command.
+constexpr int kTxtKeptQuestionCommand = 1637;
+constexpr int kTxtRescueQuestionCommand = 1638;
 // A log cut inside its newest block, repaired at open: the records given up.
 constexpr int kTxtRepaired = 2087;
 
@@ -115,11 +127,13 @@ void LogReport(const LogStatus& s) {
         }
     }
     if (s.dropped > 0) {
-        // Says what the failure cost; the failure itself needs no second message.
-        const int io = gFailure.active ? gFailure.io : s.io != 0 ? s.io : EIO;
-        const std::string& name = gFailure.active ? gFailure.name : s.name;
+        // Says what the failure cost; the failure itself needs no second message. The reason is
+        // the newest the log met.
+        const bool current = gFailure.active && (s.name.empty() || s.name == gFailure.name);
+        const int io = current ? gFailure.io : s.io != 0 ? s.io : EIO;
+        const std::string& name = current ? gFailure.name : s.name;
         core::Meldung(core::TxtFormat(kTxtDropped, {std::to_string(s.dropped), Quoted(name), Reason(io, 0)}), DialogType::Error);
-        if (gFailure.active) gFailure.told = true;
+        if (current) gFailure.told = true;
     }
     if (s.writeFailed) {
         if (!(gFailure.active && gFailure.told) && s.dropped == 0) {
@@ -133,14 +147,16 @@ void LogReport(const LogStatus& s) {
     }
 }
 
-std::string LogKeptQuestion(std::int64_t n) {
-    const int io = gFailure.active ? gFailure.io : EIO;
-    const std::string& name = gFailure.active ? gFailure.name : LogVar.name;
-    return core::TxtFormat(kTxtKeptQuestion, {std::to_string(n), Quoted(name), Reason(io, 0)});
+std::string LogKeptQuestion(const T_LogVar& lv, std::int64_t n, bool command) {
+    const bool current = &lv == &LogVar && gFailure.active;
+    const int io = lv.failIo != 0 ? lv.failIo : current ? gFailure.io : EIO;
+    const std::string& name = current ? gFailure.name : lv.name;
+    return core::TxtFormat(command ? kTxtKeptQuestionCommand : kTxtKeptQuestion, {std::to_string(n), Quoted(name), Reason(io, 0)});
 }
 
-std::string LogRescueQuestion(const LogStatus& s) {
-    return core::TxtFormat(kTxtRescueQuestion, {Quoted(s.takenFrom), Quoted(s.rescuedTo), Reason(s.rescueIo, 0)});
+std::string LogRescueQuestion(const LogStatus& s, bool command) {
+    return core::TxtFormat(command ? kTxtRescueQuestionCommand : kTxtRescueQuestion,
+                           {Quoted(s.takenFrom), Quoted(s.rescuedTo), Reason(s.rescueIo, 0)});
 }
 
 std::string LogWriteFailureTake() {

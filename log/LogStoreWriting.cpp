@@ -210,6 +210,9 @@ LogStatus LogCheckpoint(T_LogVar& lv) {
     s.name = lv.name;
     if (lv.st.blanz < 1 || lv.readOnly) return s;
     if (!lv.changed && !HeaderAlways(lv)) return s;
+    // A log that could not be made and took no record has nothing to write: it is made when a
+    // record comes, or afresh when the program goes online.
+    if (lv.unmade && LogRecordsInMemoryOnly(lv) == 0) return s;
     auto& st = lv.st;
     bool ok = true;
     if (lv.changed && !lv.frozen) {
@@ -224,7 +227,7 @@ LogStatus LogCheckpoint(T_LogVar& lv) {
             lv.blDirty = false;
             lv.blNoted = false;
         } else {
-            if (&lv == &LogVar && !lv.stalled) Stall(lv);
+            if (ProgramLog(lv) && !lv.stalled) Stall(lv);
             s.writeFailed = true;
             s.io = core::IoRes != 0 ? core::IoRes : ENOSPC;
         }
@@ -240,7 +243,8 @@ LogStatus LogCheckpoint(T_LogVar& lv) {
     // The header describes what is on disk: after a failed write, the blocks up to the last one
     // written.
     if (ok) st.blbel = Ring(static_cast<std::int64_t>(lv.disk.blakt) - lv.disk.blalt, lv.disk.blanz) + 1;
-    if (WriteHeader(lv, s) && lv.file) {
+    // A log without a file (it could not be made) has no header to write either.
+    if (lv.file && WriteHeader(lv, s)) {
         if (const int rc = lv.file->Sync(); rc != 0) {
             WriteFailed(lv, rc);
             s.writeFailed = true;
@@ -292,8 +296,12 @@ bool LogBlkWrite(T_LogVar& lv, std::int32_t n) {
     lv.bl.k.pz = 0;
     int rc = EBADF;
     std::size_t done = 0;
+    // A log that could not be made is made now, when its name as it is now allows it.
+    const int made = !lv.readOnly && !lv.file && lv.unmade && ProgramLog(lv) ? MakeFile(lv) : 0;
     if (lv.readOnly) {
         rc = EROFS;
+    } else if (made != 0) {
+        rc = made;
     } else if (lv.file) {
         rc = lv.file->WriteAt(LogBlkOffset(n), &lv.bl, sizeof lv.bl, done);
         if (rc == 0 && done != sizeof lv.bl) rc = ENOSPC;
@@ -350,7 +358,7 @@ void LogRecStore(T_LogVar& lv, core::T_Telegramm& te) {
             DiskWritten(lv, st.blakt);
             MarkUnsynced(lv);
             Advance(lv);
-        } else if (&lv == &LogVar) {
+        } else if (ProgramLog(lv)) {
             // The block could not be written: it stays in memory, and this record waits after it.
             Stall(lv);
             LogRecStore(lv, te);
@@ -494,6 +502,8 @@ void WriteInPlace(T_LogVar& lv) {
 
 void LogDurableStep(std::uint64_t now) {
     T_LogVar& lv = LogVar;
+    // The logs that wait beside it are tried again every second.
+    if (now >= LogWaitingDue) RetryWaiting(now);
     if (lv.syncing) {
         int rc = 0;
         if (Syncer().Poll(rc)) {
@@ -502,7 +512,8 @@ void LogDurableStep(std::uint64_t now) {
             else WriteDone(lv);
         }
     }
-    if (lv.readOnly || !lv.file || lv.st.blanz < 1) {
+    // A log that could not be made keeps its records marked: each write tries to make it.
+    if (lv.readOnly || (!lv.file && !lv.unmade) || lv.st.blanz < 1) {
         lv.blDirty = false;
         lv.unsynced = false;
     }
@@ -526,7 +537,7 @@ void LogDurableStep(std::uint64_t now) {
     if (lv.unsynced && !lv.syncing && now >= lv.syncNotBefore) {
         lv.syncNotBefore = now + kDurableSyncMs;
         // Without a handle now (no descriptor left), the next try comes after the same pause.
-        if (Syncer().Start(lv.file->MakeDataSync())) {
+        if (lv.file && Syncer().Start(lv.file->MakeDataSync())) {
             lv.syncing = true;
             lv.unsynced = false;
         }

@@ -342,7 +342,8 @@ std::string LongDate(core::TDateTime t) {
 void ReportNew() {
     Viewer& v = V();
     LogStatus fresh;
-    fresh.name = LogVar.name;
+    // Named by the file it was met in, which need not be the log of now.
+    fresh.name = v.met.name.empty() ? LogVar.name : v.met.name;
     fresh.damaged = v.met.damaged && !v.reported.damaged;
     fresh.io = v.met.io;
     v.met = LogStatus{};
@@ -430,9 +431,11 @@ void LogViewOpen() {
     AllgVar.LogAusg = true;
     Viewer& v = V();
     v.reported = LogStatus{};
+    // What was met through an earlier handle belongs to the file that one read.
+    v.met = LogStatus{};
     const LogStatus opened = v.reader.Open();
-    // A log the recorder holds no file of (it could not be opened or created) cannot be read
-    // either: the store has told why, and the view does not tell it again.
+    // A log the recorder holds no file of (it could not be opened or made) cannot be read either:
+    // the store has told why, and the view does not tell it again.
     if (LogVar.file) v.met |= opened;
 }
 

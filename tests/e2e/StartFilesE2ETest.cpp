@@ -129,8 +129,10 @@ TEST_F(StartFiles, ALogThatCannotBeWrittenAtTheFirstStartIsToldOnceWithItsReason
         const std::string tag = std::to_string(ran);
         auto p = Start(tag, {EnglishText(674)});
         ASSERT_TRUE(p->started());
-        // The program has gone offline by itself once the tick says so.
-        const std::string offline = EnglishText(1202);
+        // The program says that it stays offline: it never was online (not that it has gone
+        // offline).
+        const std::string offline = EnglishText(1636);
+        ASSERT_FALSE(offline.empty());
         EXPECT_TRUE(WaitFor(*p, [&] { return ReadAll(StderrFile(tag)).find(offline) != std::string::npos; }))
             << ReadAll(StderrFile(tag));
         p->term();
@@ -143,6 +145,7 @@ TEST_F(StartFiles, ALogThatCannotBeWrittenAtTheFirstStartIsToldOnceWithItsReason
             if (line.find(log.string()) != std::string::npos) aboutLog.push_back(line);
         std::cout << "[ figures  ] " << c.what << ": " << aboutLog.size() << " message(s) naming the log\n";
         EXPECT_EQ(aboutLog.size(), 1U) << err;
+        EXPECT_EQ(err.find(EnglishText(1202)), std::string::npos) << err;
         for (const std::string& m : aboutLog) EXPECT_NE(m.find(c.reason), std::string::npos) << "the reason: " << c.reason;
         // The settings, where they can be written, keep the program offline.
         const std::string settings = ReadAll(SettingsFile(""));

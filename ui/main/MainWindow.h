@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/Records.h"
+#include "log/LogStatus.h"
 #include "platform/OneShotTimer.h"
 #include "platform/Prompt.h"
 #include "platform/SerialPort.h"
@@ -29,6 +30,10 @@ class QMenu;
 class QTimer;
 class QToolBar;
 class QToolButton;
+
+namespace z102::log {
+struct T_LogVar;
+}
 
 namespace z102::ui {
 
@@ -80,7 +85,8 @@ public:
     // Runs the channel's link cycle now (asked for by the link engine between ticks).
     void WMComStep(core::T_ComVar& ch);
     // At midnight with one log file per day: closes the log and goes on in the new day's file, which
-    // is continued when it holds records of the last day and started anew otherwise.
+    // is continued when it holds records of the last day and started anew otherwise. A log that
+    // cannot be written now is not given up: it waits beside the new day's, tried every second.
     void NewDayLog();
     // A failed log write while online: goes offline and tells it once, with the file and the reason.
     // Offline there is nothing to take offline: the log tries the write again and asks anew.
@@ -130,6 +136,9 @@ public:
     // The current log cannot be written while going online: record into own (the log of the data
     // folder) instead, or stay offline.
     void RecordIntoOwnLog(const std::string& own, bool daily);
+    // Reports the log opened for going online; when it could not be made, the program stays
+    // offline and says so once, with the log and the reason.
+    void ReportLogForOnline(log::LogStatus opened);
     // Applies the online flag to the daily log file, both ports, the dial window and the displays.
     void ApplyOnline();
     // Switches to the online view.
@@ -216,6 +225,8 @@ public:
     void OpenLogFile(const std::string& name);
     void OpenLogFileByUser(const std::string& name);  // the open dialog's OK
     bool SaveLogAs(const std::string& name);          // the save dialog's OK
+    // A copy of lv (the program's log, or one that waits beside it) as name.
+    bool SaveLogAs(const std::string& name, log::T_LogVar& lv);
     // Loads a parameter file (telegrams, lists, colour tables, modem record); false on failure.
     bool LoadSeFile(const std::string& name);
     // Saves the parameter file under a new name; false on failure.
@@ -256,11 +267,17 @@ public:
     // (false on a signal: nothing is asked, nothing is saved over a file that was not confirmed
     // before; changed parameters go to a new file beside the parameter file).
     bool FormCloseQuery(bool ask = true);
-    // Before closing while the log holds what is not in its file: records a failed write keeps in
-    // memory, or everything it held when its file was taken away and could not be written out
-    // again. Asks until that is written (try again), saved in a copy (savedElsewhere) or given up
-    // (Cancel); the close then goes on.
-    void KeepLogBeforeClose(bool& savedElsewhere);
+    // What became of a log that held what is not in its file before it was left.
+    enum class LogKept { Written, SavedElsewhere, GivenUp, Cancelled };
+    // Before a log is left (the close, or a command: opening another log, another data folder)
+    // while it holds what is not in its file: records a failed write keeps in memory, or
+    // everything it held when its file was taken away and could not be written out again. Asks
+    // until that is written (try again), saved in a copy or, at the close, given up (Cancel); a
+    // command's Cancel cancels the command (Cancelled).
+    LogKept KeepLogBeforeLeaving(log::T_LogVar& lv, bool command);
+    // Leaves the program's log (LogCloseExit) and tells what happened; what was saved in a copy
+    // just now is not told as lost.
+    void LeaveLog(bool savedElsewhere);
     // The general parameters dialog ended with OK on copy (and may have changed the data folder).
     void ApplyGeneralParams(const core::T_ParAlg& copy, const std::string& oldDataDir);
 
@@ -349,6 +366,7 @@ private:
     bool closed_ = false;                        // ports, log and placement are closed and stored
     int quietTries_ = 0;                         // dialogs closed so far by a quiet close
     bool logStallQueued_ = false;                // LogWriteFailed is queued for the event loop
+    bool startDone_ = false;                     // the delayed start has applied the online state
 };
 
 }  // namespace z102::ui

@@ -86,8 +86,15 @@ void TfmMain::OpenLogFileByUser(const std::string& name) {
 
 void TfmMain::OpenLogFile(const std::string& name) {
     if (core::SetupOnline() && core::FrageJaNein(1204) != platform::Answer::Yes) return;
+    const bool wasOnline = core::SetupOnline();
     SetOnlineIfChanged(false);
-    log::LogReport(log::LogCloseExit());
+    // What the log holds that is not in its file is not given up unasked; Cancel keeps the log.
+    const LogKept kept = KeepLogBeforeLeaving(log::LogVar, true);
+    if (kept == LogKept::Cancelled) {
+        if (wasOnline) SetOnline(true);
+        return;
+    }
+    LeaveLog(kept == LogKept::SavedElsewhere);
     log::ScrRingClear();
     log::LogReport(log::LogOpen(AbsoluteName(name), false));
     ShowAllState();
@@ -100,9 +107,11 @@ void TfmMain::ShowFileDialogSaveLog() {
     if (!name.isEmpty()) SaveLogAs(name.toStdString());
 }
 
-bool TfmMain::SaveLogAs(const std::string& name) {
+bool TfmMain::SaveLogAs(const std::string& name) { return SaveLogAs(name, log::LogVar); }
+
+bool TfmMain::SaveLogAs(const std::string& name, log::T_LogVar& lv) {
     const std::string target = AbsoluteName(name);
-    const std::string current = AllgVar.dtLog;
+    const std::string current = &lv == &log::LogVar ? AllgVar.dtLog : lv.name;
     // A copy onto the log itself would destroy it: nothing is done, and the user learns why.
     if (core::SameFile(target, current)) {
         core::Meldung(core::TxtFormat(kTxtSaveLogOntoItself, {core::EscapeControls(target)}),
@@ -112,7 +121,7 @@ bool TfmMain::SaveLogAs(const std::string& name) {
     // The copy holds every record taken, also those a failed write keeps in memory; the log
     // itself goes on as it was.
     core::CursorWarten();
-    const int rc = log::LogSaveCopy(target);
+    const int rc = log::LogSaveCopy(target, lv);
     core::CursorNormal();
     if (rc != 0) {
         // The copy failed: the user learns which file was not written, and why.
@@ -343,6 +352,22 @@ void TfmMain::ApplyGeneralParams(const core::T_ParAlg& copy, const std::string& 
         log::PostLogUpdate(log::kKeyRepaint);
         return;
     }
+    // The log is left for the new folder's: what it holds that is not in its file is not given up
+    // unasked. Meanwhile the data folder is still the old one; Cancel keeps everything as it was.
+    LogKept kept = LogKept::Written;
+    if (dirChanged) {
+        const std::string newDataDir = AllgVar.DataDir;
+        AllgVar.DataDir = oldDataDir;
+        const bool wasOnline = core::SetupOnline();
+        GoOfflRefresh();
+        kept = KeepLogBeforeLeaving(log::LogVar, true);
+        if (kept == LogKept::Cancelled) {
+            if (wasOnline) SetOnline(true);
+            log::PostLogUpdate(log::kKeyRepaint);
+            return;
+        }
+        AllgVar.DataDir = newDataDir;
+    }
     AllgVar.parasav = true;
     GoOfflRefresh();
     const std::int32_t oldMax = core::ParAlg.maxlog;
@@ -353,7 +378,7 @@ void TfmMain::ApplyGeneralParams(const core::T_ParAlg& copy, const std::string& 
     }
     core::ComAlleInit();
     if (dirChanged) {
-        log::LogReport(log::LogCloseExit());
+        LeaveLog(kept == LogKept::SavedElsewhere);
         AllgVar.dtLog = core::DateiName(core::kTxtLogFile);
         // Changed telegrams and lists are dropped only on a clear No: the question has no Cancel
         // that would drop them unasked.
@@ -436,54 +461,74 @@ bool TfmMain::FormCloseQuery(bool ask) {
         closing_ = false;
         return false;
     }
+    // The ports close first, so that their closing records are in whatever is kept.
+    ClosePorts();
     // Records a failed write keeps in memory, and a log whose file was taken away and cannot be
     // written out again, are not given up unasked: the user may try again (after making room) or
-    // save the log elsewhere. A signal asks nothing; the close says what was lost.
+    // save the log elsewhere; so for a log of an earlier day that still waits beside it. A signal
+    // asks nothing; the close says what was lost.
+    const std::vector<log::T_LogVar*> waiting = log::LogWaitingLogs();
+    std::vector<bool> waitingSaved(waiting.size(), false);
     bool savedElsewhere = false;
-    if (ask) KeepLogBeforeClose(savedElsewhere);
-    ClosePorts();
+    if (ask) {
+        savedElsewhere = KeepLogBeforeLeaving(log::LogVar, false) == LogKept::SavedElsewhere;
+        for (std::size_t i = 0; i < waiting.size(); ++i)
+            waitingSaved[i] = KeepLogBeforeLeaving(*waiting[i], false) == LogKept::SavedElsewhere;
+    }
     oTimer_->stop();
     SaveMru();
     // A failed close of the log is reported before the program ends; what was saved in a copy
     // just now is not lost.
-    log::LogStatus cs = log::LogCloseExit();
-    if (savedElsewhere) {
-        cs.dropped = 0;
-        if (cs.rescueIo != 0) cs.takenAway = false;
+    LeaveLog(savedElsewhere);
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        log::LogStatus cs = log::LogCloseWaiting(*waiting[i]);
+        if (waitingSaved[i]) {
+            cs.dropped = 0;
+            if (cs.rescueIo != 0) cs.takenAway = false;
+        }
+        log::LogReport(cs);
     }
-    log::LogReport(cs);
     SavePlacement();
     closed_ = true;
     closing_ = false;
     return true;
 }
 
-void TfmMain::KeepLogBeforeClose(bool& savedElsewhere) {
+TfmMain::LogKept TfmMain::KeepLogBeforeLeaving(log::T_LogVar& lv, bool command) {
+    // Cancel (or a box closed unanswered): the close goes on without it, and says so; a command
+    // is cancelled.
+    const LogKept cancel = command ? LogKept::Cancelled : LogKept::GivenUp;
     for (;;) {
-        // A log whose file was taken away is written out again first, as the close would; when
+        // A log whose file was taken away is written out again first, as leaving it would; when
         // that cannot be done, the question tells it.
-        log::LogStatus rescue = log::LogCheckPath(true);
+        log::LogStatus rescue = log::LogCheckPath(lv, true);
         const bool pending = rescue.takenAway && rescue.rescueIo != 0;
         if (!pending) log::LogReport(rescue);
-        log::LogReport(log::LogWriteKept());
-        const std::int64_t kept = log::LogRecordsInMemoryOnly();
-        if (!pending && kept == 0) return;
-        const std::string question = pending ? log::LogRescueQuestion(rescue) : log::LogKeptQuestion(kept);
+        log::LogReport(log::LogWriteKept(lv));
+        const std::int64_t kept = log::LogRecordsInMemoryOnly(lv);
+        if (!pending && kept == 0) return LogKept::Written;
+        const std::string question =
+            pending ? log::LogRescueQuestion(rescue, command) : log::LogKeptQuestion(lv, kept, command);
         const platform::Answer a = core::MeldungPos(question, platform::DialogType::Question, platform::Buttons::YesNoCancel);
         if (a == platform::Answer::Yes) continue;
-        // Cancel (or a box closed unanswered): the close goes on without them, and says so.
-        if (a != platform::Answer::No) return;
-        // Without a screen nobody can choose a file: the close goes on as with Cancel.
+        if (a != platform::Answer::No) return cancel;
+        // Without a screen nobody can choose a file: as with Cancel.
         if (const QString p = QGuiApplication::platformName();
             p == QLatin1String("offscreen") || p == QLatin1String("minimal"))
-            return;
-        const QString name = AskFileName(this, 1195, true, AllgVar.dtLog, false);
-        // The copy holds them: nothing is lost by closing now.
-        if (!name.isEmpty() && SaveLogAs(name.toStdString())) {
-            savedElsewhere = true;
-            return;
-        }
+            return cancel;
+        const QString name = AskFileName(this, 1195, true, lv.name, false);
+        // The copy holds them: nothing is lost by leaving the log now.
+        if (!name.isEmpty() && SaveLogAs(name.toStdString(), lv)) return LogKept::SavedElsewhere;
     }
+}
+
+void TfmMain::LeaveLog(bool savedElsewhere) {
+    log::LogStatus cs = log::LogCloseExit();
+    if (savedElsewhere) {
+        cs.dropped = 0;
+        if (cs.rescueIo != 0) cs.takenAway = false;
+    }
+    log::LogReport(cs);
 }
 
 void TfmMain::CloseQuietly() {

@@ -45,6 +45,9 @@ constexpr int kTxtPortMissing = 2059;    // COM number, device
 constexpr int kTxtPortInUse = 2060;
 constexpr int kTxtPortInUseByChannel = 1723;  // channel
 constexpr int kTxtPortDropped = 1550;    // channel, channel
+// A log write failed: the program has gone offline, or (never online yet) it stays offline.
+constexpr int kTxtGoneOffline = 1202;
+constexpr int kTxtStaysOffline = 1636;
 
 // The notice of missing ports: its background is that of the offline panel beside it.
 constexpr std::uint32_t kNoticeColour = 0xA6CAF0;  // $BBGGRR
@@ -128,6 +131,7 @@ void TfmMain::oOnTimer() {
     // 6. The delayed start, once.
     if (AllgVar.Tick == AllgVar.OpenUhr) {
         --AllgVar.OpenUhr;
+        startDone_ = true;
         ApplyOnline();
         if (!interpret::TxtTbReload(AllgVar.dtOaTxt)) AllgVar.dtOaTxt.clear();
         ShowOaTxtPanel();
@@ -149,21 +153,29 @@ void TfmMain::LogWriteFailed() {
         return;
     }
     // One message that names the file and the reason; going offline and leaving the log do not
-    // tell it again.
+    // tell it again. Before the start has opened any port the program was never online: it stays
+    // offline.
     const std::string why = log::LogWriteFailureTake();
     GoOfflRefresh();
-    core::Meldung(why.empty() ? core::TxtHolen(1202) : core::TxtHolen(1202) + " " + why, platform::DialogType::Error);
+    const std::string what = core::TxtHolen(startDone_ ? kTxtGoneOffline : kTxtStaysOffline);
+    core::Meldung(why.empty() ? what : what + " " + why, platform::DialogType::Error);
     AllgVar.logerr = false;
 }
 
 void TfmMain::WMComStep(core::T_ComVar& ch) { link::LinkZyklus(ch); }
 
 void TfmMain::NewDayLog() {
-    log::LogReport(log::LogCloseExit());
+    // A log that cannot be written now (its file taken away and not written out again, or records
+    // a failed write keeps) is not given up, and nobody is asked: it waits beside the new day's
+    // log, tried again every second, until it is written or the close decides.
+    log::LogReport(log::LogLeaveDay());
     log::ScrRingClear();
     AllgVar.dtLog = core::DateiName(core::kTxtLogFile);
-    // The new day's log is continued when it already holds records of the last day.
-    log::LogReport(log::LogNewDay(AllgVar.dtLog));
+    // The new day's log is continued when it already holds records of the last day. One that
+    // cannot be made is told once, by the tick that takes the program offline.
+    log::LogStatus opened = log::LogNewDay(AllgVar.dtLog);
+    if (core::SetupOnline() && AllgVar.logerr) opened.writeFailed = false;
+    log::LogReport(opened);
     ShowAllState();
     ShowOnlView();
 }

@@ -35,6 +35,7 @@ bool OnlineView() { return Setup.startOnlineView != 0; }
 constexpr int kTxtOwnLogInstead = 1551;     // log of another instance, own log
 constexpr int kTxtStaysOffline = 1552;      // log
 constexpr int kTxtOwnLogUnwritable = 1553;  // unwritable log, own log
+constexpr int kTxtCannotGoOnline = 1636;    // the log cannot be written: the program stays offline
 
 }  // namespace
 
@@ -82,15 +83,21 @@ void TfmMain::ApplyOnline() {
         const bool daily = Setup.options[core::kOptDailyLog] != 0;
         const std::string name = core::DateiName(core::kTxtLogFile);
         if (daily) AllgVar.logopt = false;
+        // A log whose file could not be made (at the start or since) and that took nothing is
+        // opened or made afresh, as at a start. One that holds what is not in its file (records
+        // kept in memory, or its file taken away and not written out again) is not left: its
+        // next write tries its file as it is then.
+        const bool waits = !log::LogAllWritten();
+        const bool afresh = !log::LogVar.file && !log::LogVar.readOnly && !waits;
         if (name == AllgVar.dtLog || AllgVar.logopt) {
-            if (daily) {
-                log::LogReport(log::LogClose());
-                log::LogReport(log::LogOpen(AllgVar.dtLog, true));
+            if ((daily && !waits) || afresh) {
+                if (log::LogVar.file) log::LogReport(log::LogClose());
+                ReportLogForOnline(log::LogOpen(AllgVar.dtLog, daily));
             }
         } else {
             log::LogReport(log::LogCloseExit());
             AllgVar.dtLog = name;
-            log::LogReport(log::LogOpen(AllgVar.dtLog, daily));
+            ReportLogForOnline(log::LogOpen(AllgVar.dtLog, daily));
             ShowAllState();
             ShowOnlView();
         }
@@ -108,6 +115,22 @@ void TfmMain::ApplyOnline() {
     ShowOnlGrid(OnlineView());
     ShowComRow(core::ComVar1);
     ShowComRow(core::ComVar2);
+}
+
+void TfmMain::ReportLogForOnline(log::LogStatus opened) {
+    // A log that could not be made: the program stays offline, and one message names the log and
+    // the reason as they are now.
+    const bool cannot = !log::LogVar.file && !log::LogVar.readOnly;
+    if (cannot) opened.writeFailed = false;
+    log::LogReport(opened);
+    if (!cannot) return;
+    Setup.startOnline = 0;
+    // The reason, when no write failed (a damaged log that could not be kept aside), was told just
+    // now with the file; this message names the file again.
+    const std::string why = log::LogWriteFailureTake();
+    const std::string what = core::TxtHolen(kTxtCannotGoOnline);
+    core::Meldung(what + " " + (why.empty() ? core::EscapeControls(AllgVar.dtLog) : why), platform::DialogType::Error);
+    AllgVar.logerr = false;
 }
 
 void TfmMain::RecordIntoOwnLog(const std::string& own, bool daily) {
