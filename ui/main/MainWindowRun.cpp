@@ -208,7 +208,6 @@ void TfmMain::OpenPort(core::T_ComVar& ch) {
     // A device held by the other channel of this program (the same COM number, or two numbers
     // that name one device) is in use by that channel, not by another program.
     const platform::PortFault& f = port->Fault();
-    const core::T_ComVar& other = &ch == &core::ComVar1 ? core::ComVar2 : core::ComVar1;
     std::string reason;
     if ((f.inUse || f.error == EBUSY) && other.se.open && other.bp.cnr != 0 &&
         (other.bp.cnr == ch.bp.cnr ||
