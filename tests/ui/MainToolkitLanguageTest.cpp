@@ -1,7 +1,12 @@
 // The toolkit's own texts follow the program's language and change with it: the buttons of the
 // program's questions, the labels and buttons of its file dialogs, the key names of its menus and
-// the way dates are written; English stays English also where the system's locale is German, and
-// without the toolkit's translation the program goes on in English toolkit texts.
+// the way dates are written, also the dates in the file lists of all its file dialogs; English stays
+// English also where the system's locale is German, and without the toolkit's translation the
+// program goes on in English toolkit texts.
+//
+// The toolkit writes a file dialog's dates in the system's locale (LANG) unless the program writes
+// them; as the dates are checked in German and in English, whatever the system's locale of the run
+// at least one of them shows where the program does not write them.
 //
 // With Z102_SCREENSHOTS set to a folder, the questions and file dialogs seen are kept there as
 // PNG pictures (QWidget::grab), to be looked at.
@@ -18,18 +23,28 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTranslator>
 #include <QTreeView>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/Dialogs.h"
+#include "core/FilterDef.h"
 #include "platform/qt/QtServices.h"
 #include "tests/ui/MainWindowSupport.h"
 #include "ui/common/ToolkitLanguage.h"
+#include "ui/dialogs/FilterDialog.h"
+#include "ui/dialogs/GeneralParametersDialog.h"
+#include "ui/dialogs/ModemWindow.h"
+#include "ui/editors/SendListEditor.h"
+#include "ui/editors/TelegramEditor.h"
 
 namespace z102::testing {
 namespace {
@@ -45,8 +60,45 @@ void KeepPicture(QWidget& w, const QString& name) {
     w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
-// Runs fn on the next modal window as soon as it is shown; fn ends it.
-void OnNextModal(std::function<void(QWidget&)> fn) {
+// A folder of a known modification time in the data folder: every file dialog of the program
+// starts there and lists it, whatever its name filter, the folder chooser too.
+const QString kDatedName = QStringLiteral("Dated");
+QDateTime DatedTime() { return {QDate(2021, 3, 4), QTime(17, 6)}; }
+
+void MakeDatedFolder() {
+    const std::filesystem::path dated = std::filesystem::path(core::AllgVar.DataDir) / kDatedName.toStdString();
+    std::filesystem::create_directories(dated);
+    const std::chrono::sys_seconds when{std::chrono::seconds{DatedTime().toSecsSinceEpoch()}};
+    std::filesystem::last_write_time(dated, std::chrono::file_clock::from_sys(when));
+}
+
+// The dated folder's date as the language writes it in a file list (0 German, 1 English).
+QString DateAsWritten(int language) {
+    const QLocale locale = language == 0 ? QLocale(QLocale::German, QLocale::Germany) : QLocale(QLocale::English, QLocale::UnitedStates);
+    return locale.toString(DatedTime(), QLocale::ShortFormat);
+}
+
+// The date the file dialog's list shows for the dated folder, once the list has it (the dialog
+// reads its folder in the background).
+QString DateShown(const QFileDialog& dlg) {
+    const auto* list = dlg.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (list == nullptr) return QStringLiteral("(no file list)");
+    QString shown;
+    const bool listed = QTest::qWaitFor(
+        [&] {
+            const QAbstractItemModel* files = list->model();
+            const QModelIndex folder = list->rootIndex();
+            for (int row = 0; row < files->rowCount(folder); ++row)
+                if (files->index(row, 0, folder).data().toString() == kDatedName) shown = files->index(row, 3, folder).data().toString();
+            return !shown.isEmpty();
+        },
+        60000);
+    return listed ? shown : QStringLiteral("(not listed in ") + dlg.directory().path() + QLatin1Char(')');
+}
+
+// Runs fn on the next modal window as soon as it is shown; fn ends it. The watch is returned: it
+// ends itself once fn has run.
+QTimer* OnNextModal(std::function<void(QWidget&)> fn) {
     auto* poll = new QTimer;
     poll->setInterval(5);
     QObject::connect(poll, &QTimer::timeout, [poll, fn] {
@@ -57,6 +109,7 @@ void OnNextModal(std::function<void(QWidget&)> fn) {
         fn(*w);
     });
     poll->start();
+    return poll;
 }
 
 // A toolkit text as the user sees it: where to find it, the English text, and the translation
@@ -114,6 +167,7 @@ protected:
                 ASSERT_NE(dlg, nullptr);
                 EXPECT_TRUE(dlg->testOption(QFileDialog::DontUseNativeDialog) || dlg->findChild<QTreeView*>() != nullptr)
                     << "the toolkit's own file dialog";
+                if (!save) dateShown_ = DateShown(*dlg);
                 KeepPicture(w, (save ? QStringLiteral("save-") : QStringLiteral("open-")) + language);
                 if (!save) {
                     seen.push_back({"look in", "QFileDialog", dlg->labelText(QFileDialog::LookIn)});
@@ -150,6 +204,7 @@ protected:
 
     platform::QtPrompt box_;
     platform::Services old_ = platform::Get();
+    QString dateShown_;  // the dated folder's date in the last open dialog of log files
 };
 
 // The German of a toolkit text, read from the toolkit's translation itself.
@@ -172,6 +227,7 @@ TEST_F(MainToolkitLanguageTest, QuestionsFileDialogsAndKeysSpeakTheProgramsLangu
         Start();
         main->show();
         RealQuestions();
+        MakeDatedFolder();
 
         const std::vector<Seen> english = ToolkitTexts(QStringLiteral("en"));
         ASSERT_EQ(english.size(), 10u);
@@ -183,6 +239,7 @@ TEST_F(MainToolkitLanguageTest, QuestionsFileDialogsAndKeysSpeakTheProgramsLangu
         EXPECT_EQ(english[0].text, QStringLiteral("&Yes"));
         EXPECT_EQ(english[2].text, QStringLiteral("Look in:"));
         EXPECT_EQ(QLocale().language(), QLocale::English) << "dates are written in English";
+        EXPECT_EQ(dateShown_.toStdString(), DateAsWritten(kEnglish).toStdString()) << "the open dialog's list writes dates in English";
 
         SwitchTo(kGerman);
         const std::vector<Seen> german = ToolkitTexts(QStringLiteral("de"));
@@ -190,6 +247,7 @@ TEST_F(MainToolkitLanguageTest, QuestionsFileDialogsAndKeysSpeakTheProgramsLangu
         for (std::size_t i = 0; i < german.size(); ++i)
             EXPECT_EQ(german[i].text.toStdString(), German(translation, english[i]).toStdString()) << german[i].what;
         EXPECT_EQ(QLocale().language(), QLocale::German) << "dates are written in German";
+        EXPECT_EQ(dateShown_.toStdString(), DateAsWritten(kGerman).toStdString()) << "the open dialog's list writes dates in German";
         QDateEdit date;
         EXPECT_EQ(date.locale().language(), QLocale::German) << "a date field made now";
 
@@ -198,9 +256,95 @@ TEST_F(MainToolkitLanguageTest, QuestionsFileDialogsAndKeysSpeakTheProgramsLangu
         ASSERT_EQ(again.size(), english.size());
         for (std::size_t i = 0; i < again.size(); ++i) EXPECT_EQ(again[i].text, english[i].text) << again[i].what;
         EXPECT_EQ(QLocale().language(), QLocale::English);
+        EXPECT_EQ(dateShown_.toStdString(), DateAsWritten(kEnglish).toStdString()) << "the dates are English again";
 
         platform::Install(old_);
         main.reset();
+    }
+}
+
+// Every file dialog of the program writes the dates of its list in the program's language: the main
+// window's (its log files here; its other files take the same dialog), the two editors', the modem
+// window's, the filter dialog's, and the general parameters' folder chooser.
+TEST_F(MainToolkitLanguageTest, EveryFileDialogWritesItsDatesInTheProgramsLanguage) {
+    ASSERT_NE(DateAsWritten(kGerman), DateAsWritten(kEnglish));
+    core::Setup.language = kEnglish;
+    Start();
+    main->show();
+    MakeDatedFolder();
+    const QString dataFolder = QString::fromStdString(core::AllgVar.DataDir);
+    const auto action = [this](const char* name) {
+        return [this, name] {
+            QAction* a = main->FindAction(QLatin1String(name));
+            ASSERT_NE(a, nullptr) << name;
+            a->trigger();
+        };
+    };
+    struct Opening {
+        const char* dialog;
+        std::function<void()> open;
+    };
+    const std::vector<Opening> openings = {
+        {"open a log file", action("miLogOp")},
+        {"save the log file", action("miLogSav")},
+        {"telegram editor",
+         [this, action] {
+             action("aPaTe1")();
+             auto* editor = dynamic_cast<ui::TfmSeTe*>(main->OpenEditor());
+             ASSERT_NE(editor, nullptr);
+             editor->fileDialog(false);
+             editor->close();
+         }},
+        {"send-list editor",
+         [this] {
+             main->aPaLiClick(1);
+             auto* editor = dynamic_cast<ui::TfmSeLi*>(main->OpenEditor());
+             ASSERT_NE(editor, nullptr);
+             QString file;
+             editor->fileDialog(true, QStringLiteral("list"), QStringLiteral("List"), file);
+             editor->close();
+         }},
+        {"modem window",
+         [this] {
+             ui::WahlZeigen(main.get());
+             ASSERT_NE(ui::fmWahl(), nullptr);
+             ui::fmWahl()->fileDialog(true);
+             ui::fmWahl()->close();
+         }},
+        {"filter dialog",
+         [this, dataFolder] {
+             core::T_FltDef flt{};
+             core::FltInit(flt);
+             ui::TfmFlt dlg(flt, ui::kFltHelpDisplay, main.get());
+             ui::FltFileRequest request;
+             request.folder = dataFolder;
+             QString file;
+             dlg.fileDialog(request, file);
+         }},
+        {"general parameters' folder chooser",
+         [this, dataFolder] {
+             core::T_ParAlg copy = core::ParAlg;
+             ui::TfmAlg dlg(copy, main.get());
+             dlg.folderBrowse(&dlg, dataFolder);
+         }},
+    };
+    for (const int language : {kEnglish, kGerman}) {
+        if (language == kGerman) SwitchTo(kGerman);
+        for (const Opening& o : openings) {
+            SCOPED_TRACE(std::string(o.dialog) + (language == kGerman ? " in German" : " in English"));
+            QString shown = QStringLiteral("(no file dialog)");
+            const QPointer<QTimer> watch = OnNextModal([&](QWidget& w) {
+                if (auto* dlg = qobject_cast<QFileDialog*>(&w)) {
+                    shown = DateShown(*dlg);
+                    QString name = QLatin1String(o.dialog).toString().replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char('\''));
+                    KeepPicture(*dlg, QStringLiteral("dates-") + name + (language == kGerman ? QStringLiteral("-de") : QStringLiteral("-en")));
+                }
+                w.close();
+            });
+            o.open();
+            delete watch.data();  // also when no dialog came: the watch ends with its case
+            EXPECT_EQ(shown.toStdString(), DateAsWritten(language).toStdString());
+        }
     }
 }
 

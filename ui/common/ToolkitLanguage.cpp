@@ -1,7 +1,11 @@
-// The toolkit's texts and the default locale in the program's language.
+// The toolkit's texts, the default locale and the file dialogs' dates in the program's language.
 #include "ui/common/ToolkitLanguage.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
@@ -14,6 +18,23 @@ constexpr int kGerman = 0;
 
 // The translation in force, owned by the application; none while the language is English.
 QPointer<QTranslator> gInForce;
+
+// The file system model's column of the modification dates.
+constexpr int kDateColumn = 3;
+
+// A file dialog's file list as the file system model gives it, but with the modification dates
+// written in the default locale, in the same short format; sorting stays the model's own.
+class DatesInDefaultLocale final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole && index.column() == kDateColumn)
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
+                return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
 
 }  // namespace
 
@@ -38,6 +59,13 @@ bool SetToolkitLanguage(int language, const QString& folder) {
     }
     gInForce = translation;
     return true;
+}
+
+void ShowDatesInProgramsLanguage(QFileDialog& dialog) {
+    // Only the toolkit's own dialog shows its list through the program. The program asks for no
+    // other at start; the dialog is told so too, so that its dates never depend on that.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new DatesInDefaultLocale(&dialog));
 }
 
 }  // namespace z102::ui

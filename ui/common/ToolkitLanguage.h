@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QFileDialog;
+
 namespace z102::ui {
 
 // Where the toolkit's translations are looked for: the folder of the installed Qt.
@@ -14,5 +16,10 @@ QString ToolkitTranslationsFolder();
 // translation "qtbase_de.qm" in folder; without it the toolkit keeps its English texts and the
 // program goes on. Whether the toolkit's texts of the language are in force (English always).
 bool SetToolkitLanguage(int language, const QString& folder = ToolkitTranslationsFolder());
+
+// The file dialog (the toolkit's own) writes the dates of its file list in the default locale,
+// which the language in force sets; by itself the toolkit writes them in the system's locale.
+// Given to a dialog before it is shown.
+void ShowDatesInProgramsLanguage(QFileDialog& dialog);
 
 }  // namespace z102::ui

@@ -36,6 +36,7 @@
 #include "ui/common/ControlTexts.h"
 #include "ui/common/EntryForm.h"
 #include "ui/common/HelpWindow.h"
+#include "ui/common/ToolkitLanguage.h"
 #include "ui/common/WholeTexts.h"
 #include "ui/dialogs/TypePickList.h"
 
@@ -197,6 +198,7 @@ void SetTagHint(QWidget* w, int n) {
 
 bool RealFileDialog(const FltFileRequest& r, QString& file) {
     QFileDialog dlg(nullptr, r.title, r.folder, r.nameFilter);
+    ShowDatesInProgramsLanguage(dlg);
     dlg.setDefaultSuffix(r.defaultSuffix);
     if (r.save) {
         dlg.setAcceptMode(QFileDialog::AcceptSave);

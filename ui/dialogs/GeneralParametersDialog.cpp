@@ -31,6 +31,7 @@
 #include "ui/common/ControlTexts.h"
 #include "ui/common/EntryForm.h"
 #include "ui/common/HelpWindow.h"
+#include "ui/common/ToolkitLanguage.h"
 #include "ui/common/WholeTexts.h"
 
 namespace z102::ui {
@@ -248,8 +249,15 @@ TfmAlg::TfmAlg(core::T_ParAlg& copy, QWidget* mainWindow) : QDialog(mainWindow),
     cmbLink->view();
     cmbSig->view();
 
+    // The toolkit's folder chooser, as a dialog of its own so that its list writes dates in the
+    // program's language.
     folderBrowse = [](QWidget* owner, const QString& start) {
-        return QFileDialog::getExistingDirectory(owner, QString(), start, QFileDialog::ShowDirsOnly);
+        QFileDialog dlg(owner, QString(), start);
+        dlg.setFileMode(QFileDialog::Directory);
+        dlg.setOptions(QFileDialog::ShowDirsOnly);
+        ShowDatesInProgramsLanguage(dlg);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
+        return dlg.selectedFiles().first();
     };
 
     // The copy. A list position outside the list selects nothing.

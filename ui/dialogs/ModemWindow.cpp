@@ -33,6 +33,7 @@
 #include "ui/common/ControlTexts.h"
 #include "ui/common/EntryForm.h"
 #include "ui/common/HelpWindow.h"
+#include "ui/common/ToolkitLanguage.h"
 #include "ui/common/WholeTexts.h"
 
 namespace z102::ui {
@@ -359,6 +360,7 @@ void TfmWahl::btnHelpClick() { ShowWindowHelp(this); }
 
 QString TfmWahl::WahlDlgVorb(bool save) {
     QFileDialog dlg(this, Txt(save ? kTxtSave : kTxtLoad), QString::fromStdString(core::AllgVar.DataDir));
+    ShowDatesInProgramsLanguage(dlg);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dlg.setDefaultSuffix(Txt(kTxtFileExt));

@@ -11,6 +11,7 @@
 #include "core/Dialogs.h"
 #include "core/Records.h"
 #include "ui/common/ControlTexts.h"
+#include "ui/common/ToolkitLanguage.h"
 
 namespace z102::ui {
 namespace {
@@ -86,6 +87,7 @@ QColor RefusedText() { return {160, 0, 0}; }
 
 QString EditorFileDialog(QWidget* owner, bool save, const QString& title, const QString& defaultName) {
     QFileDialog dlg(owner, title, QString::fromStdString(core::AllgVar.DataDir));
+    ShowDatesInProgramsLanguage(dlg);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dlg.setDefaultSuffix(Txt(kTxtFileExt));

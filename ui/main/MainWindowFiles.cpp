@@ -23,6 +23,7 @@
 #include "log/ScrRing.h"
 #include "ui/common/ControlTexts.h"
 #include "ui/common/HelpWindow.h"
+#include "ui/common/ToolkitLanguage.h"
 #include "ui/dialogs/PrintDialog.h"
 #include "ui/dialogs/OptionsDialog.h"
 #include "ui/dialogs/ColoursDialog.h"
@@ -48,6 +49,7 @@ constexpr int kTxtSaveLogOntoItself = 2061;  // file
 // The dialogs take title, extension and filter from a group of four program texts.
 QString AskFileName(QWidget* parent, int n, bool save, const std::string& current, bool mustExist) {
     QFileDialog dlg(parent, Txt(save ? n + 1 : n), QString::fromStdString(current));
+    ShowDatesInProgramsLanguage(dlg);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save || !mustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dlg.setDefaultSuffix(Txt(n + 2));
