@@ -31,6 +31,7 @@
 #include <QTreeView>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -78,9 +79,24 @@ QString DateAsWritten(int language) {
     return locale.toString(DatedTime(), QLocale::ShortFormat);
 }
 
-// The date the file dialog's list shows for the dated folder, once the list has it (the dialog
-// reads its folder in the background).
-QString DateShown(const QFileDialog& dlg) {
+// A log file of a known size in the data folder, which the dialogs of log files list.
+const QString kSizedName = QStringLiteral("Sized.lg1");
+constexpr qint64 kSizedBytes = 34567;
+
+void MakeSizedFile() {
+    const std::filesystem::path sized = std::filesystem::path(core::AllgVar.DataDir) / kSizedName.toStdString();
+    std::ofstream(sized, std::ios::binary) << std::string(static_cast<std::size_t>(kSizedBytes), 'x');
+}
+
+// The sized file's size as the language writes it in a file list (0 German, 1 English).
+QString SizeAsWritten(int language) {
+    const QLocale locale = language == 0 ? QLocale(QLocale::German, QLocale::Germany) : QLocale(QLocale::English, QLocale::UnitedStates);
+    return locale.formattedDataSize(kSizedBytes);
+}
+
+// What the file dialog's list shows in a column (1 size, 3 date) for an entry, once the list has
+// it (the dialog reads its folder in the background).
+QString ColumnShown(const QFileDialog& dlg, const QString& name, int column) {
     const auto* list = dlg.findChild<QTreeView*>(QStringLiteral("treeView"));
     if (list == nullptr) return QStringLiteral("(no file list)");
     QString shown;
@@ -89,12 +105,15 @@ QString DateShown(const QFileDialog& dlg) {
             const QAbstractItemModel* files = list->model();
             const QModelIndex folder = list->rootIndex();
             for (int row = 0; row < files->rowCount(folder); ++row)
-                if (files->index(row, 0, folder).data().toString() == kDatedName) shown = files->index(row, 3, folder).data().toString();
+                if (files->index(row, 0, folder).data().toString() == name) shown = files->index(row, column, folder).data().toString();
             return !shown.isEmpty();
         },
         60000);
     return listed ? shown : QStringLiteral("(not listed in ") + dlg.directory().path() + QLatin1Char(')');
 }
+
+// The date the file dialog's list shows for the dated folder.
+QString DateShown(const QFileDialog& dlg) { return ColumnShown(dlg, kDatedName, 3); }
 
 // Runs fn on the next modal window as soon as it is shown; fn ends it. The watch is returned: it
 // ends itself once fn has run.
@@ -167,7 +186,10 @@ protected:
                 ASSERT_NE(dlg, nullptr);
                 EXPECT_TRUE(dlg->testOption(QFileDialog::DontUseNativeDialog) || dlg->findChild<QTreeView*>() != nullptr)
                     << "the toolkit's own file dialog";
-                if (!save) dateShown_ = DateShown(*dlg);
+                if (!save) {
+                    dateShown_ = DateShown(*dlg);
+                    sizeShown_ = ColumnShown(*dlg, kSizedName, 1);
+                }
                 KeepPicture(w, (save ? QStringLiteral("save-") : QStringLiteral("open-")) + language);
                 if (!save) {
                     seen.push_back({"look in", "QFileDialog", dlg->labelText(QFileDialog::LookIn)});
@@ -205,6 +227,7 @@ protected:
     platform::QtPrompt box_;
     platform::Services old_ = platform::Get();
     QString dateShown_;  // the dated folder's date in the last open dialog of log files
+    QString sizeShown_;  // the sized log file's size there
 };
 
 // The German of a toolkit text, read from the toolkit's translation itself.
@@ -228,6 +251,7 @@ TEST_F(MainToolkitLanguageTest, QuestionsFileDialogsAndKeysSpeakTheProgramsLangu
         main->show();
         RealQuestions();
         MakeDatedFolder();
+        MakeSizedFile();
 
         const std::vector<Seen> english = ToolkitTexts(QStringLiteral("en"));
         ASSERT_EQ(english.size(), 10u);
@@ -240,6 +264,7 @@ TEST_F(MainToolkitLanguageTest, QuestionsFileDialogsAndKeysSpeakTheProgramsLangu
         EXPECT_EQ(english[2].text, QStringLiteral("Look in:"));
         EXPECT_EQ(QLocale().language(), QLocale::English) << "dates are written in English";
         EXPECT_EQ(dateShown_.toStdString(), DateAsWritten(kEnglish).toStdString()) << "the open dialog's list writes dates in English";
+        EXPECT_EQ(sizeShown_.toStdString(), SizeAsWritten(kEnglish).toStdString()) << "and sizes";
 
         SwitchTo(kGerman);
         const std::vector<Seen> german = ToolkitTexts(QStringLiteral("de"));
@@ -248,6 +273,7 @@ TEST_F(MainToolkitLanguageTest, QuestionsFileDialogsAndKeysSpeakTheProgramsLangu
             EXPECT_EQ(german[i].text.toStdString(), German(translation, english[i]).toStdString()) << german[i].what;
         EXPECT_EQ(QLocale().language(), QLocale::German) << "dates are written in German";
         EXPECT_EQ(dateShown_.toStdString(), DateAsWritten(kGerman).toStdString()) << "the open dialog's list writes dates in German";
+        EXPECT_EQ(sizeShown_.toStdString(), SizeAsWritten(kGerman).toStdString()) << "and sizes";
         QDateEdit date;
         EXPECT_EQ(date.locale().language(), QLocale::German) << "a date field made now";
 

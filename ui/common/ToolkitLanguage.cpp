@@ -19,19 +19,24 @@ constexpr int kGerman = 0;
 // The translation in force, owned by the application; none while the language is English.
 QPointer<QTranslator> gInForce;
 
-// The file system model's column of the modification dates.
+// The file system model's columns of the file sizes and the modification dates.
+constexpr int kSizeColumn = 1;
 constexpr int kDateColumn = 3;
 
-// A file dialog's file list as the file system model gives it, but with the modification dates
-// written in the default locale, in the same short format; sorting stays the model's own.
-class DatesInDefaultLocale final : public QIdentityProxyModel {
+// A file dialog's file list as the file system model gives it, but with the file sizes and the
+// modification dates written in the default locale, in the same formats (folders show no size);
+// sorting stays the model's own.
+class FileListInDefaultLocale final : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
 
     QVariant data(const QModelIndex& index, int role) const override {
-        if (role == Qt::DisplayRole && index.column() == kDateColumn)
-            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
-                return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role == Qt::DisplayRole && files != nullptr) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == kDateColumn) return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+            if (index.column() == kSizeColumn && !files->isDir(source)) return QLocale().formattedDataSize(files->size(source));
+        }
         return QIdentityProxyModel::data(index, role);
     }
 };
@@ -61,11 +66,11 @@ bool SetToolkitLanguage(int language, const QString& folder) {
     return true;
 }
 
-void ShowDatesInProgramsLanguage(QFileDialog& dialog) {
+void ShowFileListInProgramsLanguage(QFileDialog& dialog) {
     // Only the toolkit's own dialog shows its list through the program. The program asks for no
     // other at start; the dialog is told so too, so that its dates never depend on that.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setProxyModel(new DatesInDefaultLocale(&dialog));
+    dialog.setProxyModel(new FileListInDefaultLocale(&dialog));
 }
 
 }  // namespace z102::ui

@@ -17,9 +17,9 @@ QString ToolkitTranslationsFolder();
 // program goes on. Whether the toolkit's texts of the language are in force (English always).
 bool SetToolkitLanguage(int language, const QString& folder = ToolkitTranslationsFolder());
 
-// The file dialog (the toolkit's own) writes the dates of its file list in the default locale,
+// The file dialog (the toolkit's own) writes the sizes and dates of its file list in the default locale,
 // which the language in force sets; by itself the toolkit writes them in the system's locale.
 // Given to a dialog before it is shown.
-void ShowDatesInProgramsLanguage(QFileDialog& dialog);
+void ShowFileListInProgramsLanguage(QFileDialog& dialog);
 
 }  // namespace z102::ui

@@ -198,7 +198,7 @@ void SetTagHint(QWidget* w, int n) {
 
 bool RealFileDialog(const FltFileRequest& r, QString& file) {
     QFileDialog dlg(nullptr, r.title, r.folder, r.nameFilter);
-    ShowDatesInProgramsLanguage(dlg);
+    ShowFileListInProgramsLanguage(dlg);
     dlg.setDefaultSuffix(r.defaultSuffix);
     if (r.save) {
         dlg.setAcceptMode(QFileDialog::AcceptSave);

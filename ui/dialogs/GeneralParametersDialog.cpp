@@ -255,7 +255,7 @@ TfmAlg::TfmAlg(core::T_ParAlg& copy, QWidget* mainWindow) : QDialog(mainWindow),
         QFileDialog dlg(owner, QString(), start);
         dlg.setFileMode(QFileDialog::Directory);
         dlg.setOptions(QFileDialog::ShowDirsOnly);
-        ShowDatesInProgramsLanguage(dlg);
+        ShowFileListInProgramsLanguage(dlg);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
         return dlg.selectedFiles().first();
     };

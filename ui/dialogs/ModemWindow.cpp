@@ -360,7 +360,7 @@ void TfmWahl::btnHelpClick() { ShowWindowHelp(this); }
 
 QString TfmWahl::WahlDlgVorb(bool save) {
     QFileDialog dlg(this, Txt(save ? kTxtSave : kTxtLoad), QString::fromStdString(core::AllgVar.DataDir));
-    ShowDatesInProgramsLanguage(dlg);
+    ShowFileListInProgramsLanguage(dlg);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dlg.setDefaultSuffix(Txt(kTxtFileExt));

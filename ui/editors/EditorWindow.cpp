@@ -87,7 +87,7 @@ QColor RefusedText() { return {160, 0, 0}; }
 
 QString EditorFileDialog(QWidget* owner, bool save, const QString& title, const QString& defaultName) {
     QFileDialog dlg(owner, title, QString::fromStdString(core::AllgVar.DataDir));
-    ShowDatesInProgramsLanguage(dlg);
+    ShowFileListInProgramsLanguage(dlg);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dlg.setDefaultSuffix(Txt(kTxtFileExt));

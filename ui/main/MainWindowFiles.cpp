@@ -49,7 +49,7 @@ constexpr int kTxtSaveLogOntoItself = 2061;  // file
 // The dialogs take title, extension and filter from a group of four program texts.
 QString AskFileName(QWidget* parent, int n, bool save, const std::string& current, bool mustExist) {
     QFileDialog dlg(parent, Txt(save ? n + 1 : n), QString::fromStdString(current));
-    ShowDatesInProgramsLanguage(dlg);
+    ShowFileListInProgramsLanguage(dlg);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save || !mustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dlg.setDefaultSuffix(Txt(n + 2));
