@@ -59,15 +59,6 @@ protected:
         platform::Get().prompt = &prompt;
     }
 
-    // Records n frames on channel 1 and lets the durable tick write them.
-    void RecordAndTick(int n) {
-        for (int k = 0; k < n; ++k) uitest::RecordFixedFrame(1);
-        for (int i = 0; i < 3; ++i) {
-            services.clock.ms += log::kDurableDelayMs + 100;
-            main->oOnTimer();
-            QCoreApplication::processEvents();
-        }
-    }
 
     // The fixed frames the log file holds, numbered without a hole.
     int FramesInLog() {

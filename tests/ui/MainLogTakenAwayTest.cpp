@@ -58,15 +58,6 @@ protected:
         ASSERT_TRUE(prompt.shown.empty());
     }
 
-    // Records n frames and lets the durable tick write them (and notice a log taken away).
-    void RecordAndTick(int n) {
-        for (int k = 0; k < n; ++k) uitest::RecordFixedFrame(1);
-        for (int i = 0; i < 3; ++i) {
-            services.clock.ms += log::kDurableDelayMs + 100;
-            main->oOnTimer();
-            QCoreApplication::processEvents();
-        }
-    }
 
     // The folder removed and a file put where it was: nothing can be written there.
     void BlockTheFolder() {
@@ -273,14 +264,6 @@ protected:
     void SetTime(int day, int hour, int minute, int second) { services.clock.now = {2026, 12, 1, day, hour, minute, second, 0}; }
     std::string DayLog(int day) const {
         return core::AllgVar.DataDir + core::TxtHolen(1199) + std::to_string(day) + core::TxtHolen(1200);
-    }
-    void RecordAndTick(int n, std::uint8_t mark) {
-        for (int k = 0; k < n; ++k) uitest::RecordFixedFrame(1, mark);
-        for (int i = 0; i < 3; ++i) {
-            services.clock.ms += log::kDurableDelayMs + 100;
-            main->oOnTimer();
-            QCoreApplication::processEvents();
-        }
     }
     // The frames of channel 1 marked mark that the closed log holds, numbered without a hole.
     static int Frames(const std::string& file, std::uint8_t mark) {

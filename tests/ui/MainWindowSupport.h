@@ -25,6 +25,7 @@
 #include "tests/fakes/FakeSerialPort.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/link/LinkTestSupport.h"
+#include "tests/ui/LoggedFrame.h"
 #include "ui/common/ToolkitLanguage.h"
 #include "ui/display/StatusBar.h"
 #include "ui/display/TelegramArea.h"
@@ -107,6 +108,17 @@ protected:
 
     void Ticks(int n) {
         for (int i = 0; i < n; ++i) main->oOnTimer();
+    }
+
+    // Records n fixed frames on channel 1 (address a) and lets the durable tick write them, and
+    // notice a log that was taken away or cannot be written.
+    void RecordAndTick(int n, std::uint8_t a = 0x01) {
+        for (int k = 0; k < n; ++k) uitest::RecordFixedFrame(1, a);
+        for (int i = 0; i < 3; ++i) {
+            services.clock.ms += log::kDurableDelayMs + 100;
+            main->oOnTimer();
+            QCoreApplication::processEvents();
+        }
     }
 
     fakes::FakeSerialPort& Port(int channel) { return *ports.at(static_cast<std::size_t>(channel - 1)); }
